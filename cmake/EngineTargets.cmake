@@ -1,0 +1,21 @@
+# One static library per source folder: engine_library(<name> [DEPS targets...])
+# compiles every .cpp of the calling folder into the library engine_<name>.
+function(engine_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(engine_${name} STATIC ${sources})
+    target_include_directories(engine_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(engine_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# One test program per test folder: engine_test(<name> [DEPS targets...])
+# builds every .cpp of the calling folder and registers its cases with CTest.
+function(engine_test name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${name} ${sources})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "ENGINE_BUILD_DIR=${PROJECT_BINARY_DIR};ENGINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
