@@ -1,0 +1,171 @@
+-- The demo game: a small deathmatch. The engine calls the functions below;
+-- later data adds levels and rules to them.
+
+DuskMenu = {
+    host = "",
+    playerName = "Player",
+    speed = 0,
+    port = 3455,
+    mapsOnServer = {},
+}
+
+Hud = {
+    lastCommand = "",
+}
+
+Game = {
+    levelName = "",
+    state = 0,
+    time = 0,
+    players = {},
+    playerCount = 0,
+    frags = {},
+}
+
+local function Say(text)
+    DSConsole_AddMessage(text)
+end
+
+function Game:Init()
+    self.time = 0
+    self.players = {}
+    self.playerCount = 0
+    self.frags = {}
+end
+
+function Game:LoadLevel(name)
+    self.levelName = name
+    Say("Map " .. name .. " (" .. tostring(Cfg.GameMode) .. ")")
+end
+
+function Game:Close()
+    self.players = {}
+    self.playerCount = 0
+end
+
+function Game:OnSwitchToState(state)
+end
+
+function Game:BeforeChangeGameType(state)
+end
+
+function Game:AfterChangeGameType()
+end
+
+function Game:AfterWorldSynchronization(mapName, fileName)
+    self.levelName = mapName
+end
+
+function Game:OnPlay(started)
+    self.time = 0
+    self.frags = {}
+end
+
+function Game:AfterNewClientConnected(clientId)
+    if not self.players[clientId] then
+        self.playerCount = self.playerCount + 1
+    end
+    self.players[clientId] = { frags = 0 }
+    Say("Player " .. tostring(clientId) .. " joined")
+end
+
+function Game:AfterClientDisconnected(clientId)
+    if self.players[clientId] then
+        self.players[clientId] = nil
+        self.playerCount = self.playerCount - 1
+        Say("Player " .. tostring(clientId) .. " left")
+    end
+end
+
+function Game_Tick(delta)
+    Game.time = Game.time + delta
+end
+
+function Game_Tick2(delta)
+end
+
+function Game_GC()
+    collectgarbage("step", 0)
+end
+
+function Game_GetMsg(name, a, b, c, d)
+    if name == "FRAG" and Game.players[a] then
+        Game.players[a].frags = Game.players[a].frags + 1
+        if Cfg.FragLimit > 0 and Game.players[a].frags >= Cfg.FragLimit then
+            Say("Player " .. tostring(a) .. " wins the round")
+            Game:OnPlay(true)
+        end
+    end
+end
+
+function Game_GetLevelMapSize()
+    return 0, 0
+end
+
+function Game_InterpretVariable(name, value)
+end
+
+function Game_SetupCustomGameSpyVariables()
+end
+
+function Game_BackupServerSettings()
+    Game.backup = {
+        GameMode = Cfg.GameMode,
+        FragLimit = Cfg.FragLimit,
+        TimeLimit = Cfg.TimeLimit,
+        MaxPlayers = Cfg.MaxPlayers,
+    }
+end
+
+function CPlayer_SetupAction(entity, actions)
+end
+
+function GetNetEvent(clientId, message)
+end
+
+function DuskMenu_MultiplayerErrorCallback(code)
+    Say("Network error " .. tostring(code))
+end
+
+local ConsoleActions = {}
+
+function ConsoleActions.help()
+    for i = 1, table.getn(ConsoleCommands) do
+        local command = ConsoleCommands[i]
+        Say(command.name .. " - " .. command.text)
+    end
+end
+
+function ConsoleActions.status()
+    Say("Map: " .. Game.levelName .. "  Mode: " .. tostring(Cfg.GameMode))
+    Say("Players: " .. Game.playerCount .. "/" .. tostring(Cfg.MaxPlayers) ..
+        "  Uptime: " .. math.floor(Game.time) .. " s")
+end
+
+function ConsoleActions.quit()
+    Cfg:Save()
+    Exit()
+end
+
+function Hud_OnConsoleCommand(text)
+    Hud.lastCommand = text
+    local _, _, name = string.find(text, "^%s*(%S+)")
+    local action = name and ConsoleActions[string.lower(name)]
+    if action then
+        action()
+    elseif name then
+        Say("Unknown command: " .. name .. " (type help)")
+    end
+end
+
+function Hud_OnConsoleTab(text)
+    local found = nil
+    for i = 1, table.getn(ConsoleCommands) do
+        local name = ConsoleCommands[i].name
+        if string.sub(name, 1, string.len(text)) == text then
+            if found then return end
+            found = name
+        end
+    end
+    if found then DSConsole_SetCurrText(found) end
+end
