@@ -1,0 +1,92 @@
+#include "core/SystemInfo.h"
+
+#include "core/LogFile.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+// The clock's origin: the first reading of GetTime. Constant-initialised, so
+// GetTime is usable from any static constructor.
+bool gClockStarted = false;
+struct timeval gClockOrigin = {};
+
+const char* OrNull(const String& s)
+{
+    return s.Length() > 0 ? s.c_str() : "<null>";
+}
+
+} // namespace
+
+uint32_t ElapsedMilliseconds(int64_t originSeconds, int64_t originMicroseconds,
+                             int64_t nowSeconds, int64_t nowMicroseconds)
+{
+    const uint32_t seconds = static_cast<uint32_t>(nowSeconds - originSeconds);
+    const int64_t microseconds = nowMicroseconds - originMicroseconds;
+    return seconds * 1000u + static_cast<uint32_t>(microseconds / 1000);
+}
+
+uint32_t GetTime()
+{
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    if (!gClockStarted) {
+        gClockStarted = true;
+        gClockOrigin = now;
+    }
+    return ElapsedMilliseconds(gClockOrigin.tv_sec, gClockOrigin.tv_usec, now.tv_sec, now.tv_usec);
+}
+
+double GetTimeSeconds()
+{
+    return GetTime() / 1000.0;
+}
+
+SystemInfo::SystemInfo()
+    : counters{ 0, 0 }, osType(8), timerStart(0), cpuMHz(1.0)
+{
+}
+
+SystemInfo::~SystemInfo() = default;
+
+void SystemInfo::Init()
+{
+    osName = String("");
+    osName.Append("Linux");
+    osType = 7;
+    srand(static_cast<unsigned>(time(nullptr)));
+    ResetTimer();
+}
+
+void SystemInfo::ResetTimer()
+{
+    timerStart = static_cast<int32_t>(GetTime());
+}
+
+void SystemInfo::Sleep(int milliseconds)
+{
+    if (milliseconds > 0)
+        usleep(static_cast<useconds_t>(milliseconds) * 1000u);
+}
+
+const char* SystemInfo::GetTimeString()
+{
+    static char buffer[64];
+    const time_t now = time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local) == nullptr || strftime(buffer, sizeof(buffer), "%c", &local) == 0)
+        buffer[0] = 0;
+    return buffer;
+}
+
+void SystemInfo::Dump(LogFile& log) const
+{
+    log.Printf("CPU MHZ          : %f\n", cpuMHz);
+    log.Printf("Module Name      : %s\n", OrNull(moduleName));
+    log.Printf("Base Directory   : %s\n", OrNull(baseDirectory));
+    log.Printf("Computer Name    : %s\n", OrNull(computerName));
+    log.Printf("Operating System : %s\n", OrNull(osName));
+}

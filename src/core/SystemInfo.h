@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/Array.h"
+#include "core/String.h"
+
+#include <cstdint>
+
+class LogFile;
+
+// Milliseconds since the first call, as a wrapping u32: differences of two
+// readings taken as u32 stay right across the wrap (about 49.7 days).
+uint32_t GetTime();
+// GetTime in seconds.
+double GetTimeSeconds();
+// The millisecond difference between two gettimeofday readings, in 32-bit
+// wrap-around arithmetic; the microsecond part may be negative.
+uint32_t ElapsedMilliseconds(int64_t originSeconds, int64_t originMicroseconds,
+                             int64_t nowSeconds, int64_t nowMicroseconds);
+
+// The Engine's record of the machine it runs on.
+class SystemInfo {
+public:
+    SystemInfo();
+    ~SystemInfo();
+
+    // Names the operating system, seeds rand() from the clock, starts the timer.
+    void Init();
+    void ResetTimer();
+    void Sleep(int milliseconds);
+    uint32_t GetMilliseconds() const { return GetTime(); }
+    // Local date and time in a process-wide buffer that the next call reuses.
+    static const char* GetTimeString();
+    void Dump(LogFile& log) const;
+
+    int32_t counters[2];
+    String moduleName;
+    String baseDirectory;
+    String computerName;
+    String osName;
+    int32_t osType;
+    int32_t timerStart;
+    double cpuMHz;
+    Array<uint32_t> list;
+};
