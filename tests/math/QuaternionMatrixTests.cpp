@@ -127,6 +127,7 @@ TEST(Matrix4, RotationMatrixOfQuaternion)
         {{0, 0, 0, 1}, {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
         // 120 degrees about (1,1,1): the axes cycle.
         {{0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}},
+        {{0.5f, -0.5f, -0.5f, -0.5f}, {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1}},
         // 90 degrees about z.
         {{kHalfSqrt2, 0, 0, kHalfSqrt2}, {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
     };
@@ -160,6 +161,9 @@ TEST(Quaternion, FromMatrixTakesEachBranch)
         {{-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0, 1}},  // i = 2
         // Trace exactly 0 is not above 0: the diagonal branch with i = 0.
         {{0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        // There the diagonal component comes out positive, so the matrix of
+        // (0.5, -0.5, -0.5, -0.5) reads back negated.
+        {{0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1}, {-0.5f, 0.5f, 0.5f, 0.5f}},
         // Translation plays no part.
         {{0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1}, {kHalfSqrt2, 0, 0, kHalfSqrt2}},
     };
