@@ -1,0 +1,70 @@
+#include "bindings/ScriptLibraries.h"
+
+#include "script/Script.h"
+
+namespace {
+
+struct LibraryRecord {
+    const char* name;
+    const luaL_Reg* entries;
+};
+
+// Registered constant, in this order.
+const LibraryRecord kLibraries[] = {
+    {"INP", gLibINP},           {"MOUSE", gLibMOUSE},       {"MDL", gLibMDL},
+    {"MESH", gLibMESH},         {"ENTITY", gLibENTITY},     {"ENVIRONMENT", gLibENVIRONMENT},
+    {"WORLD", gLibWORLD},       {"R3D", gLibR3D},           {"LIGHT", gLibLIGHT},
+    {"BILLBOARD", gLibBILLBOARD}, {"FS", gLibFS},           {"SOUND", gLibSOUND},
+    {"SOUND3D", gLibSOUND3D},   {"SOUND2D", gLibSOUND2D},   {"SND", gLibSND},
+    {"PLAYER", gLibPLAYER},     {"NET", gLibNET},           {"HUD", gLibHUD},
+    {"CAM", gLibCAM},           {"WPT", gLibWPT},           {"PATH", gLibPATH},
+    {"MATERIAL", gLibMATERIAL}, {"REGION", gLibREGION},     {"PARTICLE", gLibPARTICLE},
+    {"PHYSICS", gLibPHYSICS},   {"FOGVOL", gLibFOGVOL},     {"GAMESPY", gLibGAMESPY},
+    {"LANG", gLibLANG},         {"VARRAY", gLibVARRAY},
+};
+
+// RegisterLibrary leaves the table on the stack; the registrars drop it.
+void RegisterAndPop(const char* name, const luaL_Reg* entries, bool constant)
+{
+    if (!gScript.IsOpen())
+        return;
+    int top = gScript.GetTop();
+    gScript.RegisterLibrary(name, entries, constant);
+    gScript.SetTop(top);
+}
+
+} // namespace
+
+void RegisterDMenuLibrary()
+{
+    RegisterAndPop("DMENU", gLibDMENU, true);
+}
+
+void RegisterMBoardLibrary()
+{
+    RegisterAndPop("MBOARD", gLibMBOARD, true);
+}
+
+void RegisterMPStatsLibrary()
+{
+    RegisterAndPop("MPSTATS", gLibMPSTATS, true);
+}
+
+void RegisterConsoleLibrary()
+{
+    RegisterAndPop("CONSOLE", gLibCONSOLE, false);
+}
+
+void RegisterScriptLibraries()
+{
+    if (!gScript.IsOpen())
+        return;
+    for (const luaL_Reg* global = gGlobalFunctions; global->name; ++global)
+        gScript.RegisterFunction(global->name, global->func);
+    for (const LibraryRecord& library : kLibraries)
+        RegisterAndPop(library.name, library.entries, true);
+    RegisterDMenuLibrary();
+    RegisterMBoardLibrary();
+    RegisterMPStatsLibrary();
+    RegisterConsoleLibrary();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+extern "C" {
+#include <lua.h>
+#include <lauxlib.h>
+}
+
+// Entry tables of the script libraries: {name, native function} pairs ending
+// with a null name, in the order the scripts expect.
+extern const luaL_Reg gLibINP[];
+extern const luaL_Reg gLibMOUSE[];
+extern const luaL_Reg gLibMDL[];
+extern const luaL_Reg gLibMESH[];
+extern const luaL_Reg gLibENTITY[];
+extern const luaL_Reg gLibENVIRONMENT[];
+extern const luaL_Reg gLibWORLD[];
+extern const luaL_Reg gLibR3D[];
+extern const luaL_Reg gLibLIGHT[];
+extern const luaL_Reg gLibBILLBOARD[];
+extern const luaL_Reg gLibFS[];
+extern const luaL_Reg gLibSOUND[];
+extern const luaL_Reg gLibSOUND3D[];
+extern const luaL_Reg gLibSOUND2D[];
+extern const luaL_Reg gLibSND[];
+extern const luaL_Reg gLibPLAYER[];
+extern const luaL_Reg gLibNET[];
+extern const luaL_Reg gLibHUD[];
+extern const luaL_Reg gLibCAM[];
+extern const luaL_Reg gLibWPT[];
+extern const luaL_Reg gLibPATH[];
+extern const luaL_Reg gLibMATERIAL[];
+extern const luaL_Reg gLibREGION[];
+extern const luaL_Reg gLibPARTICLE[];
+extern const luaL_Reg gLibPHYSICS[];
+extern const luaL_Reg gLibFOGVOL[];
+extern const luaL_Reg gLibGAMESPY[];
+extern const luaL_Reg gLibLANG[];
+extern const luaL_Reg gLibVARRAY[];
+extern const luaL_Reg gLibDMENU[];
+extern const luaL_Reg gLibMBOARD[];
+extern const luaL_Reg gLibMPSTATS[];
+extern const luaL_Reg gLibCONSOLE[];
+
+// Global script functions, in registration order.
+extern const luaL_Reg gGlobalFunctions[];
+
+// Registrars of the menu-side libraries (DMENU, MBOARD and MPSTATS constant,
+// CONSOLE not).
+void RegisterDMenuLibrary();
+void RegisterMBoardLibrary();
+void RegisterMPStatsLibrary();
+void RegisterConsoleLibrary();
+
+// Registers the global functions and the libraries into gScript's state.
+void RegisterScriptLibraries();
