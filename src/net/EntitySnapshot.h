@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "math/Quaternion.h"
+#include "math/Vector3.h"
+
+// The state of one replicated entity as sent (server) or received (client)
+// in one frame; the base of the next update records.
+struct EntitySnapshot {
+    EntitySnapshot* Clone() const;
+
+    uint8_t physicsKind = 0;
+    Vector3 position = Vector3(0.0f, 0.0f, 0.0f);
+    Quaternion rotation = Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    Vector3 velocity = Vector3(0.0f, 0.0f, 0.0f);
+    Vector3 angularVelocity = Vector3(0.0f, 0.0f, 0.0f);
+    uint8_t collisionGroup = 7;
+    uint8_t gravity = 1;
+    int32_t netId = -1;
+    EntitySnapshot* next = nullptr;
+};

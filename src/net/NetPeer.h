@@ -1,0 +1,184 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Array.h"
+#include "core/String.h"
+#include "net/NetAddress.h"
+#include "net/NetMessage.h"
+#include "net/PendingScriptMessage.h"
+#include "net/PhysicsParamDictionary.h"
+#include "net/PingHistory.h"
+#include "net/StringDictionary.h"
+#include "net/TrafficStats.h"
+
+class NetPeerHost;
+struct FrameRecord;
+
+// High-level states of a connection.
+enum NetPeerState {
+    EStateDisconnected = 0,
+    EStateConnecting = 1,
+    EStateLoadingMap = 2,
+    EStateSynchronizing = 3,
+    EStatePlaying = 4,
+};
+
+// Channel message types.
+enum : uint8_t {
+    HIGHLAYER_OPEN = 10,
+    HIGHLAYER_LOADMAP = 11,
+    HIGHLAYER_MAPLOADING = 12,
+    HIGHLAYER_SYNCHRONIZED = 13,
+    HIGHLAYER_SYNCHRONIZED_ACKNOWLEDGE = 14,
+    NETMSG_VARIABLE = 15,
+    NETMSG_FRAME = 16,
+    NETMSG_SCRIPT_BATCH = 17,
+    NETMSG_CREATE_BATCH = 18,
+};
+
+// One connection: on the server one per client, on a client the one to the
+// server. Sequenced datagrams with one reliable set acknowledged by toggles,
+// keep-alive and time-out, the high-level states, client and world frames,
+// the per-connection dictionaries and statistics.
+//
+// Everything read from the remote end is untrusted: the channel accepts
+// sequence numbers only in a window above the last one and acknowledgements
+// only of what was sent, and every message is validated before it changes
+// state.
+class NetPeer {
+public:
+    // Bytes of the channel header, and the budget counted for it.
+    static constexpr int kHeaderSize = 8;
+    static constexpr int kHeaderBudget = 13;
+    // Largest reliable message (beside the header budget in one datagram)
+    // and largest unreliable one (alone after the header).
+    static constexpr int kMaxReliableSize = MAX_UDP_PACKET_SIZE - 1 - kHeaderBudget;
+    static constexpr int kMaxUnreliableSize = MAX_UDP_PACKET_SIZE - kHeaderSize;
+    // Frames and batches are cut at this size.
+    static constexpr int kMaxFrameSize = 1350;
+    static constexpr uint32_t kKeepAliveMs = 301;
+    static constexpr uint32_t kTimeoutMs = 60000;
+    static constexpr uint32_t kLoadingTimeoutMs = 120000;
+    // Highest jump of the incoming sequence number one datagram may make.
+    static constexpr uint32_t kSequenceWindow = 256;
+    static constexpr int kDefaultFrameRate = 25;
+    // Most input time a client may bank ahead of real time.
+    static constexpr uint32_t kMaxInputBankMs = 1000;
+
+    NetPeer(NetPeerHost& host, const NetAddress& address);
+    ~NetPeer();
+    NetPeer(const NetPeer&) = delete;
+    NetPeer& operator=(const NetPeer&) = delete;
+
+    // Channel.
+    bool SendMessage(bool reliable, const NetMessage& msg);
+    bool Transmit(const NetMessage* unreliable);
+    bool ReadHeader(NetMessage& datagram);
+    void ProcessMessages(NetMessage& datagram);
+    bool ShouldSendReliables() const;
+    void Service();
+    void Disconnect();
+    void ClearReliableQueue();
+    // Queues a finished message as built (ownership passes to the peer);
+    // refused and deleted when it can never fit a datagram.
+    bool QueueReliable(NetMessage* msg);
+
+    // High-level states and control messages.
+    bool HandleMessage(NetMessage& msg);
+    void SendLoadMap(const char* mapName);
+    void SendMapLoading(bool ok);
+    void SendVariable(const char* name, const char* value);
+    void ReceiveVariable(const char* name, const char* value);
+    void ResetForNewMap();
+
+    // Client frames.
+    void BuildClientFrame();
+    bool ReadClientFrame(NetMessage& msg);
+    void ResetFrameHistory();
+    void ReleaseScriptMessages(bool unreliableOnly);
+
+    // World frames and creation batches.
+    bool BuildServerFrame(uint32_t now);
+    void CreateSynchroEntities();
+    bool ReadServerFrame(NetMessage& msg);
+    bool ReadCreateBatch(NetMessage& msg);
+
+    // Frame history.
+    FrameRecord* GetFirstRecord() const { return frameHistory; }
+    FrameRecord* GetLastRecord() const;
+    FrameRecord* FindRecord(uint32_t frameNumber) const;
+    FrameRecord* GetLastAcknowledgedRecord() const;
+    void FreeFrameHistory();
+
+    // Statistics and ping.
+    void RotateStatistics(uint32_t now);
+    void SetStatsCount(int n);
+    float GetPacketLoss() const;
+    uint32_t GetPing() const { return pingHistory.Average(10); }
+    bool IsStalled() const;
+
+    int GetClientId() const { return clientId; }
+    int GetState() const { return state; }
+    bool IsDisconnected() const { return disconnected; }
+    const NetAddress& GetAddress() const { return address; }
+    NetPeerHost& GetHost() { return host; }
+    int GetReliableQueueCount() const { return reliableQueue.Count(); }
+
+    uint32_t lastFrameLatency = 0;
+    int32_t localPlayerSynchroInterval = 0;
+    int32_t maxPlayerActionsPassed = 1;
+    int32_t minUpstreamFrameSize = 0;
+    int32_t state = EStateDisconnected;
+    bool spectator = false;
+    uint8_t clientId = 255;
+    uint32_t lastFrameTime = 0;
+    int32_t serverFrameRate = kDefaultFrameRate;
+    uint32_t ping = 255;
+    PingHistory pingHistory;
+    StringDictionary stringDictionary;
+    PhysicsParamDictionary paramDictionary;
+    uint32_t nextFrameNumber = 1;
+    uint32_t lastScriptMessageIdReceived = 0;
+    uint32_t nextScriptMessageId = 1;
+    Array<PendingScriptMessage> pendingScriptMessages;
+    uint32_t lastSendTime;
+    uint32_t lastReceiveTime;
+    uint32_t timeout = kTimeoutMs;
+    uint32_t stepsSinceBaseFrame = 0;
+
+    TrafficStats totals;
+    TrafficStats summary;
+    Array<TrafficStats> statsRing;
+    uint16_t ringIndex = 0;
+
+private:
+    void CountSent(uint32_t bytes);
+    void CountReceived(uint32_t bytes);
+    TrafficStats& Ring();
+    void AppendRecord(FrameRecord* record);
+    void FreeRecordsBefore(FrameRecord* base);
+    bool HandleOpen();
+    bool HandleLoadMap(NetMessage& msg);
+    bool ReadScriptBatch(NetMessage& msg);
+    void DeliverScriptMessage(NetMessage& from, int length, int clientIdForScript);
+    void QueueScriptBatches();
+    void WriteClientInputs(NetMessage& frame, FrameRecord* base, FrameRecord* newest, uint8_t& flags);
+
+    NetPeerHost& host;
+    NetAddress address;
+    bool disconnected = false;
+    Array<NetMessage*> reliableQueue;
+    uint32_t outgoingSequence = 1;
+    uint32_t incomingSequence = 0;
+    uint32_t acknowledgedSequence = 0;
+    uint32_t reliableSequence = 0;
+    uint8_t expectedToggle = 1;
+    uint8_t sentToggle = 0;
+    uint8_t receivedToggle = 0;
+    uint32_t reliableHoldOff = 0;
+    FrameRecord* frameHistory = nullptr;
+    // Real time the client may still spend in inputs, and when it was topped up.
+    uint32_t inputBank = 0;
+    uint32_t inputBankTime;
+};

@@ -1,0 +1,440 @@
+#include "net/NetPeer.h"
+
+#include "net/FrameRecord.h"
+#include "net/NetMessage.h"
+#include "net/NetPeerHost.h"
+
+namespace {
+
+enum : uint8_t {
+    kClientFrameFull = 8,
+    kClientFrameScripts = 4,
+    kClientFramePadding = 32,
+};
+
+// Most inputs one client frame may carry.
+const int kMaxInputsPerFrame = 50;
+// Base distances from here on are out of reach.
+const uint32_t kMaxBaseDistance = 65001;
+
+// The process-wide buffer in which a received script message is handed to
+// the scripts.
+NetMessage& ScriptBuffer()
+{
+    static NetMessage buffer(65536);
+    return buffer;
+}
+
+void PatchU8(NetMessage& msg, int at, uint8_t value)
+{
+    int end = msg.GetPosition();
+    msg.Seek(at);
+    msg.WriteU8(value);
+    msg.Seek(end);
+}
+
+} // namespace
+
+FrameRecord* NetPeer::GetLastRecord() const
+{
+    FrameRecord* r = frameHistory;
+    while (r && r->next)
+        r = r->next;
+    return r;
+}
+
+FrameRecord* NetPeer::FindRecord(uint32_t frameNumber) const
+{
+    for (FrameRecord* r = frameHistory; r; r = r->next)
+        if (r->frameNumber == frameNumber)
+            return r;
+    return nullptr;
+}
+
+FrameRecord* NetPeer::GetLastAcknowledgedRecord() const
+{
+    FrameRecord* found = nullptr;
+    for (FrameRecord* r = frameHistory; r; r = r->next)
+        if (r->info)
+            found = r;
+    return found;
+}
+
+void NetPeer::FreeFrameHistory()
+{
+    while (frameHistory) {
+        FrameRecord* next = frameHistory->next;
+        delete frameHistory;
+        frameHistory = next;
+    }
+}
+
+void NetPeer::AppendRecord(FrameRecord* record)
+{
+    record->next = nullptr;
+    FrameRecord* last = GetLastRecord();
+    if (last)
+        last->next = record;
+    else
+        frameHistory = record;
+}
+
+void NetPeer::FreeRecordsBefore(FrameRecord* base)
+{
+    while (frameHistory && frameHistory != base) {
+        FrameRecord* next = frameHistory->next;
+        delete frameHistory;
+        frameHistory = next;
+    }
+}
+
+void NetPeer::ResetFrameHistory()
+{
+    FreeFrameHistory();
+    FrameRecord* record = new FrameRecord;
+    record->stepCount = host.GetPhysicsStepCount();
+    record->time = host.GetTime();
+    record->info = new FrameInfo;
+    frameHistory = record;
+    nextFrameNumber = 1;
+}
+
+void NetPeer::ReleaseScriptMessages(bool unreliableOnly)
+{
+    for (int i = 0; i < pendingScriptMessages.Count();) {
+        PendingScriptMessage& p = pendingScriptMessages[i];
+        if (unreliableOnly && p.reliable) {
+            ++i;
+            continue;
+        }
+        if (p.record)
+            p.record->holders--;
+        pendingScriptMessages.RemoveAt(i);
+    }
+}
+
+void NetPeer::QueueScriptBatches()
+{
+    NetMessage* batch = nullptr;
+    int count = 0;
+    for (int i = 0; i < pendingScriptMessages.Count(); ++i) {
+        const PendingScriptMessage& p = pendingScriptMessages[i];
+        if (!p.reliable || !p.record || !p.record->message)
+            continue;
+        const NetMessage& script = *p.record->message;
+        int item = 2 + script.GetSize();
+        // One that cannot fit even a fresh batch can never be sent.
+        if (2 + item > kMaxFrameSize)
+            continue;
+        if (batch && (batch->GetPosition() + item > kMaxFrameSize || count == 255)) {
+            PatchU8(*batch, 1, static_cast<uint8_t>(count));
+            gNetMessageTag = 18;
+            batch->Finish();
+            QueueReliable(batch);
+            batch = nullptr;
+        }
+        if (!batch) {
+            batch = new NetMessage(MAX_UDP_PACKET_SIZE);
+            batch->WriteU8(NETMSG_SCRIPT_BATCH);
+            batch->WriteU8(0);
+            count = 0;
+        }
+        batch->WriteU16(static_cast<uint16_t>(script.GetSize()));
+        batch->Append(script);
+        ++count;
+    }
+    if (!batch)
+        return;
+    PatchU8(*batch, 1, static_cast<uint8_t>(count));
+    gNetMessageTag = 19;
+    batch->Finish();
+    QueueReliable(batch);
+}
+
+void NetPeer::WriteClientInputs(NetMessage& frame, FrameRecord* base, FrameRecord* newest, uint8_t& flags)
+{
+    uint32_t distance = newest->frameNumber - base->frameNumber;
+    int limit = maxPlayerActionsPassed;
+    int countAt = frame.GetPosition();
+    for (;;) {
+        frame.Seek(countAt);
+        FrameRecord* start = base;
+        if (distance > static_cast<uint32_t>(limit)) {
+            flags |= kClientFrameFull;
+            for (uint32_t i = 0; i < distance - static_cast<uint32_t>(limit) && start->next; ++i)
+                start = start->next;
+        }
+        if (newest->frameNumber % 100 == 0)
+            flags |= kClientFrameFull;
+        frame.WriteU8(0);
+        int count = 0;
+        if ((flags & kClientFrameFull) && start->next) {
+            start = start->next;
+            start->input.WriteFull(frame);
+            ++count;
+        }
+        bool tooBig = false;
+        for (FrameRecord* r = start->next, *prev = start; r; prev = r, r = r->next) {
+            r->input.WriteDelta(frame, prev->input);
+            ++count;
+            if (frame.GetPosition() > kMaxFrameSize) {
+                tooBig = true;
+                break;
+            }
+        }
+        if (!tooBig || limit <= 1) {
+            PatchU8(frame, countAt, static_cast<uint8_t>(count));
+            return;
+        }
+        limit = limit <= 30 ? (limit + 1) / 2 : limit - 20;
+    }
+}
+
+void NetPeer::BuildClientFrame()
+{
+    QueueScriptBatches();
+
+    uint32_t now = host.GetTime();
+    FrameRecord* previous = GetLastRecord();
+    FrameRecord* record = new FrameRecord;
+    record->stepCount = host.GetPhysicsStepCount();
+    record->frameNumber = nextFrameNumber++;
+    record->time = now;
+    AppendRecord(record);
+
+    NetMessage frame(MAX_UDP_PACKET_SIZE);
+    frame.WriteU8(NETMSG_FRAME);
+    frame.WriteU8(0);
+    frame.WriteU32(record->frameNumber);
+    frame.WriteU32(lastScriptMessageIdReceived);
+    frame.WriteU16(static_cast<uint16_t>(ping > 65535 ? 65535 : ping));
+
+    if (!host.GetLocalPlayerInput(record->input)) {
+        record->input = PlayerInput();
+        if (previous && static_cast<int32_t>(record->time - previous->time) > 0)
+            record->input.milliseconds = static_cast<uint8_t>((record->time - previous->time) % 256);
+    }
+
+    FrameRecord* base = GetLastAcknowledgedRecord();
+    uint32_t distance = base ? record->frameNumber - base->frameNumber : kMaxBaseDistance;
+    if (distance >= kMaxBaseDistance) {
+        Disconnect();
+        ReleaseScriptMessages(false);
+        return;
+    }
+    record->baseDistance = static_cast<uint16_t>(distance);
+    frame.WriteU16(static_cast<uint16_t>(distance));
+
+    uint8_t flags = 0;
+    WriteClientInputs(frame, base, record, flags);
+
+    if (pendingScriptMessages.Count() > 0 && state == EStatePlaying) {
+        int countAt = -1;
+        int count = 0;
+        for (int i = 0; i < pendingScriptMessages.Count() && count < 255; ++i) {
+            const PendingScriptMessage& p = pendingScriptMessages[i];
+            if (p.reliable || !p.record || !p.record->message)
+                continue;
+            const NetMessage& script = *p.record->message;
+            int item = 2 + script.GetSize() + (countAt < 0 ? 1 : 0);
+            if (frame.GetPosition() + item > kMaxFrameSize)
+                break;
+            if (countAt < 0) {
+                countAt = frame.GetPosition();
+                frame.WriteU8(0);
+            }
+            frame.WriteU16(static_cast<uint16_t>(script.GetSize()));
+            frame.Append(script);
+            ++count;
+        }
+        if (count > 0) {
+            flags |= kClientFrameScripts;
+            PatchU8(frame, countAt, static_cast<uint8_t>(count));
+        }
+    }
+
+    if (frame.GetPosition() < minUpstreamFrameSize - 2) {
+        flags |= kClientFramePadding;
+        int padding = minUpstreamFrameSize - frame.GetPosition() - 2;
+        frame.WriteU16(static_cast<uint16_t>(padding));
+        frame.Fill(0, static_cast<uint16_t>(padding));
+    }
+    PatchU8(frame, 1, flags);
+    gNetMessageTag = 21;
+    frame.Finish();
+
+    if (host.CanSendBytes()) {
+        uint32_t sentBefore = totals.bytesSent;
+        Transmit(&frame);
+        host.AddSentBytes(totals.bytesSent - sentBefore);
+        totals.framesSent++;
+        Ring().framesSent++;
+    }
+    ReleaseScriptMessages(false);
+}
+
+bool NetPeer::ReadClientFrame(NetMessage& msg)
+{
+    uint8_t type = msg.ReadU8();
+    if (type == NETMSG_SCRIPT_BATCH)
+        return ReadScriptBatch(msg);
+    if (type != NETMSG_FRAME || msg.HasError())
+        return false; // unknown frame type
+    if (state < EStateSynchronizing)
+        return false;
+
+    uint8_t flags = msg.ReadU8();
+    uint32_t newestNumber = msg.ReadU32();
+    uint32_t scriptAck = msg.ReadU32();
+    uint16_t reportedPing = msg.ReadU16();
+    uint16_t distance = msg.ReadU16();
+    int count = msg.ReadU8();
+
+    // Check the whole frame before anything changes: the inputs, then the
+    // script messages and padding, must end inside the datagram.
+    int inputsAt = msg.GetPosition();
+    PlayerInput scratch;
+    for (int i = 0; i < count && !msg.HasError(); ++i) {
+        if (i == 0 && (flags & kClientFrameFull))
+            scratch.ReadFull(msg);
+        else
+            scratch.ReadDelta(msg, scratch);
+    }
+    int scriptsAt = msg.GetPosition();
+    if (flags & kClientFrameScripts) {
+        int messages = msg.ReadU8();
+        for (int i = 0; i < messages && !msg.HasError(); ++i)
+            msg.Skip(msg.ReadU16());
+    }
+    if (flags & kClientFramePadding)
+        msg.Skip(msg.ReadU16());
+    int endAt = msg.GetPosition();
+    if (msg.HasError())
+        return false;
+    if (count < 1 || count > kMaxInputsPerFrame || count > distance)
+        return false;
+
+    totals.framesReceived++;
+    Ring().framesReceived++;
+    ping = reportedPing;
+    pingHistory.Add(ping);
+    for (int i = 0; i < pendingScriptMessages.Count();) {
+        PendingScriptMessage& p = pendingScriptMessages[i];
+        if (p.reliable && static_cast<uint32_t>(p.id) <= scriptAck) {
+            if (p.record)
+                p.record->holders--;
+            pendingScriptMessages.RemoveAt(i);
+        } else {
+            ++i;
+        }
+    }
+
+    FrameRecord* newest = GetLastRecord();
+    if (!newest || newest->frameNumber >= newestNumber)
+        return false; // old or repeated
+    FrameRecord* base = FindRecord(newestNumber - distance);
+    if (!base)
+        return false; // a base we never had or already dropped
+    FreeRecordsBefore(base);
+
+    uint32_t now = host.GetTime();
+    uint32_t banked = inputBank + (now - inputBankTime);
+    inputBank = banked > kMaxInputBankMs ? kMaxInputBankMs : banked;
+    inputBankTime = now;
+
+    msg.Seek(inputsAt);
+    bool fullPending = (flags & kClientFrameFull) != 0;
+    uint32_t firstIncluded = newestNumber - static_cast<uint32_t>(count) + 1;
+    FrameRecord* prev = base;
+    for (FrameRecord* r = base->next; r; prev = r, r = r->next) {
+        if (r->frameNumber < firstIncluded)
+            continue;
+        if (fullPending) {
+            r->input.ReadFull(msg);
+            fullPending = false;
+        } else {
+            r->input.ReadDelta(msg, prev->input);
+        }
+    }
+    uint32_t nextNumber = prev->frameNumber + 1;
+    for (; nextNumber < firstIncluded; ++nextNumber) {
+        // Inputs lost for good: their ticks stay empty.
+        FrameRecord* gap = new FrameRecord;
+        gap->frameNumber = nextNumber;
+        gap->time = now;
+        prev->next = gap; // prev is the newest record
+
+        prev = gap;
+    }
+    for (; nextNumber <= newestNumber; ++nextNumber) {
+        FrameRecord* record = new FrameRecord;
+        record->frameNumber = nextNumber;
+        record->time = now;
+        record->stepCount = host.GetPhysicsStepCount();
+        if (fullPending) {
+            record->input.ReadFull(msg);
+            fullPending = false;
+        } else {
+            record->input.ReadDelta(msg, prev->input);
+        }
+        prev->next = record;
+        prev = record;
+        // The tick lengths a client claims may not add up to more time than
+        // really passed (plus a small bank), or it would move faster.
+        PlayerInput run = record->input;
+        if (run.milliseconds > inputBank)
+            run.milliseconds = static_cast<uint8_t>(inputBank);
+        inputBank -= run.milliseconds;
+        host.RunPlayerInput(clientId, run);
+    }
+    newest = prev;
+    newest->time = now;
+    host.SetupPlayerAction(clientId, newest->input.actions, 32768 - newest->input.yaw, 32768 - newest->input.pitch);
+    newest->baseDistance = distance;
+
+    msg.Seek(scriptsAt);
+    if (flags & kClientFrameScripts) {
+        int messages = msg.ReadU8();
+        for (int i = 0; i < messages; ++i) {
+            int length = msg.ReadU16();
+            gNetMessageTag = 6;
+            DeliverScriptMessage(msg, length, clientId);
+        }
+    }
+    msg.Seek(endAt);
+    return true;
+}
+
+void NetPeer::DeliverScriptMessage(NetMessage& from, int length, int clientIdForScript)
+{
+    if (state >= EStateSynchronizing) {
+        NetMessage& buffer = ScriptBuffer();
+        buffer.Rewind();
+        buffer.ClearError();
+        buffer.CopyFrom(from, length);
+        buffer.Finish();
+        buffer.Rewind();
+        host.OnNetEvent(buffer, clientIdForScript);
+    }
+    gNetMessageTag = 0;
+    from.Skip(length);
+}
+
+bool NetPeer::ReadScriptBatch(NetMessage& msg)
+{
+    int messages = msg.ReadU8();
+    int firstAt = msg.GetPosition();
+    for (int i = 0; i < messages && !msg.HasError(); ++i)
+        msg.Skip(msg.ReadU16());
+    if (msg.HasError())
+        return false;
+    int endAt = msg.GetPosition();
+    msg.Seek(firstAt);
+    for (int i = 0; i < messages; ++i) {
+        int length = msg.ReadU16();
+        gNetMessageTag = 5;
+        DeliverScriptMessage(msg, length, clientId);
+    }
+    msg.Seek(endAt);
+    return true;
+}

@@ -1,0 +1,500 @@
+#include "net/NetPeer.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "net/EntitySnapshot.h"
+#include "net/FrameRecord.h"
+#include "net/NetEntity.h"
+#include "net/NetMessage.h"
+#include "net/NetPeerHost.h"
+
+namespace {
+
+enum : uint8_t {
+    kWorldCreations = 1,
+    kWorldUpdates = 2,
+    kWorldScripts = 4,
+    kWorldDeletions = 16,
+};
+
+const int kWorldHeaderSize = 10;
+const int kScratchCapacity = 65536;
+const uint32_t kUnreliableMarker = 0xFFFFFFFFu;
+
+NetMessage& Scratch()
+{
+    static NetMessage scratch(kScratchCapacity);
+    scratch.Rewind();
+    scratch.ClearError();
+    return scratch;
+}
+
+NetMessage& ClientScriptBuffer()
+{
+    static NetMessage buffer(65536);
+    return buffer;
+}
+
+void Patch(NetMessage& msg, int at, uint8_t value)
+{
+    int end = msg.GetPosition();
+    msg.Seek(at);
+    msg.WriteU8(value);
+    msg.Seek(end);
+}
+
+// Takes a snapshot out of a frame's list and deletes it.
+void DropSnapshot(FrameInfo& info, EntitySnapshot* snapshot)
+{
+    for (EntitySnapshot** link = &info.snapshots; *link; link = &(*link)->next) {
+        if (*link == snapshot) {
+            *link = snapshot->next;
+            delete snapshot;
+            return;
+        }
+    }
+}
+
+struct DictionaryMark {
+    uint32_t strings;
+    int params;
+};
+
+} // namespace
+
+bool NetPeer::BuildServerFrame(uint32_t now)
+{
+    uint32_t step = 1000u / static_cast<uint32_t>(serverFrameRate > 0 ? serverFrameRate : kDefaultFrameRate);
+    if (now - lastFrameTime < step)
+        return true;
+    FrameRecord* newest = GetLastRecord();
+    if (!newest || newest->info)
+        return true; // no new input since the last frame
+    FrameInfo& info = *(newest->info = new FrameInfo);
+    info.player = host.GetPlayerEntityByClient(clientId);
+
+    FrameRecord* base = FindRecord(newest->frameNumber - newest->baseDistance);
+    if (base)
+        FreeRecordsBefore(base);
+    const FrameInfo* baseInfo = base ? base->info : nullptr;
+
+    struct Update {
+        NetEntity* entity;
+        const EntitySnapshot* base;
+    };
+    std::vector<Update> updates;
+    std::vector<const EntitySnapshot*> deletions;
+    std::unordered_set<NetEntity*> inBase;
+    for (const EntitySnapshot* s = baseInfo ? baseInfo->snapshots : nullptr; s; s = s->next) {
+        NetEntity* e = host.FindNetEntity(s->netId);
+        if (e) {
+            updates.push_back({e, s});
+            inBase.insert(e);
+        } else {
+            deletions.push_back(s);
+        }
+    }
+    std::vector<NetEntity*> creations;
+    Array<NetEntity*>& entities = host.GetNetEntities();
+    for (int i = 0; i < entities.Count(); ++i)
+        if (!inBase.count(entities[i]))
+            creations.push_back(entities[i]);
+
+    NetMessage frame(MAX_UDP_PACKET_SIZE);
+    uint8_t flags = 0;
+    frame.WriteU8(NETMSG_FRAME);
+    frame.WriteU8(0);
+    stringDictionary.writerBoundary = baseInfo ? baseInfo->stringCount : 0;
+    paramDictionary.writerBoundary = baseInfo ? baseInfo->paramCount : 0;
+    frame.WriteU16(stringDictionary.writerBoundary);
+    frame.WriteU16(paramDictionary.writerBoundary);
+    frame.WriteU32(newest->frameNumber);
+
+    // Records that do not fit (or would pass a count of 255) wait for a
+    // later frame: a creation simply stays missing from this frame's
+    // snapshots; a deferred update or deletion keeps the base snapshot, so
+    // the next frame is coded against what the client really has.
+    auto mark = [this]() { return DictionaryMark{stringDictionary.Mark(), paramDictionary.Count()}; };
+    auto rollBack = [this](const DictionaryMark& m) {
+        stringDictionary.RollBack(m.strings);
+        paramDictionary.RollBack(m.params);
+    };
+
+    if (!creations.empty()) {
+        int countAt = frame.GetPosition();
+        frame.WriteU8(0);
+        int count = 0;
+        for (NetEntity* e : creations) {
+            NetMessage& scratch = Scratch();
+            DictionaryMark m = mark();
+            EntitySnapshot* snapshot = e->WriteCreate(scratch, *this, *newest);
+            gNetMessageTag = 9;
+            scratch.Finish();
+            if (scratch.HasError() || count == 255 || frame.GetPosition() + scratch.GetSize() > kMaxFrameSize) {
+                rollBack(m);
+                if (snapshot)
+                    DropSnapshot(info, snapshot);
+                continue;
+            }
+            frame.Append(scratch);
+            ++count;
+        }
+        if (count > 0) {
+            Patch(frame, countAt, static_cast<uint8_t>(count));
+            flags |= kWorldCreations;
+        } else {
+            frame.Seek(countAt);
+        }
+    }
+
+    if (!updates.empty()) {
+        int countAt = frame.GetPosition();
+        frame.WriteU8(0);
+        int count = 0;
+        for (const Update& u : updates) {
+            NetMessage& scratch = Scratch();
+            DictionaryMark m = mark();
+            EntitySnapshot* before = info.snapshots;
+            bool changed = u.entity->WriteUpdate(scratch, *this, *newest, u.base);
+            EntitySnapshot* left = info.snapshots != before ? info.snapshots : nullptr;
+            if (!changed) {
+                rollBack(m);
+                if (!left)
+                    info.AddSnapshot(u.base->Clone());
+                continue;
+            }
+            gNetMessageTag = 10;
+            scratch.Finish();
+            if (scratch.HasError() || count == 255 || frame.GetPosition() + scratch.GetSize() > kMaxFrameSize) {
+                rollBack(m);
+                if (left)
+                    DropSnapshot(info, left);
+                info.AddSnapshot(u.base->Clone());
+                continue;
+            }
+            frame.Append(scratch);
+            ++count;
+        }
+        if (count > 0) {
+            Patch(frame, countAt, static_cast<uint8_t>(count));
+            flags |= kWorldUpdates;
+        } else {
+            frame.Seek(countAt);
+        }
+    }
+
+    if (!deletions.empty()) {
+        int countAt = frame.GetPosition();
+        frame.WriteU8(0);
+        int count = 0;
+        for (const EntitySnapshot* s : deletions) {
+            if (count == 255 || frame.GetPosition() + 4 > kMaxFrameSize) {
+                info.AddSnapshot(s->Clone());
+                continue;
+            }
+            frame.WriteU32(static_cast<uint32_t>(s->netId));
+            ++count;
+        }
+        if (count > 0) {
+            Patch(frame, countAt, static_cast<uint8_t>(count));
+            flags |= kWorldDeletions;
+        } else {
+            frame.Seek(countAt);
+        }
+    }
+
+    if (newest->frameNumber == 1)
+        ReleaseScriptMessages(true);
+
+    int scriptCountAt = -1;
+    int scriptCount = 0;
+    bool stopped = false;
+    for (int i = 0; i < pendingScriptMessages.Count();) {
+        PendingScriptMessage& p = pendingScriptMessages[i];
+        if (!p.reliable || !p.record || !p.record->message) {
+            ++i;
+            continue;
+        }
+        int length = p.record->message->GetSize();
+        int item = 4 + 2 + length;
+        if (kWorldHeaderSize + 1 + item > kMaxFrameSize) {
+            // Never fits any frame: it would hold back every later message.
+            p.record->holders--;
+            pendingScriptMessages.RemoveAt(i);
+            continue;
+        }
+        if (scriptCount == 255 || frame.GetPosition() + (scriptCountAt < 0 ? 1 : 0) + item > kMaxFrameSize) {
+            stopped = true;
+            break;
+        }
+        if (scriptCountAt < 0) {
+            scriptCountAt = frame.GetPosition();
+            frame.WriteU8(0);
+        }
+        frame.WriteU32(static_cast<uint32_t>(p.id));
+        frame.WriteU16(static_cast<uint16_t>(length));
+        frame.Append(*p.record->message);
+        info.lastScriptId = static_cast<uint32_t>(p.id);
+        ++scriptCount;
+        ++i;
+    }
+    if (!stopped) {
+        bool markerWritten = false;
+        for (int i = 0; i < pendingScriptMessages.Count(); ++i) {
+            const PendingScriptMessage& p = pendingScriptMessages[i];
+            if (p.reliable || !p.record || !p.record->message)
+                continue;
+            int length = p.record->message->GetSize();
+            int needed = (scriptCountAt < 0 ? 1 : 0) + (markerWritten ? 0 : 4) + 2 + length;
+            if (scriptCount == 255 || frame.GetPosition() + needed > kMaxFrameSize)
+                break;
+            if (scriptCountAt < 0) {
+                scriptCountAt = frame.GetPosition();
+                frame.WriteU8(0);
+            }
+            if (!markerWritten) {
+                frame.WriteU32(kUnreliableMarker);
+                markerWritten = true;
+            }
+            frame.WriteU16(static_cast<uint16_t>(length));
+            frame.Append(*p.record->message);
+            ++scriptCount;
+        }
+    }
+    if (scriptCount > 0) {
+        Patch(frame, scriptCountAt, static_cast<uint8_t>(scriptCount));
+        flags |= kWorldScripts;
+    }
+
+    Patch(frame, 1, flags);
+    gNetMessageTag = 13;
+    frame.Finish();
+    Transmit(&frame);
+    totals.framesSent++;
+    Ring().framesSent++;
+    ReleaseScriptMessages(true);
+
+    if (step == 0)
+        lastFrameTime = now;
+    else
+        lastFrameTime += step * ((now - lastFrameTime) / step);
+
+    info.stringCount = stringDictionary.nextId;
+    info.paramCount = static_cast<uint16_t>(paramDictionary.Count());
+    return true;
+}
+
+void NetPeer::CreateSynchroEntities()
+{
+    FreeFrameHistory();
+    FrameRecord* record = new FrameRecord;
+    record->time = host.GetTime();
+    record->info = new FrameInfo;
+    frameHistory = record;
+    inputBank = 0;
+    inputBankTime = record->time;
+    // The client reads creation batches with both reader boundaries at 0.
+    stringDictionary.writerBoundary = 0;
+    paramDictionary.writerBoundary = 0;
+
+    auto startBatch = []() {
+        NetMessage* batch = new NetMessage(MAX_UDP_PACKET_SIZE);
+        batch->WriteU8(NETMSG_CREATE_BATCH);
+        batch->WriteU16(0);
+        return batch;
+    };
+    auto closeBatch = [this](NetMessage* batch, int count, int tag) {
+        int end = batch->GetPosition();
+        batch->Seek(1);
+        batch->WriteU16(static_cast<uint16_t>(count));
+        batch->Seek(end);
+        gNetMessageTag = tag;
+        batch->Finish();
+        QueueReliable(batch);
+    };
+
+    NetMessage* batch = startBatch();
+    int count = 0;
+    Array<NetEntity*>& entities = host.GetNetEntities();
+    for (int i = 0; i < entities.Count(); ++i) {
+        NetMessage& scratch = Scratch();
+        uint32_t stringMark = stringDictionary.Mark();
+        int paramMark = paramDictionary.Count();
+        EntitySnapshot* snapshot = entities[i]->WriteCreate(scratch, *this, *record);
+        gNetMessageTag = 14;
+        scratch.Finish();
+        if (scratch.HasError() || 3 + scratch.GetSize() > kMaxFrameSize) {
+            // Larger than any batch: left out rather than overrunning one.
+            stringDictionary.RollBack(stringMark);
+            paramDictionary.RollBack(paramMark);
+            if (snapshot)
+                DropSnapshot(*record->info, snapshot);
+            continue;
+        }
+        if (batch->GetPosition() + scratch.GetSize() > kMaxFrameSize || count == 0xFFFF) {
+            closeBatch(batch, count, 15);
+            batch = startBatch();
+            count = 0;
+        }
+        batch->Append(scratch);
+        ++count;
+    }
+    closeBatch(batch, count, 16);
+    record->info->stringCount = stringDictionary.nextId;
+    record->info->paramCount = static_cast<uint16_t>(paramDictionary.Count());
+}
+
+bool NetPeer::ReadCreateBatch(NetMessage& msg)
+{
+    msg.ReadU8();
+    stringDictionary.readerBoundary = 0;
+    paramDictionary.readerBoundary = 0;
+    FrameRecord* base = frameHistory;
+    stepsSinceBaseFrame = 0;
+    int count = msg.ReadU16();
+    if (msg.HasError() || !base)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        int32_t netId;
+        int entityClass;
+        if (!ReadEntityHeader(msg, netId, entityClass))
+            return false;
+        NetEntity* e = host.FindNetEntity(netId);
+        if (!e)
+            e = host.CreateNetEntity(netId, entityClass);
+        if (!e || !e->ReadCreate(msg, *this, *base) || msg.HasError())
+            return false; // problem with interpreting the create message
+    }
+    return true;
+}
+
+bool NetPeer::ReadServerFrame(NetMessage& msg)
+{
+    msg.ReadU8();
+    totals.framesReceived++;
+    Ring().framesReceived++;
+    uint8_t flags = msg.ReadU8();
+    uint16_t stringBoundary = msg.ReadU16();
+    uint16_t paramBoundary = msg.ReadU16();
+    uint32_t frameNumber = msg.ReadU32();
+    if (msg.HasError())
+        return false;
+    FrameRecord* acknowledged = GetLastAcknowledgedRecord();
+    if (acknowledged && acknowledged->frameNumber >= frameNumber)
+        return false; // late or repeated
+    FrameRecord* record = FindRecord(frameNumber);
+    if (!record || record->info)
+        return false;
+    FrameRecord* base = FindRecord(frameNumber - record->baseDistance);
+    if (!base || !base->info)
+        return false;
+
+    stringDictionary.readerBoundary = stringBoundary;
+    paramDictionary.readerBoundary = paramBoundary;
+    FreeRecordsBefore(base);
+    uint32_t now = host.GetTime();
+    FrameInfo& info = *(record->info = new FrameInfo);
+    info.player = host.GetLocalPlayerEntity();
+    info.latency = static_cast<int32_t>(now - record->time) >= 0 ? now - record->time : 0;
+    lastFrameLatency = info.latency;
+    stepsSinceBaseFrame = host.GetPhysicsStepCount() - record->stepCount;
+    if (lastFrameLatency <= 1000) {
+        ping = lastFrameLatency < ping ? lastFrameLatency : ping + 1;
+        pingHistory.Add(ping);
+    }
+
+    std::unordered_set<int32_t> known;
+    for (const EntitySnapshot* s = base->info->snapshots; s; s = s->next)
+        known.insert(s->netId);
+    Array<NetEntity*>& entities = host.GetNetEntities();
+    for (int i = 0; i < entities.Count(); ++i)
+        entities[i]->notUpdated = true;
+
+    if (flags & kWorldCreations) {
+        int count = msg.ReadU8();
+        for (int i = 0; i < count; ++i) {
+            int32_t netId;
+            int entityClass;
+            if (!ReadEntityHeader(msg, netId, entityClass))
+                return false;
+            NetEntity* e = host.FindNetEntity(netId);
+            if (!e)
+                e = host.CreateNetEntity(netId, entityClass);
+            if (!e || !e->ReadCreate(msg, *this, *record) || msg.HasError())
+                return false;
+            known.insert(netId);
+            e->notUpdated = false;
+        }
+    }
+    if (flags & kWorldUpdates) {
+        int count = msg.ReadU8();
+        for (int i = 0; i < count; ++i) {
+            int32_t netId;
+            int entityClass;
+            if (!ReadEntityHeader(msg, netId, entityClass))
+                return false;
+            NetEntity* e = host.FindNetEntity(netId);
+            if (!e || !e->ReadUpdate(msg, *this, *record, *base) || msg.HasError())
+                return false;
+            e->notUpdated = false;
+        }
+    }
+    std::unordered_set<int32_t> doomed;
+    if (flags & kWorldDeletions) {
+        int count = msg.ReadU8();
+        for (int i = 0; i < count; ++i) {
+            int32_t netId = msg.ReadI32();
+            doomed.insert(netId);
+            known.erase(netId);
+        }
+        if (msg.HasError())
+            return false;
+    }
+    if (flags & kWorldScripts) {
+        int count = msg.ReadU8();
+        bool reliable = true;
+        for (int i = 0; i < count; ++i) {
+            uint32_t id = 0;
+            if (reliable) {
+                id = msg.ReadU32();
+                if (id == kUnreliableMarker)
+                    reliable = false;
+            }
+            int length = msg.ReadU16();
+            if (msg.HasError() || length > msg.GetRemaining())
+                return false;
+            if (state >= EStateSynchronizing && (!reliable || id > lastScriptMessageIdReceived)) {
+                NetMessage& buffer = ClientScriptBuffer();
+                buffer.Rewind();
+                buffer.ClearError();
+                buffer.CopyFrom(msg, length);
+                gNetMessageTag = 7;
+                buffer.Finish();
+                buffer.Rewind();
+                host.OnNetEvent(buffer, 255);
+            }
+            if (reliable && id > lastScriptMessageIdReceived)
+                lastScriptMessageIdReceived = id;
+            msg.Skip(length);
+        }
+    }
+
+    // Entities neither the base nor this frame carries are gone.
+    std::vector<NetEntity*> removed;
+    for (int i = 0; i < entities.Count(); ++i)
+        if (!known.count(entities[i]->netId) || doomed.count(entities[i]->netId))
+            removed.push_back(entities[i]);
+    for (NetEntity* e : removed) {
+        e->OnDelete();
+        host.DeleteNetEntity(e);
+    }
+
+    // Entities this frame did not touch keep their base state.
+    for (const EntitySnapshot* s = base->info->snapshots; s; s = s->next) {
+        NetEntity* e = host.FindNetEntity(s->netId);
+        if (e && e->notUpdated)
+            info.AddSnapshot(s->Clone());
+    }
+    return true;
+}
