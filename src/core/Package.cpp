@@ -1,0 +1,277 @@
+#include "core/Package.h"
+
+#include "core/ClassRegistry.h"
+#include "core/DataFile.h"
+#include "core/LogFile.h"
+#include "core/Object.h"
+#include "core/Stream.h"
+#include "core/StreamValue.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr uint32_t kNameMinBytes = 4;    // the count of an empty name
+constexpr uint32_t kEntryMinBytes = 12;  // link and the two name indices
+constexpr uint32_t kObjectMinBytes = 4;  // every object starts with its name's count
+
+bool ReadU32(Stream& stream, uint32_t& value)
+{
+    uint8_t b[4];
+    if (stream.Read(b, 4) != 4)
+        return false;
+    value = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    return true;
+}
+
+// A table count: below 1 (as a signed number) means an empty table; a count
+// whose smallest records would not fit in what remains is refused.
+bool ReadTableCount(Stream& stream, uint32_t minRecordBytes, int32_t& count)
+{
+    uint32_t stored;
+    if (!ReadU32(stream, stored))
+        return false;
+    count = int32_t(stored);
+    if (count < 1) {
+        count = 0;
+        return true;
+    }
+    return uint64_t(stored) * minRecordBytes <= uint64_t(BytesRemaining(stream));
+}
+
+} // namespace
+
+Package::Package(const char* path) : fileName(path ? path : "")
+{
+    bool read = false;
+    if (Stream* stream = OpenDataFile(fileName.c_str(), "rb")) {
+        read = ReadTables(*stream);
+        delete stream;
+    }
+    if (!read) {
+        entries.Reset(0);
+        names.Reset(0);
+        names.Push(fileName);
+    } else if (names.Count() == 0) {
+        // Named after its file, whatever name the file gives itself.
+        names.Push(GetFileName(fileName));
+    } else {
+        names[0] = GetFileName(fileName);
+    }
+
+    int32_t highest = 0;
+    for (const PackageEntry& entry : entries) {
+        const String& className = names[int(entry.classNameIndex)];
+        const String& objectName = names[int(entry.objectNameIndex)];
+        const int classLength = className.Length();
+        if (objectName.Length() > classLength && className.Size() > 0 &&
+            strncmp(objectName.c_str(), className.c_str(), size_t(classLength)) == 0) {
+            const int candidate = atoi(objectName.c_str() + classLength);
+            if (candidate > highest)
+                highest = candidate;
+        }
+    }
+    nameCounter = highest < INT_MAX ? highest + 1 : INT_MAX;
+}
+
+bool Package::ReadTables(Stream& stream)
+{
+    int32_t nameCount;
+    if (!ReadTableCount(stream, kNameMinBytes, nameCount))
+        return false;
+    for (int32_t i = 0; i < nameCount; ++i) {
+        String name;
+        if (!ReadString(stream, name))
+            return false;
+        names.Push(name);
+    }
+
+    int32_t entryCount;
+    if (!ReadTableCount(stream, kEntryMinBytes, entryCount))
+        return false;
+    for (int32_t i = 0; i < entryCount; ++i) {
+        PackageEntry entry;
+        if (!ReadU32(stream, entry.link) || !ReadU32(stream, entry.classNameIndex) ||
+            !ReadU32(stream, entry.objectNameIndex))
+            return false;
+        if (entry.link == 0 && (!ReadU32(stream, entry.size) || !ReadU32(stream, entry.fileOffset)))
+            return false;
+        const uint32_t limit = uint32_t(nameCount);
+        if (entry.link >= limit || entry.classNameIndex >= limit || entry.objectNameIndex >= limit)
+            return false;
+        entries.Push(entry);
+    }
+    return true;
+}
+
+Package::~Package()
+{
+    if (deleteObjects) {
+        for (PackageEntry& entry : entries) {
+            if (entry.link == 0) {
+                delete entry.object;
+                entry.object = nullptr;
+            }
+        }
+    }
+}
+
+const char* Package::NameText(uint32_t index) const
+{
+    if (index >= uint32_t(names.Count()) || !names[int(index)].c_str())
+        return "";
+    return names[int(index)].c_str();
+}
+
+int Package::AddName(const char* text)
+{
+    const String name(text ? text : "");
+    const int found = names.Find(name);
+    return found >= 0 ? found : names.Push(name);
+}
+
+Object* Package::LoadObject(int index, const char* className)
+{
+    if (index < 0 || index >= entries.Count())
+        return nullptr;
+    PackageEntry& entry = entries[index];
+    if (entry.object) {
+        entry.refCount++;
+        return entry.object;
+    }
+    if (entry.link != 0)
+        return nullptr;
+
+    Stream* stream = OpenDataFile(fileName.c_str(), "rb");
+    if (!stream)
+        return nullptr;
+    const int size = stream->GetSize();
+    if (size < 0 || uint64_t(entry.fileOffset) + kObjectMinBytes > uint64_t(size)) {
+        delete stream;
+        return nullptr;
+    }
+    Object* object = GetClassRegistry().Create(String(className ? className : NameText(entry.classNameIndex)));
+    if (!object) {
+        delete stream;
+        return nullptr;
+    }
+    entry.object = object;
+    stream->Seek(int(entry.fileOffset), 0);
+    object->Load(*stream);
+    object->package = this;
+    delete stream;
+    entry.refCount++;
+    return object;
+}
+
+Object* Package::FindObject(const char* className, const char* objectName, const char* loadAs)
+{
+    if (!className || !objectName)
+        return nullptr;
+    for (int i = 0; i < entries.Count(); ++i) {
+        const PackageEntry& entry = entries[i];
+        if (strcmp(NameText(entry.objectNameIndex), objectName) == 0 &&
+            strcmp(NameText(entry.classNameIndex), className) == 0)
+            return LoadObject(i, loadAs);
+    }
+    return nullptr;
+}
+
+Object* Package::CreateObject(const char* className, const char* objectName)
+{
+    if (!className)
+        return nullptr;
+    Object* object = GetClassRegistry().Create(String(className));
+    if (!object)
+        return nullptr;
+    object->package = this;
+
+    if (!objectName) {
+        object->name = Format("%s%d", className, nameCounter);
+        if (nameCounter < INT_MAX)
+            nameCounter++;
+    } else {
+        object->name = String(objectName);
+        for (PackageEntry& entry : entries) {
+            if (entry.link != 0 || strcmp(NameText(entry.objectNameIndex), objectName) != 0)
+                continue;
+            if (strcmp(NameText(entry.classNameIndex), className) != 0) {
+                delete object;
+                return nullptr;
+            }
+            if (entry.object != object)
+                delete entry.object;
+            entry.object = object;
+            entry.size = 0;
+            entry.fileOffset = 0;
+            return object;
+        }
+    }
+
+    PackageEntry entry;
+    entry.object = object;
+    entry.link = 0;
+    entry.objectNameIndex = uint32_t(AddName(object->name.c_str()));
+    entry.classNameIndex = uint32_t(AddName(object->GetClassName()));
+    entry.refCount = 1;
+    entries.Push(entry);
+    return object;
+}
+
+void Package::RemoveObject(Object* object)
+{
+    if (!object)
+        return;
+    for (int i = 0; i < entries.Count(); ++i) {
+        if (entries[i].link == 0 && entries[i].object == object) {
+            entries.RemoveAt(i);
+            break;
+        }
+    }
+    delete object;
+}
+
+void Package::DetachObject(Object* object)
+{
+    if (!object)
+        return;
+    for (PackageEntry& entry : entries) {
+        if (entry.link == 0 && entry.object == object) {
+            entry.object = nullptr;
+            return;
+        }
+    }
+}
+
+void Package::ReleaseObject(Object* object)
+{
+    if (!object)
+        return;
+    for (int i = 0; i < entries.Count();) {
+        PackageEntry& entry = entries[i];
+        if (entry.link == 0 && entry.object == object) {
+            if (entry.fileOffset != 0) {
+                entry.object = nullptr;
+            } else {
+                entries.RemoveAt(i);
+                continue;
+            }
+        }
+        ++i;
+    }
+    delete object;
+}
+
+void Package::Dump(LogFile& log)
+{
+    log.Printf("Dumping Package: %s (%d objects)\n", NameText(0), entries.Count());
+    for (int i = 0; i < entries.Count(); ++i) {
+        const PackageEntry& entry = entries[i];
+        log.Printf("Object[%d]: %s:%s:%s (%d)\n", i, NameText(entry.link), NameText(entry.classNameIndex),
+                   NameText(entry.objectNameIndex), int(entry.fileOffset));
+    }
+}
