@@ -5,12 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#if __has_include("core/RandomGenerator.h")
 #include "core/RandomGenerator.h"
-#define SCRIPT_HAS_ENGINE_RANDOM 1
-#else
-#include <cstdlib>
-#endif
 
 extern "C" {
 #include <lauxlib.h>
@@ -301,18 +296,9 @@ int TableIsConstant(lua_State* L)
     return 1;
 }
 
-int DrawRandomInt(int min, int max)
-{
-#ifdef SCRIPT_HAS_ENGINE_RANDOM
-    return RandInt(min, max);
-#else
-    return min + rand() % (max - min + 1);
-#endif
-}
-
 int MathRandom(lua_State* L)
 {
-    double r = DrawRandomInt(0, 2147483646) / 2147483647.0;
+    double r = RandInt(0, 2147483646) / 2147483647.0;
     switch (lua_gettop(L)) {
     case 0:
         lua_pushnumber(L, r);

@@ -2,10 +2,7 @@
 
 #include "script/EngineAdditions.h"
 #include "script/ScriptHeap.h"
-#if __has_include("core/Object.h")
 #include "world/Entity.h"
-#define SCRIPT_HAS_ENTITY 1
-#endif
 
 #include <cmath>
 #include <cstdarg>
@@ -129,12 +126,7 @@ void OpenStandardLibrary(lua_State* L, lua_CFunction open, const char* name)
 // for the class's type information).
 __attribute__((no_sanitize("vptr"))) int EntityIndex(const Entity* entity)
 {
-#ifdef SCRIPT_HAS_ENTITY
     return entity ? entity->index : 0;
-#else
-    (void)entity;
-    return 0;
-#endif
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "ScriptFixture.h"
 
+#include "core/RandomGenerator.h"
 #include "script/EngineAdditions.h"
+
+#include <cmath>
 
 #include <cstdlib>
 #include <set>
@@ -176,6 +179,21 @@ TEST_F(ScriptRandom, RandomRangesFollowTheArguments)
         "for i = 1, 300 do local r = math.random(); OK = OK and r >= 0 and r < 1 end");
     EXPECT_TRUE(Eval("OK and SEEN[1] and SEEN[2] and SEEN[3]"));
     EXPECT_TRUE(Eval("math.random(5, 5) == 5 and math.random(1) == 1 and math.random(2.9) <= 2"));
+}
+
+TEST_F(ScriptRandom, DrawsFromTheEngineGenerator)
+{
+    RandomGenerator copy = gRandom;
+    Run("A = math.random(); B = math.random(1000000); C = math.random(-50, 50)");
+    double a = copy.IRandom(0, 2147483646) / 2147483647.0;
+    double b = copy.IRandom(0, 2147483646) / 2147483647.0;
+    double c = copy.IRandom(0, 2147483646) / 2147483647.0;
+    lua_State* L = gScript.GetState();
+    lua_getglobal(L, "A");
+    EXPECT_EQ(lua_tonumber(L, -1), a);
+    lua_pop(L, 1);
+    EXPECT_EQ(Global("B").ToInt(), static_cast<int>(std::floor(b * 1000000)) + 1);
+    EXPECT_EQ(Global("C").ToInt(), static_cast<int>(std::floor(c * 101)) - 50);
 }
 
 TEST_F(ScriptRandom, EmptyIntervalsAndWrongCountsRaise)
