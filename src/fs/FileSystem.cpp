@@ -1,5 +1,7 @@
 #include "fs/FileSystem.h"
 
+#include "core/DataFile.h"
+
 #include "fs/MemFile.h"
 #include "fs/PakArchive.h"
 #include "fs/StdioFile.h"
@@ -19,6 +21,12 @@ uint8_t gPackStagingBuffer[kFileDataBufferSize];
 // Constructed in this order, destroyed in the reverse one.
 FileSystem gFileSystem;
 FileSystem gSoundFileSystem;
+
+// Packages and ini files (core library) open their files through this path space.
+static const bool gDataFileOpenerInstalled = [] {
+    SetDataFileOpener([](const char* path, const char* mode) { return gFileSystem.Open(path, mode); });
+    return true;
+}();
 
 namespace {
 
