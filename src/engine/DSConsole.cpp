@@ -1,0 +1,87 @@
+#include "engine/DSConsole.h"
+
+#include <ncurses.h>
+
+#include "core/SystemInfo.h"
+#include "script/Script.h"
+
+DSConsole gConsole;
+
+namespace {
+
+bool gCursesActive = false;
+
+} // namespace
+
+bool DSConsole::Init()
+{
+    initscr();
+    gCursesActive = true;
+    nodelay(stdscr, TRUE);
+    keypad(stdscr, TRUE);
+    noecho();
+    if (has_colors())
+        start_color();
+    return true;
+}
+
+void DSConsole::EndCurses()
+{
+    if (gCursesActive) {
+        gCursesActive = false;
+        endwin();
+    }
+}
+
+bool DSConsole::Update()
+{
+    int key = gCursesActive ? wgetch(stdscr) : ERR;
+    int columns = gCursesActive ? COLS : 80;
+    int rows = gCursesActive ? LINES : 24;
+    if (HandleKey(key, columns, rows) == KeyRequestsCompletion)
+        gScript.CallFunction("Hud_OnConsoleTab", 0, "%s", input.Length() ? input.c_str() : "");
+    if (dirty)
+        UpdateView(columns);
+    Draw();
+    return true;
+}
+
+void DSConsole::Draw()
+{
+    double now = GetTimeSeconds();
+    if (!(now - lastDraw > 0.2f))
+        return;
+    lastDraw = now;
+    if (!gCursesActive)
+        return;
+    clear();
+    int inputRow = LINES - 1;
+    mvprintw(inputRow, 0, "%s", prompt.Length() ? prompt.c_str() : "");
+    mvprintw(inputRow, 1, "%s", view.Length() ? view.c_str() : "");
+    int count = lines.Count();
+    int row = inputRow - 1;
+    for (int i = count - scroll; i >= 0 && row >= 0; --i, --row) {
+        if (i < count)
+            mvprintw(row, 0, "%s", lines.At(i).c_str());
+    }
+    move(inputRow, CursorColumn());
+    refresh();
+}
+
+void DSConsole::ProcessCommand()
+{
+    if (pendingCommand.Length() == 0)
+        return;
+    String command = TakePendingCommand();
+    gScript.CallFunction("Hud_OnConsoleCommand", 0, "%s", command.c_str());
+}
+
+void DSConsole::AddLine(const char* text, uint32_t colour)
+{
+    ConsoleEditor::AddLine(text, colour, gCursesActive ? COLS : 80);
+}
+
+void DSConsole::Shutdown()
+{
+    Reset();
+}

@@ -1,0 +1,52 @@
+#include "engine/NetLink.h"
+
+#include <cctype>
+
+#include "engine/Engine.h"
+#include "script/Script.h"
+
+namespace {
+
+NetLink gAbsentNetLink;
+
+bool IsAlphanumeric(const char* text)
+{
+    for (; *text; ++text) {
+        if (!isalnum(static_cast<unsigned char>(*text)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+NetLink* gNetLink = &gAbsentNetLink;
+
+bool NetLink::StartServer(NetManager* manager, const char* mapName, const char* password,
+                          const char* interfaceAddress, uint16_t port)
+{
+    (void)manager;
+    (void)mapName;
+    (void)interfaceAddress;
+    (void)port;
+    if (password && !IsAlphanumeric(password))
+        return false;
+    if (gEngine && gEngine->state == Engine::StateDedicatedServer) {
+        int fps = 45;
+        ScriptValue value = gScript.GetGlobals().GetField("Cfg").GetField("ServerFPS");
+        if (value.IsNumber())
+            fps = value.ToInt();
+        if (fps < 30)
+            fps = 30;
+        if (fps > 120)
+            fps = 120;
+        gEngine->frameInterval = 1.0 / fps;
+    }
+    return true;
+}
+
+void NetLink::LoadMap(NetManager* manager, const char* mapName)
+{
+    (void)manager;
+    gScript.DoString("Game:LoadLevel(%s)", Script::QuoteString(mapName).c_str());
+}

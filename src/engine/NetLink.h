@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+class NetManager;
+
+// The Engine's road to the network manager. The network module installs its
+// own link in gNetLink. Until then no network manager exists: the server
+// starts without a socket (the password rule and the configured tick rate
+// still apply), asks the scripts to load the map, and receives and sends
+// nothing.
+class NetLink {
+public:
+    virtual ~NetLink() = default;
+
+    virtual NetManager* CreateNetManager() { return nullptr; }
+    virtual void DeleteNetManager(NetManager* manager) { (void)manager; }
+    virtual bool StartServer(NetManager* manager, const char* mapName, const char* password,
+                             const char* interfaceAddress, uint16_t port);
+    virtual void LoadMap(NetManager* manager, const char* mapName);
+    virtual void Receive(NetManager* manager, float accumulated)
+    {
+        (void)manager;
+        (void)accumulated;
+    }
+    virtual void Send(NetManager* manager) { (void)manager; }
+    // Whether the master server of the listing service is available.
+    virtual bool WaitForMasterServer() { return false; }
+};
+
+extern NetLink* gNetLink;

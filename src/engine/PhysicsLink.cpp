@@ -1,0 +1,9 @@
+#include "engine/PhysicsLink.h"
+
+namespace {
+
+PhysicsLink gAbsentPhysicsLink;
+
+} // namespace
+
+PhysicsLink* gPhysicsLink = &gAbsentPhysicsLink;

@@ -1,0 +1,6 @@
+#include "engine/ServerGame.h"
+
+Game* GameFactory()
+{
+    return new ServerGame();
+}

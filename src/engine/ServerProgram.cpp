@@ -1,0 +1,317 @@
+#include "engine/ServerProgram.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "core/Array.h"
+#include "engine/DSConsole.h"
+#include "engine/Engine.h"
+#include "engine/Game.h"
+#include "engine/ServerGame.h"
+#include "fs/FileSystem.h"
+#include "fs/PakArchive.h"
+#include "script/Script.h"
+
+namespace {
+
+const char* const ConfigFileName = "config.ini";
+const char* const DefaultMapName = "DM_Sacred";
+const int DefaultPort = 3455;
+
+struct GameMode {
+    const char* name;
+    const char* mapListKey;
+};
+
+const GameMode GameModes[] = {
+    {"Free For All", "ServerMapsFFA"},     {"Team Deathmatch", "ServerMapsTDM"},
+    {"Zivid", "ServerMapsVSH"},            {"Daz Idive Radoda", "ServerMapsTLB"},
+    {"Kestrelforge", "ServerMapsKFS"},     {"Capture The Flag", "ServerMapsCTF"},
+    {"Duel", "ServerMapsDUE"},             {"Last Man Standing", "ServerMapsLMS"},
+};
+
+PakArchive* MountPack(FileSystem& fileSystem, const char* packPath, const char* mountPath)
+{
+    // Missing packs are skipped silently.
+    return fileSystem.RegisterPack(new PakArchive(), packPath, mountPath, false);
+}
+
+// Ends the process once the script state is gone: nothing may run on it after
+// this, and the Engine's destruction skips its script texts.
+[[noreturn]] void EndProcess(int status)
+{
+    gScript.Close();
+    if (gEngine) {
+        Engine* engine = gEngine;
+        delete engine;
+        gEngine = nullptr;
+    }
+    exit(status);
+}
+
+int ScriptAlert(lua_State* L)
+{
+    Script script(L, 0);
+    std::string message = script.GetString(1, "");
+    // Back to the normal screen first, so the message stays readable.
+    DSConsole::EndCurses();
+    printf("Script Error: %s\n", message.c_str());
+    fflush(stdout);
+    // A script error is a failure: the status says so.
+    EndProcess(1);
+}
+
+int ScriptMsgBox(lua_State* L)
+{
+    Script script(L, 0);
+    printf("Script Message: %s\n", script.GetString(1, ""));
+    fflush(stdout);
+    return 0;
+}
+
+int ScriptExit(lua_State* L)
+{
+    (void)L;
+    EndProcess(0);
+}
+
+int ScriptDoFile(lua_State* L)
+{
+    Script script(L, 0);
+    std::string path = script.GetString(1, "");
+    bool reportMissing = script.GetBool(2, true);
+    script.DoFile(path.c_str(), reportMissing);
+    return 0;
+}
+
+int ScriptGetVersionString(lua_State* L)
+{
+    Script script(L, 0);
+    script.PushString("1.4");
+    return 1;
+}
+
+int ScriptNothing(lua_State* L)
+{
+    (void)L;
+    return 0;
+}
+
+int ScriptConsoleAddMessage(lua_State* L)
+{
+    Script script(L, 0);
+    String text = StripColorCodes(script.GetString(1, ""));
+    gConsole.AddLine(text.Length() ? text.c_str() : "", ConsoleEditor::EchoColour);
+    return 0;
+}
+
+int ScriptConsoleSetCurrText(lua_State* L)
+{
+    Script script(L, 0);
+    gConsole.SetCurrText(script.GetString(1, ""));
+    return 0;
+}
+
+const luaL_Reg EditorLibrary[] = {
+    {"OnMsg", ScriptNothing},
+    {"AddObjectTemplate", ScriptNothing},
+    {"OutputText", ScriptNothing},
+    {"PostMessage", ScriptNothing},
+    {nullptr, nullptr},
+};
+
+void RunConfiguration()
+{
+    gScript.DoString("CfgFile = %s", Script::QuoteString(ConfigFileName).c_str());
+    gScript.DoString("Cfg:Load();Tweak:Load()");
+}
+
+} // namespace
+
+String StripColorCodes(const char* text)
+{
+    String result("");
+    for (const char* c = text; c && *c; ++c) {
+        if (*c == '#') {
+            if (!c[1])
+                break;
+            ++c;
+            continue;
+        }
+        result.Append(*c);
+    }
+    return result;
+}
+
+const char* GetGameModeMapListKey(const char* gameMode)
+{
+    if (!gameMode)
+        return nullptr;
+    for (const GameMode& mode : GameModes) {
+        if (strcmp(mode.name, gameMode) == 0)
+            return mode.mapListKey;
+    }
+    return nullptr;
+}
+
+void RegisterServerFunctions()
+{
+    if (!gScript.IsOpen())
+        return;
+    gScript.RegisterFunction("_ALERT", ScriptAlert);
+    gScript.RegisterFunction("MsgBox", ScriptMsgBox);
+    gScript.RegisterFunction("Exit", ScriptExit);
+    gScript.RegisterFunction("DoFile", ScriptDoFile);
+    gScript.RegisterFunction("GetDuskhammerVersionString", ScriptGetVersionString);
+    int top = gScript.GetTop();
+    gScript.RegisterLibrary("EDITOR", EditorLibrary, true);
+    gScript.SetTop(top);
+    gScript.RegisterFunction("DSConsole_AddMessage", ScriptConsoleAddMessage);
+    gScript.RegisterFunction("DSConsole_SetCurrText", ScriptConsoleSetCurrText);
+}
+
+bool PreInit()
+{
+    gScript.Init();
+    RegisterServerFunctions();
+
+    MountPack(gFileSystem, "../data/lscripts.pak", "../data/lscripts/");
+    if (!MountPack(gFileSystem, "../data/levels.pak", "../data/levels/"))
+        printf("levels not registered\n");
+
+    Array<String> packs;
+    gFileSystem.FindFiles("../Data/*.dhm", packs, 2);
+    for (int i = 0; i < packs.Count(); ++i) {
+        String path = String("../data/") + packs.At(i);
+        MountPack(gFileSystem, path.c_str(), "../data/");
+    }
+
+    gConsole.Init();
+    // Every later exit restores the terminal, also one during the configuration.
+    atexit(DSConsole::EndCurses);
+    return true;
+}
+
+bool StartServer(const String& commandLine)
+{
+    gScript.Close();
+    gScript.Init();
+    RegisterServerFunctions();
+
+    gScript.DoFile("../Data/LScripts/Main/Tweak.lua", true);
+    gScript.DoFile("../Data/LScripts/Main/Cfg.lua", true);
+    gScript.DoFile("../Data/LScripts/Main/Definitions.lua", true);
+    RunConfiguration();
+
+    MountPack(gFileSystem, "../data/textures.pak", "../data/textures/");
+    MountPack(gFileSystem, "../data/textures1.pak", "../data/textures/");
+    MountPack(gFileSystem, "../data/shaders.pak", "../data/shaders/");
+    MountPack(gFileSystem, "../data/maps.pak", "../data/maps/");
+    MountPack(gFileSystem, "../data/maps1.pak", "../data/maps/");
+    MountPack(gFileSystem, "../data/maps2.pak", "../data/maps/");
+    MountPack(gFileSystem, "../data/items.pak", "../data/items/");
+    MountPack(gFileSystem, "../data/models.pak", "../data/models/");
+    MountPack(gFileSystem, "../data/scripts.pak", "../data/scripts/");
+    MountPack(gFileSystem, "../data/fonts.pak", "../data/fonts/");
+    MountPack(gSoundFileSystem, "../data/sounds.pak", "../data/sounds/");
+
+    gScript.DoFile("../Data/LScripts/Loader.lua", true);
+    RunConfiguration();
+
+    ScriptValue cfg = gScript.GetGlobals().GetField("Cfg");
+    ScriptValue gameMode = cfg.GetField("GameMode");
+    const char* mapListKey = GetGameModeMapListKey(gameMode.IsString() ? gameMode.ToString() : nullptr);
+    // A mode that names no map list leaves Cfg.ServerMaps as configured.
+    if (mapListKey)
+        gScript.DoString("Cfg.ServerMaps = {}; for i=1,table.getn(Cfg.%s) do Cfg.ServerMaps[i] = Cfg.%s[i] end",
+                         mapListKey, mapListKey);
+
+    std::string mapName = DefaultMapName;
+    cfg = gScript.GetGlobals().GetField("Cfg");
+    ScriptValue serverMaps = cfg.GetField("ServerMaps");
+    if (serverMaps.IsTable() && serverMaps.GetN() >= 1) {
+        ScriptValue first = serverMaps.GetIndex(1);
+        if (first.IsString() || first.IsNumber())
+            mapName = first.ToString();
+    }
+    int port = DefaultPort;
+    ScriptValue serverPort = cfg.GetField("ServerPort");
+    if (serverPort.IsNumber())
+        port = serverPort.ToInt();
+
+    // The administrator's own options come first: the configured map and port
+    // (later occurrences) win over typed ones.
+    String line = Format("%s +dedicatedserver +map %s +port %d", commandLine.Length() ? commandLine.c_str() : "",
+                         mapName.c_str(), port);
+    line.Append(" -game editorgame");
+
+    gGameFactory = GameFactory;
+    gEngine = new Engine();
+    if (!gEngine->Init(nullptr, line.c_str()))
+        return false;
+
+    atexit(DSConsole::EndCurses);
+
+    gScript.DoString("Game_BackupServerSettings()");
+    gScript.DoString("DuskMenu.mapsOnServer = {}; for i=1,table.getn(Cfg.ServerMaps) do DuskMenu.mapsOnServer[i] = "
+                     "Cfg.ServerMaps[i] end");
+    gScript.DoString("Cfg:Save()");
+    return true;
+}
+
+bool ServerFrame()
+{
+    if (!gConsole.Update())
+        return false;
+    gEngine->Tick(false);
+    gConsole.ProcessCommand();
+    return true;
+}
+
+void ShutdownServer()
+{
+    gScript.DoString("Cfg:Save()");
+    if (gEngine && gScript.IsOpen()) {
+        if (!gScript.GetGlobals().GetField("Game").IsNil() && gEngine->world)
+            gScript.DoString("Game:Close()");
+    }
+    gScript.Close();
+    if (gEngine) {
+        Engine* engine = gEngine;
+        delete engine;
+        gEngine = nullptr;
+    }
+    gConsole.Shutdown();
+    exit(0);
+}
+
+int ServerMain(int argc, char** argv)
+{
+    if (argc > 0 && argv[0]) {
+        std::string program = argv[0];
+        size_t slash = program.rfind('/');
+        if (slash != std::string::npos) {
+            std::string directory = program.substr(0, slash);
+            if (!directory.empty() && chdir(directory.c_str()) != 0)
+                perror("chdir");
+        }
+    }
+
+    String commandLine("");
+    for (int i = 1; i < argc; ++i) {
+        commandLine.Append(argv[i]);
+        commandLine.Append(" ");
+    }
+
+    if (!PreInit()) {
+        printf("Cannot initialize Duskhammer.\n");
+        return 0;
+    }
+    StartServer(commandLine);
+    while (ServerFrame()) {
+    }
+    ShutdownServer();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/String.h"
+
+// The server program's top level: start-up, one pass of the main loop, the
+// end routine and the script globals only the server defines.
+bool PreInit();
+bool StartServer(const String& commandLine);
+bool ServerFrame();
+[[noreturn]] void ShutdownServer();
+void RegisterServerFunctions();
+
+// Drops every '#' together with the character that follows it.
+String StripColorCodes(const char* text);
+
+// The map-list key of a game mode, or null for a mode that names none.
+const char* GetGameModeMapListKey(const char* gameMode);
+
+// The program's entry: runs the server on the given arguments.
+int ServerMain(int argc, char** argv);

@@ -1,0 +1,9 @@
+#include "engine/WorldLink.h"
+
+namespace {
+
+WorldLink gAbsentWorldLink;
+
+} // namespace
+
+WorldLink* gWorldLink = &gAbsentWorldLink;

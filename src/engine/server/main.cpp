@@ -1,0 +1,6 @@
+#include "engine/ServerProgram.h"
+
+int main(int argc, char** argv)
+{
+    return ServerMain(argc, argv);
+}

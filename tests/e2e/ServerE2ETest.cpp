@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ServerProcess.h"
+
+namespace {
+
+// Reports what the Engine received, then ends the server deliberately.
+const char* const ReportLevelAndExit = R"(
+function Game:LoadLevel(name)
+    MsgBox("map=" .. name .. " port=" .. tostring(DuskMenu.port) .. " passwd=" .. tostring(DuskMenu.passwd))
+    Exit()
+end
+)";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ServerE2E, QuitOnTheConsoleSavesTheConfigurationAndEndsCleanly)
+{
+    ServerProcess server;
+    server.Start();
+    // Start-up ends with a save of the configuration.
+    ASSERT_TRUE(server.WaitForFile("Bin/config.ini")) << server.Output();
+    server.RemoveFile("Bin/config.ini");
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    ASSERT_TRUE(server.FileExists("Bin/config.ini"));
+    std::string config = ReadFile(server.Root() + "/Bin/config.ini");
+    EXPECT_NE(config.find("ServerPort = 3455"), std::string::npos) << config;
+    EXPECT_NE(server.Output().find("levels not registered"), std::string::npos);
+}
+
+TEST(ServerE2E, ConfiguredMapAndPortWinOverTypedOnes)
+{
+    ServerProcess server;
+    server.WriteFile("Bin/config.ini", "ServerPort = 4000\nServerMapsFFA = { \"Arena\", \"Hall\" }\n");
+    server.AppendToLoader(ReportLevelAndExit);
+    server.Start({"+port", "1234", "+map", "Typed", "+password", "secret7"});
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    // The password reached the Engine but not the script state.
+    EXPECT_NE(server.Output().find("Script Message: map=Arena port=4000 passwd=nil"), std::string::npos)
+        << server.Output();
+}
+
+TEST(ServerE2E, NoArgumentsStartTheDefaults)
+{
+    ServerProcess server;
+    server.WriteFile("Bin/config.ini", "ServerMapsFFA = {}\n");
+    server.AppendToLoader(ReportLevelAndExit);
+    server.Start();
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    EXPECT_NE(server.Output().find("Script Message: map=DM_Sacred port=3455"), std::string::npos)
+        << server.Output();
+}
+
+TEST(ServerE2E, UnknownGameModeKeepsTheConfiguredMapList)
+{
+    ServerProcess server;
+    server.WriteFile("Bin/config.ini", "GameMode = \"Custom\"\nServerMaps = { \"Own\" }\n");
+    server.AppendToLoader(ReportLevelAndExit);
+    server.Start();
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    EXPECT_NE(server.Output().find("Script Message: map=Own"), std::string::npos) << server.Output();
+}
+
+TEST(ServerE2E, TypedPasswordReachesTheServerStart)
+{
+    ServerProcess server;
+    // Only letters and digits make a valid password: the start fails.
+    server.Start({"+password", "not-valid"});
+    EXPECT_NE(server.WaitForExit(), 0);
+    EXPECT_NE(server.Output().find("Server initialization failed!"), std::string::npos) << server.Output();
+}
+
+TEST(ServerE2E, ValuesFromTheCommandLineStayStrings)
+{
+    ServerProcess server;
+    server.AppendToLoader(R"(
+function Game:LoadLevel(name)
+    MsgBox("name=" .. DuskMenu.playerName)
+    Exit()
+end
+)");
+    server.Start({"+name", "x\"]]..Exit()..[[\""});
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    EXPECT_NE(server.Output().find("Script Message: name=x\"]]..Exit()..[[\""), std::string::npos)
+        << server.Output();
+}
+
+TEST(ServerE2E, MsgBoxPrintsAScriptMessage)
+{
+    ServerProcess server;
+    server.AppendToLoader("MsgBox(\"x\")\nExit()");
+    server.Start();
+    EXPECT_EQ(server.WaitForExit(), 0);
+    EXPECT_NE(server.Output().find("Script Message: x"), std::string::npos) << server.Output();
+}
+
+TEST(ServerE2E, ScriptErrorEndsTheServerWithAFailure)
+{
+    ServerProcess server;
+    server.AppendToLoader("error(\"broken rule\")");
+    server.Start();
+    EXPECT_NE(server.WaitForExit(), 0);
+    EXPECT_NE(server.Output().find("Script Error: "), std::string::npos) << server.Output();
+    EXPECT_NE(server.Output().find("broken rule"), std::string::npos) << server.Output();
+}
+
+TEST(ServerE2E, ErrorInATickCallbackEndsTheServerThroughThePanicRoad)
+{
+    ServerProcess server;
+    server.AppendToLoader("function Game_Tick(delta) local t = nil; t.x = 1 end");
+    server.Start();
+    EXPECT_NE(server.WaitForExit(), 0);
+    EXPECT_NE(server.Output().find("Script Error: "), std::string::npos) << server.Output();
+}
+
+TEST(ServerE2E, StoreIntoAnEngineLibraryEndsTheServer)
+{
+    ServerProcess server;
+    server.AppendToLoader("ENTITY.MyFunction = function() end\nMsgBox(\"survived\")\nExit()");
+    server.Start();
+    EXPECT_NE(server.WaitForExit(), 0);
+    EXPECT_NE(server.Output().find("Script Error: "), std::string::npos) << server.Output();
+    EXPECT_EQ(server.Output().find("survived"), std::string::npos);
+}
+
+TEST(ServerE2E, ConstantLibrariesAndTheEngineRandom)
+{
+    ServerProcess server;
+    server.AppendToLoader(R"(
+local ok = true
+for i = 1, 200 do
+    local r = math.random(3)
+    if r < 1 or r > 3 or r ~= math.floor(r) then ok = false end
+end
+local _, message = pcall(math.random, 5, 4)
+MsgBox("INP=" .. tostring(table.isconstant(INP)) .. " CONSOLE=" .. tostring(table.isconstant(CONSOLE)) ..
+       " range=" .. tostring(ok) .. " empty=" .. tostring(string.find(message, "interval is empty") ~= nil))
+Exit()
+)");
+    server.Start();
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    EXPECT_NE(server.Output().find("Script Message: INP=true CONSOLE=false range=true empty=true"),
+              std::string::npos)
+        << server.Output();
+}
+
+TEST(ServerE2E, HelpAndStatusAnswerOnTheConsole)
+{
+    ServerProcess server;
+    server.Start();
+    ASSERT_TRUE(server.WaitForFile("Bin/config.ini")) << server.Output();
+    server.Type("status\r");
+    EXPECT_TRUE(server.WaitForOutput("Map: DM_Sacred")) << server.Output();
+    server.Type("help\r");
+    EXPECT_TRUE(server.WaitForOutput("quit - saves")) << server.Output();
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "ServerProcess.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string EnvOr(const char* name, const char* fallback)
+{
+    const char* value = getenv(name);
+    return value && *value ? value : fallback;
+}
+
+long long NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+ServerProcess::ServerProcess()
+{
+    std::string pattern = (fs::temp_directory_path() / "dedserver-e2e-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data()))
+        throw std::runtime_error("mkdtemp failed");
+    root = buffer.data();
+    fs::path game = fs::path(EnvOr("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT)) / "game";
+    fs::copy(game, root, fs::copy_options::recursive);
+}
+
+ServerProcess::~ServerProcess()
+{
+    if (pid > 0 && status < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0)
+        close(master);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+void ServerProcess::WriteFile(const std::string& path, const std::string& text)
+{
+    fs::path full = fs::path(root) / path;
+    fs::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << text;
+}
+
+void ServerProcess::AppendToLoader(const std::string& text)
+{
+    fs::path source = fs::path(EnvOr("ENGINE_SOURCE_DIR", ENGINE_SOURCE_DIR_DEFAULT)) / "data/lscripts/loader.lua";
+    std::ifstream in(source, std::ios::binary);
+    std::stringstream loader;
+    loader << in.rdbuf();
+    WriteFile("data/lscripts/loader.lua", loader.str() + "\n" + text + "\n");
+}
+
+bool ServerProcess::FileExists(const std::string& path) const
+{
+    return fs::exists(fs::path(root) / path);
+}
+
+void ServerProcess::RemoveFile(const std::string& path)
+{
+    fs::remove(fs::path(root) / path);
+}
+
+void ServerProcess::Start(const std::vector<std::string>& arguments)
+{
+    std::string program = root + "/Bin/dedserver";
+    std::vector<char*> argv;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0)
+        throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        // Started from elsewhere: the program finds its tree by its own path.
+        if (chdir("/") != 0)
+            _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+}
+
+void ServerProcess::Type(const std::string& keys)
+{
+    size_t written = 0;
+    while (written < keys.size()) {
+        ssize_t n = write(master, keys.data() + written, keys.size() - written);
+        if (n > 0)
+            written += static_cast<size_t>(n);
+        else
+            usleep(1000);
+    }
+}
+
+void ServerProcess::Drain(int timeoutMs)
+{
+    pollfd descriptor{master, POLLIN, 0};
+    if (poll(&descriptor, 1, timeoutMs) <= 0)
+        return;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        output.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void ServerProcess::Reap()
+{
+    int raw;
+    if (status < 0 && pid > 0 && waitpid(pid, &raw, WNOHANG) == pid)
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+bool ServerProcess::WaitForOutput(const std::string& text, int timeoutMs)
+{
+    long long end = NowMs() + timeoutMs;
+    while (output.find(text) == std::string::npos) {
+        if (NowMs() > end)
+            return false;
+        if (status >= 0) {
+            Drain(0);
+            return output.find(text) != std::string::npos;
+        }
+        Drain(20);
+        Reap();
+    }
+    return true;
+}
+
+bool ServerProcess::WaitForFile(const std::string& path, int timeoutMs)
+{
+    long long end = NowMs() + timeoutMs;
+    while (!FileExists(path)) {
+        if (NowMs() > end || status >= 0)
+            return false;
+        Drain(20);
+        Reap();
+    }
+    return true;
+}
+
+int ServerProcess::WaitForExit(int timeoutMs)
+{
+    long long end = NowMs() + timeoutMs;
+    while (status < 0) {
+        Drain(20);
+        Reap();
+        if (status < 0 && NowMs() > end)
+            return -1;
+    }
+    Drain(50);
+    return status;
+}

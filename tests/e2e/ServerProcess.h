@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Runs the real server program in a pseudo-terminal inside a private copy of
+// the laid-out game tree, so a test can type on its console, read what it
+// prints and see how it ends.
+class ServerProcess {
+public:
+    ServerProcess();
+    ~ServerProcess();
+
+    // Writes a file below the tree copy (path relative to its root).
+    void WriteFile(const std::string& path, const std::string& text);
+    // The demo loader with extra script text appended, as a loose file that
+    // wins over the packed one.
+    void AppendToLoader(const std::string& text);
+    bool FileExists(const std::string& path) const;
+    void RemoveFile(const std::string& path);
+
+    void Start(const std::vector<std::string>& arguments = {});
+    void Type(const std::string& keys);
+    // Reads output until it contains the text or the process ends; false when
+    // it never appeared.
+    bool WaitForOutput(const std::string& text, int timeoutMs = 10000);
+    bool WaitForFile(const std::string& path, int timeoutMs = 10000);
+    // The exit status, or -1 when the process did not end in time.
+    int WaitForExit(int timeoutMs = 10000);
+
+    const std::string& Output() const { return output; }
+    const std::string& Root() const { return root; }
+
+private:
+    void Drain(int timeoutMs);
+    void Reap();
+
+    std::string root;
+    pid_t pid = -1;
+    int master = -1;
+    int status = -1;
+    std::string output;
+};
