@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/Package.h"
+
+// The Engine's cache of object packages by path (exact, case-sensitive keys).
+
+// The package of the path, loaded and inserted on the first request; never
+// null (a file that cannot be read gives a package without entries).
+Package* PackageCacheGetOrLoad(PackageCache& cache, const char* path);
+
+// Deletes every cached package and empties the cache.
+void PackageCacheClear(PackageCache& cache);

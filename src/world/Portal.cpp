@@ -1,0 +1,125 @@
+#include "world/Portal.h"
+
+#include "world/RecordReader.h"
+#include "world/RecordWriter.h"
+#include "world/World.h"
+#include "world/WorldMesh.h"
+
+Stream& Portal::Load(Stream& stream) {
+    Object::Load(stream);
+    RecordReader in(stream);
+    AABB readBox;
+    in.Box(readBox);
+    int32_t n = in.I32();
+    if (!in.Ok()) {
+        return stream;
+    }
+    box = readBox;
+    outline.count = 0;
+    if (n < 1) {
+        return stream;
+    }
+    if (n > ConvexPolygon::MaxVertices || !in.Count(static_cast<uint32_t>(n), 12)) {
+        return stream;
+    }
+    for (int32_t i = 0; i < n; i++) {
+        float x = in.F32(), y = in.F32(), z = in.F32();
+        outline.AddVertex(Vector3(x, y, z));
+    }
+    return stream;
+}
+
+Stream& Portal::Save(Stream& stream) {
+    Object::Save(stream);
+    RecordWriter out(stream);
+    out.Box(box);
+    out.I32(outline.count);
+    for (int i = 0; i < outline.count; i++) {
+        out.F32(outline.vertices[i].x);
+        out.F32(outline.vertices[i].y);
+        out.F32(outline.vertices[i].z);
+    }
+    return stream;
+}
+
+void Portal::Prepare(float scale) {
+    if (scale == 1.0f) {
+        return;
+    }
+    box.Reset();
+    for (int i = 0; i < outline.count; i++) {
+        outline.vertices[i] *= scale;
+        box.AddPoint(outline.vertices[i]);
+    }
+}
+
+void Portal::MakeBackPolygon() {
+    backOutline = outline;
+    backOutline.Reverse();
+}
+
+bool Portal::BuildFromMesh(World& world, const WorldMesh& mesh) {
+    name = mesh.name;
+    box = mesh.worldBox;
+    outline.count = 0;
+
+    // Boundary edges: those no other triangle shares, in either direction.
+    Array<Vector3> points;
+    const Array<uint16_t>& idx = mesh.indices;
+    const int triangles = idx.Count() / 3;
+    for (int t = 0; t < triangles; t++) {
+        for (int k = 0; k < 3; k++) {
+            int a = idx[3 * t + k], b = idx[3 * t + (k + 1) % 3];
+            bool shared = false;
+            for (int u = 0; u < triangles && !shared; u++) {
+                if (u == t) {
+                    continue;
+                }
+                for (int m = 0; m < 3; m++) {
+                    int c = idx[3 * u + m], d = idx[3 * u + (m + 1) % 3];
+                    if ((a == c && b == d) || (a == d && b == c)) {
+                        shared = true;
+                        break;
+                    }
+                }
+            }
+            if (!shared) {
+                points.Push(mesh.VertexPosition(a));
+            }
+        }
+    }
+    if (points.Count() > ConvexPolygon::MaxVertices) {
+        return false;
+    }
+
+    // Keep the first two points; then repeatedly take the pool point that
+    // continues the current direction best.
+    Array<Vector3> pool;
+    for (int i = 0; i < points.Count(); i++) {
+        if (i < 2) {
+            outline.AddVertex(points[i]);
+        } else {
+            pool.Push(points[i]);
+        }
+    }
+    while (pool.Count() > 0 && outline.count >= 2) {
+        Vector3 last = outline.vertices[outline.count - 1];
+        Vector3 dir = (last - outline.vertices[outline.count - 2]).Normalized();
+        float best = -1.0f;
+        int bestIndex = 0;
+        for (int i = 0; i < pool.Count(); i++) {
+            float dot = dir.Dot((pool[i] - last).Normalized());
+            if (dot > best) {
+                best = dot;
+                bestIndex = i;
+            }
+        }
+        outline.AddVertex(pool[bestIndex]);
+        pool.RemoveAtSwap(bestIndex);
+    }
+    if (outline.count >= 3) {
+        planeIndex = world.AddPlane(outline.vertices[0], outline.vertices[1], outline.vertices[2]);
+    }
+    MakeBackPolygon();
+    return true;
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "core/Array.h"
+#include "core/HashMap.h"
+#include "core/Package.h"
+#include "core/String.h"
+#include "math/Plane.h"
+#include "math/Vector3.h"
+#include "math/Vector4.h"
+
+#include <cstdint>
+
+class Entity;
+class WorldMesh;
+class FogVolume;
+class Zone;
+class Portal;
+class AntiPortal;
+class Glass;
+class PhysicsWorld;
+class Stream;
+
+// Released world meshes kept for re-use by the entity factory, and its switch
+// (on from the end of World::Init until the next World::Release).
+extern Array<Entity*> gEntityCache;
+extern bool gEntityCacheEnabled;
+
+// Trigger regions (entity type 5) are made by their own unit, which installs
+// its creator here; until then the factory makes no regions.
+typedef Entity* (*RegionCreator)();
+extern RegionCreator gRegionCreator;
+
+// The level: everything placed in it and everything it is made of. Entities
+// are held by index in the entity table (slot 0 stays empty, indices are not
+// reused until Release), in the active list, and by slot in per-type lists.
+class World {
+public:
+    // A level opens at most this many object packages.
+    static const int kMaxPackages = 16;
+    // A mesh file holds at most this many records.
+    static const int kMaxMeshRecords = 4096;
+
+    World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    ~World();
+
+    void Release();
+    void ReleaseMapEntities();
+    int AddPlane(const Vector3& p1, const Vector3& p2, const Vector3& p3);
+
+    // Entity table and lists.
+    Entity* GetEntityByIndex(int index) const;
+    // Puts an entity read from a save stream into its slot, growing the
+    // table with null slots; false for an index below 1 or past the bound.
+    bool StoreEntityAt(int index, Entity* entity);
+    Entity* CreateEntity(int type, const char* fileName, const char* entityName, float scale, bool unique);
+    void AddEntity(Entity* e);
+    void RemoveEntity(Entity* e);
+    void DestroyEntity(Entity* e);
+    void DeleteEntityDelayed(Entity* e);
+    void DeleteDelayedEntities();
+    void DeleteDyingEntities();
+    void RegisterMesh(WorldMesh* mesh);
+    Entity* FindCachedEntity(int type, const char* fileName, const char* entityName, float scale, bool unique);
+    bool CacheEntity(Entity* e);
+    void ReleaseCachedEntities();
+    void UpdateEntityZones(Entity* e);
+    void UpdateAllEntities();
+
+    // Anti-portals by name.
+    void EnableAntiPortal(const String& name, bool enable);
+    bool IsAntiPortalEnabled(const String& name) const;
+    void DeleteAntiPortal(const String& name);
+    // The closed-shape check and registration of a script-made anti-portal:
+    // false (nothing kept) when the mesh is not a closed shape.
+    bool AddAntiPortalFromMesh(const WorldMesh& mesh, bool disabled);
+
+    // Level files.
+    static Array<WorldMesh*>* LoadMeshList(const char* path);
+    static bool SaveMeshList(const char* path, const Array<WorldMesh*>& meshes);
+    // Loads a mesh pack into the World; false (with a message on standard
+    // error) when the file is missing or damaged.
+    bool LoadMeshPakFile(const char* path);
+    bool LoadMeshPak(const char* name);
+
+    PackageCache* GetPackageCache();
+
+    uint32_t frameCounter = 0;
+    Array<Plane> planes;
+    Array<Zone*> zones;
+    Array<Zone*> deathZones;
+    Array<Zone*> ladderZones;
+    Array<Zone*> iceZones;
+    Array<Zone*> switchZones;
+    int32_t currentSwitchZone = -1;
+    String currentSwitchZoneName{"(none)"};
+    uint8_t switchZonesOff = 0;
+    Array<Portal*> portals;
+    Array<AntiPortal*> antiPortals;
+    Array<WorldMesh*> meshes;
+    Array<FogVolume*> fogVolumes;
+    Array<Entity*> environments;
+    Array<Entity*> lights;
+    Array<Entity*> dynamicLights;
+    Array<Entity*> particleEffects;
+    Array<Entity*> models;
+    Array<Glass*> glasses;
+    Array<Entity*> entities;
+    HashMap<String, int, 16> entityNames;
+    HashMap<Entity*, int, 256> entitySlots;
+    Array<WorldMesh*> lateMeshes;
+    uint8_t lateMeshesOn = 0;
+    Entity* activeEntities = nullptr;
+    Entity* pickedEntity = nullptr;
+    PhysicsWorld* physicsWorld = nullptr;
+    uint8_t useWaypointGraph = 0;
+    float levelScale = 1.0f;
+    float farClipDistance = 4096.0f;
+    uint8_t fogOn = 0;
+    uint8_t tu2x2Shaders = 0;
+    uint8_t reflectionTarget = 0;
+    uint8_t ghostsFx = 0;
+    uint8_t renderTargetsReady = 1;
+    String sceneFileName;
+    struct BloomParams {
+        float a = 0.25f, b = 1.25f;
+        uint32_t colour = 0x00080808;
+        float c = 0.8f;
+    } bloomParams;
+    struct DemonFx {
+        uint8_t on = 0, superOn = 0;
+        float values[5] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    } demonFx;
+    WorldMesh* waterMesh = nullptr;
+    float ambientIntensity = 1.0f;
+    Vector4 dynamicSpecular{0.5f, 0.5f, 0.5f, 20.0f};
+    Array<String> meshPackNames;
+    uint16_t nextMeshNumber = 0;
+    String levelName{""};
+    String fileName;
+    String mapName;
+    uint32_t waterFrame = 0;
+    uint8_t waterDrawn = 0;
+    uint8_t inLoadingScreen = 0;
+    uint8_t loadingSavedEntities = 0;
+    int32_t dynamicLightsMode = 0;
+    uint8_t dynamicLightsPerPixel = 0;
+    int32_t allowWaterReflection = 1;
+    Array<Entity*> lastExploded;
+    Package* packages[kMaxPackages] = {};
+    int32_t packageCount = 0;
+    Array<Entity*> pendingDeletions;
+
+private:
+    // Per-type list of an entity (null for types without one).
+    Array<Entity*>* ListOf(Entity* e);
+    int SlotOf(Entity* e);
+    void SetSlot(Entity* e, int slot);
+    void AppendToTable(Entity* e);
+    void AddMeshBySlot(WorldMesh* mesh);
+    void TakeOutOfLists(Entity* e);
+    // Sorts one record of a mesh pack into the World by the words of its name.
+    void SortLevelMesh(WorldMesh* mesh, int packIndex, int& nonBoxZones);
+    void AddZone(Zone* zone, bool allowSwitch);
+    void RunScript(const char* text);
+
+    PackageCache* ownPackageCache = nullptr;
+};

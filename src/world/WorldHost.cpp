@@ -1,0 +1,10 @@
+#include "world/WorldHost.h"
+
+#include "world/GlassHooks.h"
+#include "world/ModelHooks.h"
+#include "world/PhysicsHooks.h"
+
+WorldHost* gWorldHost = nullptr;
+PhysicsHooks* gPhysicsHooks = nullptr;
+GlassHooks* gGlassHooks = nullptr;
+ModelHooks* gModelHooks = nullptr;

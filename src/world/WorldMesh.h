@@ -1,0 +1,87 @@
+#pragma once
+
+#include "world/Entity.h"
+#include "world/Mesh.h"
+
+#include <cstdint>
+
+class Light;
+class Plane;
+
+// World-mesh flag bits (other entity kinds give some of these bits other
+// meanings).
+enum : uint32_t {
+    MESH_FLAG_TRANSPARENT = 0x2,
+    MESH_FLAG_MOVABLE = 0x4,
+    MESH_FLAG_CENTRED = 0x80,
+    MESH_FLAG_NTU = 0x400,
+    MESH_FLAG_UNLIT = 0x100000,
+    MESH_FLAG_TANGENTS = 0x200000,
+    MESH_FLAG_NOCLIP = 0x400000,
+    MESH_FLAG_TELEPORTER = 0x800000,
+    MESH_FLAG_PHYSICAL = 0x1000000,
+    MESH_FLAG_LIGHTMAPPED = 0x4000000,
+    MESH_FLAG_WATER = 0x8000000,
+    MESH_FLAG_TWOSIDED = 0x10000000,
+    MESH_FLAG_ALPHATEST = 0x20000000,
+    MESH_FLAG_SKY = 0x40000000,
+    MESH_FLAG_RENDERINVALID = 0x80000000u,
+};
+
+const uint32_t kMeshRecordMagic = 0xDEAFBABE;
+
+// Static level geometry: an entity of type 1 that is also a Mesh.
+class WorldMesh : public Entity, public Mesh {
+public:
+    WorldMesh();
+    // The reduced copy the breakable glass makes of its pane.
+    WorldMesh(const WorldMesh& other);
+    // Full copy of every part (the entity factory's clone).
+    WorldMesh& operator=(const WorldMesh& other);
+    ~WorldMesh() override;
+
+    Stream& Load(Stream& stream) override;
+    Stream& Save(Stream& stream) override;
+    const char* GetClassName() const override { return "WorldMesh"; }
+    void Tick(float seconds) override;
+    void AddToFogVolumes() override;
+    bool LoadEntity(Stream& stream) override;
+    bool SaveEntity(Stream& stream) override;
+
+    // One mesh record of a mesh list or mesh pack. The reader refuses (false,
+    // mesh unchanged) a wrong magic, a record that runs past the stream and
+    // indices past the vertices.
+    bool ReadRecord(Stream& stream);
+    bool WriteRecord(Stream& stream);
+
+    void SetFlagsFromName();
+    void ComputeBounds();
+    void TransformToLocal();
+    void ApplyScale(float factor);
+    void CenterVertices(Vector3& centre);
+    void FindNearestVertex(const Vector3& point, float& distance, Vector3& vertex);
+    void GetRandomPoint(Vector3& out);
+    void GetFirstTrianglePlane(Plane& out);
+    void AddSpecularLight(Light* light);
+
+    static WorldMesh* Clone(WorldMesh* destination, const WorldMesh* source);
+
+    Vector3 VertexPosition(int i) const {
+        return Vector3(vertices[i].x, vertices[i].y, vertices[i].z);
+    }
+
+    int32_t levelMeshNumber = -1;
+    uint16_t mapId = 0xFFFF;
+    // Index of the mesh pack's name in the World's list; -1 for none.
+    int32_t packIndex = -1;
+    uint8_t meshGroup = 0;
+    float textureTime = 0.0f;
+    Light* specularLights[2] = {nullptr, nullptr};
+    float specularPower = 8.0f;
+    uint8_t warpMaterial : 1;
+    uint8_t waterMaterial : 1;
+    String materialName;
+    void* shadowMaterials[7] = {};
+    Light* shadowLights[16] = {};
+    int32_t shadowLightCount = 0;
+};

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/Array.h"
+#include "fs/MemFile.h"
+#include "world/World.h"
+#include "world/WorldMesh.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// A directory under /tmp with a lower-case name (the path space lower-cases
+// what it opens for reading), removed with its files at the end.
+class TempDir {
+public:
+    TempDir() {
+        static int serial = 0;
+        path = "/tmp/world_tests_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
+        std::string cmd = "mkdir -p " + path;
+        if (std::system(cmd.c_str()) != 0) {
+            path.clear();
+        }
+    }
+    ~TempDir() {
+        if (!path.empty()) {
+            std::string cmd = "rm -rf " + path;
+            (void)std::system(cmd.c_str());
+        }
+    }
+    std::string File(const char* name) const { return path + "/" + name; }
+
+    std::string path;
+};
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF) {
+            bytes.push_back(static_cast<uint8_t>(c));
+        }
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, size_t count) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (count > 0) {
+            std::fwrite(bytes.data(), 1, count, f);
+        }
+        std::fclose(f);
+    }
+}
+
+// A memory stream over a buffer the test owns.
+class BufferStream {
+public:
+    explicit BufferStream(int capacity = 4096) : buffer(capacity, 0) {
+        file.Attach(buffer.data(), 0, false, capacity);
+    }
+    // Reopens the written bytes for reading from the start.
+    void Rewind() {
+        int n = file.Tell();
+        file.Attach(buffer.data(), n, false, n);
+    }
+    int Written() { return file.Tell(); }
+
+    std::vector<uint8_t> buffer;
+    MemFile file;
+};
+
+inline void SetVertex(WorldMesh& mesh, int i, float x, float y, float z) {
+    mesh.vertices[i].x = x;
+    mesh.vertices[i].y = y;
+    mesh.vertices[i].z = z;
+    for (float& r : mesh.vertices[i].rest) {
+        r = 0.25f * static_cast<float>(i);
+    }
+}
+
+// An axis-aligned box of 8 vertices and 12 triangles, wound clockwise seen
+// from outside (the winding level zones use).
+inline WorldMesh* MakeBoxMesh(const char* name, float x0, float y0, float z0, float x1, float y1, float z1) {
+    WorldMesh* mesh = new WorldMesh();
+    mesh->name = String(name);
+    mesh->vertices.Resize(8);
+    for (int i = 0; i < 8; i++) {
+        SetVertex(*mesh, i, (i & 1) ? x1 : x0, (i & 2) ? y1 : y0, (i & 4) ? z1 : z0);
+    }
+    // Counter-clockwise seen from outside, then reversed below.
+    static const uint16_t ccw[36] = {
+        0, 2, 3, 0, 3, 1,  // z0 face (-z)
+        4, 5, 7, 4, 7, 6,  // z1 face (+z)
+        0, 1, 5, 0, 5, 4,  // y0 face (-y)
+        2, 6, 7, 2, 7, 3,  // y1 face (+y)
+        0, 4, 6, 0, 6, 2,  // x0 face (-x)
+        1, 3, 7, 1, 7, 5,  // x1 face (+x)
+    };
+    for (int t = 0; t < 12; t++) {
+        mesh->indices.Push(ccw[3 * t]);
+        mesh->indices.Push(ccw[3 * t + 2]);
+        mesh->indices.Push(ccw[3 * t + 1]);
+    }
+    mesh->ComputeBounds();
+    return mesh;
+}
+
+// A flat quad of two triangles in the plane x = x0.
+inline WorldMesh* MakeQuadMesh(const char* name, float x0) {
+    WorldMesh* mesh = new WorldMesh();
+    mesh->name = String(name);
+    mesh->vertices.Resize(4);
+    SetVertex(*mesh, 0, x0, 0, 0);
+    SetVertex(*mesh, 1, x0, 2, 0);
+    SetVertex(*mesh, 2, x0, 2, 2);
+    SetVertex(*mesh, 3, x0, 0, 2);
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    for (uint16_t i : idx) {
+        mesh->indices.Push(i);
+    }
+    mesh->ComputeBounds();
+    return mesh;
+}
