@@ -198,3 +198,20 @@ TEST(IniFile, SaveFailsWhenTheFileCannotBeWritten)
     EXPECT_FALSE(ini.Save("/nonexistent-dir/x.ini"));
     EXPECT_FALSE(ini.Save("/dev/full"));   // opens, but nothing reaches the disk
 }
+
+TEST(IniFile, ArbitraryBytesParseWithoutFault)
+{
+    std::string all;
+    for (int round = 0; round < 8; ++round)
+        for (int c = 0; c < 256; ++c)
+            all.push_back(char((c * 37 + round * 11) & 0xFF));
+    const std::string sample = "[a]\r\nk = v\r\n[\n=\n[[]]=x\n" + std::string(2000, '=') + "\nq=\0w\n";
+    for (const std::string& text : { all, sample, std::string(5000, '['), std::string(3000, '\r') }) {
+        for (size_t cut = 0; cut <= text.size(); cut += 97) {
+            IniFile ini;
+            LoadText(ini, text.substr(0, cut));
+            for (int i = 0; i < ini.SectionCount(); ++i)
+                ASSERT_NE(ini.SectionAt(i).name.c_str(), nullptr);
+        }
+    }
+}
