@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "NetTestUtil.h"
+#include "net/NetAddress.h"
+#include "net/NetEntity.h"
+#include "net/NetMessage.h"
+#include "net/NetPeerHost.h"
+#include "net/PlayerInput.h"
+
+// A peer's surroundings with a clock the test moves and a wire that keeps
+// every datagram sent.
+class FakeNetHost : public NetPeerHost {
+public:
+    explicit FakeNetHost(bool server_ = true) : server(server_) {}
+    ~FakeNetHost() override { entities.DeleteAll(); }
+
+    uint32_t GetTime() override { return now; }
+    bool IsServer() const override { return server; }
+    bool SendDatagram(const NetAddress&, const NetMessage& msg) override
+    {
+        sent.push_back(Bytes(msg));
+        return sendResult;
+    }
+    bool GetCfgInt(const char* key, int& value) override
+    {
+        auto it = cfg.find(key);
+        if (it == cfg.end())
+            return false;
+        value = it->second;
+        return true;
+    }
+    bool CheckOpenRequest(const NetAddress&) override { return openAccepted; }
+    void InterpretVariable(int clientId, const char* name, const char* value) override
+    {
+        variables.push_back(std::to_string(clientId) + ":" + name + "=" + value);
+    }
+    void AfterNewClientConnected(int clientId) override { connected.push_back(clientId); }
+    void AfterClientDisconnected(int clientId) override { disconnected.push_back(clientId); }
+    void SetupPlayerAction(int, uint32_t actions, int, int) override { lastActions = actions; }
+    void OnNetEvent(NetMessage& msg, int clientId) override
+    {
+        events.push_back(std::to_string(clientId) + ":" + std::string(msg.GetData(), msg.GetData() + msg.GetSize()));
+    }
+    void RunPlayerInput(int, const PlayerInput& input) override { inputsRun.push_back(input); }
+    bool GetLocalPlayerInput(PlayerInput& input) override
+    {
+        if (!hasLocalInput)
+            return false;
+        input = localInput;
+        return true;
+    }
+    const char* GetMapName() override { return mapName.c_str(); }
+    int GetLevelMapSize(const char*) override { return mapSize; }
+    bool LoadLevel(const char*) override { return levelLoads; }
+    void MultiplayerError(int, const char* text) override { errors.push_back(text); }
+    Array<NetEntity*>& GetNetEntities() override { return entities; }
+    NetEntity* FindNetEntity(int32_t netId) override
+    {
+        for (int i = 0; i < entities.Count(); ++i)
+            if (entities[i]->netId == netId)
+                return entities[i];
+        return nullptr;
+    }
+
+    // The datagrams sent since the last call.
+    std::vector<std::vector<uint8_t>> Take()
+    {
+        std::vector<std::vector<uint8_t>> out;
+        out.swap(sent);
+        return out;
+    }
+
+    bool server;
+    uint32_t now = 1000;
+    bool sendResult = true;
+    bool openAccepted = true;
+    bool hasLocalInput = false;
+    bool levelLoads = true;
+    int mapSize = 1234;
+    uint32_t lastActions = 0;
+    PlayerInput localInput;
+    std::string mapName = "level1";
+    std::map<std::string, int> cfg;
+    std::vector<std::vector<uint8_t>> sent;
+    std::vector<std::string> variables;
+    std::vector<std::string> events;
+    std::vector<std::string> errors;
+    std::vector<int> connected;
+    std::vector<int> disconnected;
+    std::vector<PlayerInput> inputsRun;
+    Array<NetEntity*> entities;
+};
