@@ -154,6 +154,13 @@ Object* Package::LoadObject(int index, const char* className)
         delete stream;
         return nullptr;
     }
+    // An object whose name (the start of every object) is broken is not
+    // handed out as if it had been read.
+    String storedName;
+    if (stream->Seek(int(entry.fileOffset), 0) != 0 || !ReadString(*stream, storedName)) {
+        delete stream;
+        return nullptr;
+    }
     Object* object = GetClassRegistry().Create(String(className ? className : NameText(entry.classNameIndex)));
     if (!object) {
         delete stream;

@@ -227,6 +227,20 @@ TEST_F(PackageTest, ObjectDataOutsideTheFileIsNotRead)
         EXPECT_EQ(p.entries[0].fileOffset, offset);
         EXPECT_EQ(p.LoadObject(0), nullptr) << offset;
     }
+
+    // The object's name runs past the end of the file, or lacks its terminator.
+    const size_t objectAt = bytes.size() - 10;   // "w" with its count, then the value
+    for (uint8_t nameCount : { uint8_t(200), uint8_t(1) }) {
+        Bytes patched = bytes;
+        patched[objectAt] = nameCount;
+        if (nameCount == 1)
+            patched[objectAt + 4] = 'w';   // a one-byte name without its NUL
+        MemoryFiles()[kPath] = patched;
+        Package p(kPath);
+        ASSERT_EQ(p.GetObjectCount(), 1);
+        EXPECT_EQ(p.LoadObject(0), nullptr) << int(nameCount);
+        EXPECT_EQ(p.entries[0].object, nullptr);
+    }
 }
 
 TEST_F(PackageTest, CreateObjectNamesAndTakesOverEntries)
