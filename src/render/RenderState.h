@@ -47,4 +47,6 @@ public:
     void SetAlphaTest(bool on);
     void SetBlend(uint8_t mode) { blendMode = mode; }
     void SetCull(uint8_t mode) { cullMode = mode; }
+    uint8_t GetBlend() const { return blendMode; }
+    void SetConstColor(uint32_t color) { constColor = color; }
 };

@@ -37,7 +37,9 @@ TEST(RenderState, SettersTouchOnlyTheirField)
 
     s.SetBlend(2);
     s.SetCull(0);
-    EXPECT_EQ(s.blendMode, 2);
+    EXPECT_EQ(s.GetBlend(), 2);
+    s.SetConstColor(0x80000000u);
+    EXPECT_EQ(s.constColor, 0x80000000u);
     EXPECT_EQ(s.cullMode, 0);
     EXPECT_EQ(s.fillMode, 0);
     EXPECT_EQ(s.switches, 0x07);
