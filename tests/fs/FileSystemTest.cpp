@@ -27,18 +27,6 @@ std::string Resolved(const char* text)
     return buffer;
 }
 
-std::string ReadAll(FileSystem& fs, const std::string& path)
-{
-    Stream* stream = fs.Open(path.c_str(), "rb");
-    if (!stream)
-        return "<missing>";
-    std::string bytes(static_cast<size_t>(stream->GetSize()), '\0');
-    int n = stream->Read(bytes.data(), static_cast<int>(bytes.size()));
-    bytes.resize(static_cast<size_t>(n));
-    fs.Close(stream);
-    return bytes;
-}
-
 PakArchive* Mount(FileSystem& fs, const std::string& pack, const std::string& mount)
 {
     return fs.RegisterPack(new PakArchive(), pack.c_str(), mount.c_str(), false);

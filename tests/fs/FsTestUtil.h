@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fs/FileSystem.h"
 #include "fs/PakArchive.h"
 
 #include <gtest/gtest.h>
@@ -105,4 +106,23 @@ inline std::string BuildPack(const std::vector<TestEntry>& entries, bool compres
     std::string pack(1, compress ? '\1' : '\0');
     PutU32(pack, offset);
     return pack + data + directory;
+}
+
+// Everything a stream holds, read from its start position.
+inline std::string ReadStream(Stream* stream)
+{
+    std::string bytes(static_cast<size_t>(stream->GetSize()), '\0');
+    bytes.resize(static_cast<size_t>(stream->Read(bytes.data(), static_cast<int>(bytes.size()))));
+    return bytes;
+}
+
+// A file read through a path space, or "<missing>" when it does not open.
+inline std::string ReadAll(FileSystem& fs, const std::string& path)
+{
+    Stream* stream = fs.Open(path.c_str(), "rb");
+    if (!stream)
+        return "<missing>";
+    std::string bytes = ReadStream(stream);
+    fs.Close(stream);
+    return bytes;
 }

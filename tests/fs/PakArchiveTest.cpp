@@ -9,23 +9,6 @@
 
 namespace {
 
-std::string ReadStream(Stream* stream)
-{
-    std::string bytes(static_cast<size_t>(stream->GetSize()), '\0');
-    bytes.resize(static_cast<size_t>(stream->Read(bytes.data(), static_cast<int>(bytes.size()))));
-    return bytes;
-}
-
-std::string ReadAll(FileSystem& fs, const std::string& path)
-{
-    Stream* stream = fs.Open(path.c_str(), "rb");
-    if (!stream)
-        return "<missing>";
-    std::string bytes = ReadStream(stream);
-    fs.Close(stream);
-    return bytes;
-}
-
 std::string Incompressible(size_t size, unsigned seed)
 {
     std::mt19937 random(seed);

@@ -47,17 +47,6 @@ void WriteZip(const std::string& path, const std::vector<TestEntry>& members, in
     zipClose(zip, nullptr);
 }
 
-std::string ReadAll(FileSystem& fs, const std::string& path)
-{
-    Stream* stream = fs.Open(path.c_str(), "rb");
-    if (!stream)
-        return "<missing>";
-    std::string bytes(static_cast<size_t>(stream->GetSize()), '\0');
-    bytes.resize(static_cast<size_t>(stream->Read(bytes.data(), static_cast<int>(bytes.size()))));
-    fs.Close(stream);
-    return bytes;
-}
-
 } // namespace
 
 TEST(ZipWriter, MembersListedByUnzip)
