@@ -1,0 +1,144 @@
+#include "WorldTestUtil.h"
+
+#include "world/AntiPortal.h"
+#include "world/ConvexHull.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConvexHull, BoxHullFacesOutwards) {
+    Array<Vector3> points, vertices;
+    Array<uint16_t> indices;
+    for (int i = 0; i < 8; i++) {
+        points.Push(Vector3((i & 1) ? 2.0f : 0.0f, (i & 2) ? 2.0f : 0.0f, (i & 4) ? 2.0f : 0.0f));
+    }
+    points.Push(Vector3(1, 1, 1));  // inside: not a hull vertex
+    ASSERT_TRUE(BuildConvexHull(points, vertices, indices));
+    EXPECT_EQ(vertices.Count(), 8);
+    ASSERT_EQ(indices.Count(), 36);
+    const Vector3 centre(1, 1, 1);
+    for (int i = 0; i < indices.Count(); i += 3) {
+        Plane p = Plane::FromPoints(vertices[indices[i]], vertices[indices[i + 2]], vertices[indices[i + 1]]);
+        EXPECT_LT(p.Distance(centre), 0.0f) << "triangle " << i / 3;
+    }
+}
+
+TEST(ConvexHull, FlatOrTooFewPointsGiveNoHull) {
+    Array<Vector3> flat, vertices;
+    Array<uint16_t> indices;
+    for (int i = 0; i < 6; i++) {
+        flat.Push(Vector3(static_cast<float>(i % 3), static_cast<float>(i / 3), 0));
+    }
+    vertices.Push(Vector3(7, 7, 7));
+    EXPECT_FALSE(BuildConvexHull(flat, vertices, indices));
+    EXPECT_EQ(vertices.Count(), 1);  // untouched
+    Array<Vector3> three;
+    three.Push(Vector3(0, 0, 0));
+    three.Push(Vector3(1, 0, 0));
+    three.Push(Vector3(0, 1, 0));
+    EXPECT_FALSE(BuildConvexHull(three, vertices, indices));
+}
+
+TEST(AntiPortal, ClosedMeshIsKeptAndNamedWithTheCounter) {
+    World world;
+    WorldMesh* box = MakeBoxMesh("door_antyp", 0, 0, 0, 1, 1, 1);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_TRUE(world.AddAntiPortalFromMesh(*box, false));
+    }
+    ASSERT_EQ(world.antiPortals.Count(), 3);
+    EXPECT_STREQ(world.antiPortals[2]->name.c_str(), "door_antyp_antyp2");
+    AntiPortal* ap = world.antiPortals[0];
+    EXPECT_EQ(ap->planes.Count(), 12);
+    // Two triangles per face share the index of the face's first plane.
+    int distinct = 0;
+    for (int t = 0; t < ap->trianglePlanes.Count(); t++) {
+        if (ap->trianglePlanes[t] == t) {
+            distinct++;
+        }
+    }
+    EXPECT_EQ(distinct, 6);
+    EXPECT_EQ(ap->box.max, Vector3(1, 1, 1));
+
+    world.EnableAntiPortal(String("door_antyp_antyp1"), false);
+    EXPECT_TRUE(world.antiPortals[1]->disabled);
+    EXPECT_FALSE(world.IsAntiPortalEnabled(String("door_antyp_antyp1")));
+    EXPECT_TRUE(world.IsAntiPortalEnabled(String("nothing")));
+    world.DeleteAntiPortal(String("door_antyp_antyp0"));
+    EXPECT_EQ(world.antiPortals.Count(), 2);
+
+    world.Release();
+    EXPECT_EQ(world.antiPortals.Count(), 0);
+    EXPECT_TRUE(world.AddAntiPortalFromMesh(*box, true));
+    EXPECT_STREQ(world.antiPortals[0]->name.c_str(), "door_antyp_antyp0");
+    EXPECT_TRUE(world.antiPortals[0]->disabled);
+    delete box;
+}
+
+TEST(AntiPortal, DegenerateMeshIsRefused) {
+    World world;
+    WorldMesh* quad = MakeQuadMesh("flat_antyp", 0.0f);
+    EXPECT_FALSE(world.AddAntiPortalFromMesh(*quad, false));
+    EXPECT_EQ(world.antiPortals.Count(), 0);
+    delete quad;
+}
+
+TEST(AntiPortal, EdgeNeighboursFindOpenHulls) {
+    AntiPortal ap;
+    const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    for (const Vector3& v : corners) {
+        ap.hullVertices.Push(v);
+    }
+    const uint16_t tris[12] = {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2};
+    for (uint16_t i : tris) {
+        ap.hullIndices.Push(i);
+    }
+    EXPECT_TRUE(ap.BuildEdgeNeighbours());
+    EXPECT_EQ(ap.triangleFlags.Count(), 4);
+    EXPECT_EQ(ap.edgeNeighbours[0], 1);  // edge 0-1 runs 1-0 in triangle 1
+
+    ap.hullIndices.Resize(9);
+    for (int i = 0; i < 9; i++) {
+        ap.hullIndices[i] = tris[i];
+    }
+    EXPECT_FALSE(ap.BuildEdgeNeighbours());
+    int open = 0;
+    for (int i = 0; i < ap.edgeNeighbours.Count(); i++) {
+        open += ap.edgeNeighbours[i] == 65535;
+    }
+    EXPECT_EQ(open, 3);
+
+    AntiPortal empty;
+    EXPECT_FALSE(empty.BuildEdgeNeighbours());
+}
+
+TEST(AntiPortal, PlacedMeshScalesLocalZBeforeTheTransform) {
+    WorldMesh* box = MakeBoxMesh("block_antyp", 0, 0, 0, 1, 1, 1);
+    box->SetPosition(Vector3(10, 0, 0));
+    AntiPortal ap(*box);
+    float maxX = -1, maxZ = -1;
+    for (const Vector3& v : ap.hullVertices) {
+        maxX = std::max(maxX, v.x);
+        maxZ = std::max(maxZ, v.z);
+    }
+    EXPECT_FLOAT_EQ(maxX, 11.0f);
+    EXPECT_FLOAT_EQ(maxZ, 0.9f);
+    delete box;
+}
+
+TEST(AntiPortal, PackageRecordRoundTrips) {
+    WorldMesh* box = MakeBoxMesh("b", 0, 0, 0, 1, 1, 1);
+    AntiPortal ap(*box);
+    delete box;
+    BufferStream s;
+    ap.Save(s.file);
+    s.Rewind();
+    AntiPortal back;
+    back.Load(s.file);
+    EXPECT_TRUE(back.LoadedClosed());
+    EXPECT_EQ(back.hullVertices.Count(), 8);
+    EXPECT_EQ(back.planes.Count(), 12);
+    EXPECT_EQ(back.box.max, Vector3(1, 1, 1));
+}
+
+}  // namespace
