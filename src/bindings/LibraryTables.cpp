@@ -34,4 +34,3 @@ const luaL_Reg gLibDMENU[] = {{nullptr, nullptr}};
 const luaL_Reg gLibMBOARD[] = {{nullptr, nullptr}};
 const luaL_Reg gLibMPSTATS[] = {{nullptr, nullptr}};
 const luaL_Reg gLibCONSOLE[] = {{nullptr, nullptr}};
-const luaL_Reg gLibVARRAY[] = {{nullptr, nullptr}};

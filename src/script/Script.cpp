@@ -122,13 +122,6 @@ void OpenStandardLibrary(lua_State* L, lua_CFunction open, const char* name)
     lua_call(L, 1, 0);
 }
 
-// Reads only the index field: no type check is wanted (nor a link-time need
-// for the class's type information).
-__attribute__((no_sanitize("vptr"))) int EntityIndex(const Entity* entity)
-{
-    return entity ? entity->index : 0;
-}
-
 } // namespace
 
 Script::Script() : L(nullptr), owner(false), stackIndex(0) {}
@@ -337,6 +330,13 @@ ScriptValue Script::GetGlobals() const
     if (!L)
         return ScriptValue();
     return ScriptValue(L, LUA_GLOBALSINDEX);
+}
+
+// Reads only the index field: no type check is wanted (nor a link-time need
+// for the class's type information).
+__attribute__((no_sanitize("vptr"))) int Script::EntityIndex(const Entity* entity)
+{
+    return entity ? entity->index : 0;
 }
 
 int32_t Script::ToInt32(double value)

@@ -85,6 +85,9 @@ public:
     // the int32 range wrap through int64 as the 32-bit engine did.
     static int32_t ToInt32(double value);
 
+    // The script handle of an entity: its index, 0 for none.
+    static int EntityIndex(const Entity* entity);
+
     // The panic road: dumps the call stack of the erring state into _ALERT
     // ("%s:%d:%s\n" per level from firstLevel outward).
     static int OnPanic(lua_State* state);
