@@ -1,0 +1,39 @@
+#include "FsTestUtil.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::string ToolPath()
+{
+    const char* build = std::getenv("ENGINE_BUILD_DIR");
+    return build ? std::string(build) + "/tools/pak/pak" : std::string();
+}
+
+int RunTool(const std::string& arguments)
+{
+    return std::system((ToolPath() + " " + arguments + " >/dev/null 2>&1").c_str());
+}
+
+} // namespace
+
+TEST(PakTool, CreateThenExtractRoundTrip)
+{
+    if (ToolPath().empty() || !std::filesystem::exists(ToolPath()))
+        GTEST_SKIP() << "pak tool not built";
+    TempDir dir;
+    WriteBytes(dir / "src/Levels/Demo/Map.DAT", std::string(20000, 'm'));
+    WriteBytes(dir / "src/readme.txt", "demo");
+    for (const char* compress : { "compress", "raw" }) {
+        const std::string pack = dir / (std::string(compress) + ".pak");
+        ASSERT_EQ(RunTool("create " + pack + " " + (dir / "src") + " " + compress), 0);
+        EXPECT_EQ(ReadBytes(pack)[0], compress[0] == 'c' ? 1 : 0);
+        const std::string out = dir / (std::string("out_") + compress);
+        ASSERT_EQ(RunTool("extract " + pack + " " + out), 0);
+        EXPECT_EQ(ReadBytes(out + "/levels/demo/map.dat"), std::string(20000, 'm'));
+        EXPECT_EQ(ReadBytes(out + "/readme.txt"), "demo");
+    }
+    EXPECT_NE(RunTool("create " + (dir / "x.pak") + " " + (dir / "missing")), 0);
+    EXPECT_NE(RunTool("extract " + (dir / "missing.pak") + " " + (dir / "out")), 0);
+    EXPECT_NE(RunTool("frobnicate a b"), 0);
+}
