@@ -482,7 +482,15 @@ int Script::NewTable()
 
 void Script::SetTable(int tableIndex)
 {
-    lua_settable(L, tableIndex);
+    // A store made by the engine is no script store: a constant table takes
+    // it into its storage without the write guard.
+    if (tableIndex < 0 && tableIndex > LUA_REGISTRYINDEX)
+        tableIndex = lua_gettop(L) + tableIndex + 1;
+    lua_pushvalue(L, tableIndex);
+    ResolveConstantTable(L, -1);
+    lua_insert(L, -3);
+    lua_settable(L, -3);
+    lua_pop(L, 1);
 }
 
 int Script::GetN(int tableIndex)

@@ -102,6 +102,23 @@ TEST_F(ConstantTables, RawAndNativeStoresAreNotGuarded)
     EXPECT_TRUE(Alerts().empty());
 }
 
+TEST_F(ConstantTables, EngineStoresThroughSetTableAreNotGuarded)
+{
+    Run("K = {}; table.setconstant(K)");
+    lua_getglobal(gScript.GetState(), "K");
+    int table = gScript.GetTop();
+    gScript.PushString("key");
+    gScript.PushInt(5);
+    gScript.SetTable(table);
+    gScript.PushInt(1);
+    gScript.PushString("first");
+    gScript.SetTable(-3);
+    EXPECT_EQ(gScript.GetTop(), table);
+    gScript.SetTop(0);
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_TRUE(Eval("K.key == 5 and K[1] == 'first' and table.getn(K) == 1"));
+}
+
 TEST_F(ConstantTables, NestedTablesAreGuardedToo)
 {
     Run("K = {inner = {}}; table.setconstant(K)");
