@@ -14,6 +14,19 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Sizes that no member of this length can inflate to are refused, so that
+// nothing is allocated for them.
+bool SizesAgree(const unz_file_info& info)
+{
+    if (info.compression_method == 0)
+        return info.uncompressed_size == info.compressed_size;
+    return info.uncompressed_size <= info.compressed_size * 1032ul + 64;
+}
+
+} // namespace
+
 ZipArchive::ZipArchive() = default;
 
 ZipArchive::~ZipArchive()
@@ -51,7 +64,7 @@ bool ZipArchive::Open(const char* zipPath, const char* mount)
         if (unzGetCurrentFileInfo(unzHandle, &info, entry->name, sizeof entry->name, nullptr, 0, nullptr, 0) != UNZ_OK
             || info.size_filename > static_cast<uLong>(kMaxEntryNameLength) || info.uncompressed_size > INT_MAX
             || unzGetFilePos(unzHandle, &position) != UNZ_OK || position.pos_in_zip_directory > UINT32_MAX
-            || position.num_of_file > UINT32_MAX)
+            || position.num_of_file > UINT32_MAX || !SizesAgree(info))
             return false;
         entry->name[info.size_filename] = 0;
         entry->archive = this;

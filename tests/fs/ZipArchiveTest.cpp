@@ -146,6 +146,15 @@ TEST(ZipReader, BrokenZipsFailCleanly)
     ASSERT_NE(fs.RegisterPack(new ZipArchive(), path.c_str(), "", false), nullptr);
     EXPECT_EQ(fs.Open("a.txt", "rb"), nullptr);
 
+    // A member claiming a size its data cannot inflate to is refused.
+    WriteZip(path, { { "a.txt", "abc" } });
+    std::string claim = ReadBytes(path);
+    size_t central = claim.find("PK\1\2");
+    ASSERT_NE(central, std::string::npos);
+    claim[central + 24 + 3] = '\x40';  // uncompressed size: about 1 GB
+    WriteBytes(path, claim);
+    EXPECT_EQ(fs.RegisterPack(new ZipArchive(), path.c_str(), "", false), nullptr);
+
     // A zip without members does not join the path space.
     zipClose(zipOpen((dir / "empty.zip").c_str(), APPEND_STATUS_CREATE), nullptr);
     EXPECT_EQ(fs.RegisterPack(new ZipArchive(), (dir / "empty.zip").c_str(), "", false), nullptr);
