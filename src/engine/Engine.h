@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/Package.h"
 #include "core/String.h"
 #include "core/SystemInfo.h"
 #include "engine/FixedStepTimer.h"
@@ -10,7 +11,6 @@ class PhysicsEngine;
 class NetManager;
 class Game;
 class World;
-class PackageCache;
 class Renderer;
 class RenderDevice;
 

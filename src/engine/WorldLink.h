@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/Package.h"
+
 class World;
 class Entity;
-class PackageCache;
 
 // The Engine's road to the World. The World's module installs its own link in
 // gWorldLink; until then no World is ever created, the Engine holds none and
