@@ -234,6 +234,20 @@ TEST(ScriptPanicDeathTest, MissingCallbackEndsTheProcess)
         testing::ExitedWithCode(1), "");
 }
 
+// An error raised outside any call of the host (a host read through a
+// metamethod that fails) reaches Lua's own panic, which ends the process.
+TEST(ScriptPanicDeathTest, ErrorOutsideAnyCallEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gScript.Init();
+            gScript.DoString("setmetatable(_G, {__index = function() error('no such global') end})");
+            lua_getglobal(gScript.GetState(), "Missing");
+        },
+        testing::ExitedWithCode(1), "LUA CRITICAL ERROR: Unknown error\n");
+}
+
 TEST_F(ScriptHost, PanicDumpNamesEveryLevel)
 {
     // Through a store into a constant table, whose handler returns here.
