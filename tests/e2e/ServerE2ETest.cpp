@@ -95,6 +95,16 @@ end
         << server.Output();
 }
 
+TEST(ServerE2E, ExtraPacksBesideTheDataAreMountedOverIt)
+{
+    ServerProcess server;
+    ASSERT_TRUE(server.WritePack("data/extra.dhm", "lscripts/loader.lua",
+                                 ServerProcess::LoaderText() + "\nMsgBox(\"from the extra pack\")\nExit()\n"));
+    server.Start();
+    EXPECT_EQ(server.WaitForExit(), 0);
+    EXPECT_NE(server.Output().find("Script Message: from the extra pack"), std::string::npos) << server.Output();
+}
+
 TEST(ServerE2E, MsgBoxPrintsAScriptMessage)
 {
     ServerProcess server;

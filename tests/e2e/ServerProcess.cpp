@@ -63,13 +63,30 @@ void ServerProcess::WriteFile(const std::string& path, const std::string& text)
     std::ofstream(full, std::ios::binary) << text;
 }
 
-void ServerProcess::AppendToLoader(const std::string& text)
+std::string ServerProcess::LoaderText()
 {
     fs::path source = fs::path(EnvOr("ENGINE_SOURCE_DIR", ENGINE_SOURCE_DIR_DEFAULT)) / "data/lscripts/loader.lua";
     std::ifstream in(source, std::ios::binary);
     std::stringstream loader;
     loader << in.rdbuf();
-    WriteFile("data/lscripts/loader.lua", loader.str() + "\n" + text + "\n");
+    return loader.str();
+}
+
+void ServerProcess::AppendToLoader(const std::string& text)
+{
+    WriteFile("data/lscripts/loader.lua", LoaderText() + "\n" + text + "\n");
+}
+
+bool ServerProcess::WritePack(const std::string& packPath, const std::string& entryPath, const std::string& text)
+{
+    std::string source = root + "-pack";
+    fs::create_directories(fs::path(source) / fs::path(entryPath).parent_path());
+    std::ofstream(fs::path(source) / entryPath, std::ios::binary) << text;
+    fs::path tool = fs::path(EnvOr("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT)) / "tools/pak/pak";
+    std::string command = "'" + tool.string() + "' create '" + root + "/" + packPath + "' '" + source + "' > /dev/null";
+    bool packed = system(command.c_str()) == 0;
+    fs::remove_all(source);
+    return packed;
 }
 
 bool ServerProcess::FileExists(const std::string& path) const

@@ -17,6 +17,11 @@ public:
     // The demo loader with extra script text appended, as a loose file that
     // wins over the packed one.
     void AppendToLoader(const std::string& text);
+    // Packs one file (entry path and text) into a pack below the tree copy
+    // with the project's pack tool.
+    bool WritePack(const std::string& packPath, const std::string& entryPath, const std::string& text);
+    // The demo loader's text.
+    static std::string LoaderText();
     bool FileExists(const std::string& path) const;
     void RemoveFile(const std::string& path);
 
