@@ -10,6 +10,9 @@
 #include "net/NetEntity.h"
 #include "net/NetMessage.h"
 #include "net/NetPeerHost.h"
+#include "net/EntitySnapshot.h"
+#include "net/FrameRecord.h"
+#include "net/NetPeer.h"
 #include "net/PlayerInput.h"
 
 // A peer's surroundings with a clock the test moves and a wire that keeps
@@ -67,6 +70,16 @@ public:
         return nullptr;
     }
 
+    NetEntity* CreateNetEntity(int32_t netId, int entityClass) override;
+    void DeleteNetEntity(NetEntity* record) override
+    {
+        for (int i = 0; i < entities.Count(); ++i)
+            if (entities[i] == record)
+                entities.RemoveAtSwap(i);
+        deleted.push_back(record->netId);
+        delete record;
+    }
+
     // The datagrams sent since the last call.
     std::vector<std::vector<uint8_t>> Take()
     {
@@ -93,5 +106,77 @@ public:
     std::vector<int> connected;
     std::vector<int> disconnected;
     std::vector<PlayerInput> inputsRun;
+    std::vector<int32_t> deleted;
     Array<NetEntity*> entities;
 };
+
+// A replicated record whose creation carries `size` filler bytes, a value and
+// a name through the peer's string dictionary, and whose update carries
+// `updateSize` filler bytes and the value when the value changed.
+class FakeNetEntity : public NetEntity {
+public:
+    FakeNetEntity(int32_t netId_, int size_ = 0, float value_ = 0.0f, const char* name_ = "e")
+        : NetEntity(netId_), size(size_), value(value_), name(name_)
+    {
+    }
+
+    EntitySnapshot* WriteCreate(NetMessage& msg, NetPeer& peer, FrameRecord& frame) override
+    {
+        WriteEntityHeader(msg, netId, 0);
+        msg.WriteU16(static_cast<uint16_t>(size));
+        msg.Fill('c', static_cast<uint16_t>(size));
+        msg.WriteFloat(value);
+        peer.stringDictionary.Write(msg, String(name.c_str()));
+        return Leave(frame);
+    }
+    bool WriteUpdate(NetMessage& msg, NetPeer&, FrameRecord& frame, const EntitySnapshot* base) override
+    {
+        Leave(frame);
+        if (base->position.x == value)
+            return false;
+        WriteEntityHeader(msg, netId, 0);
+        msg.WriteU16(static_cast<uint16_t>(updateSize));
+        msg.Fill('u', static_cast<uint16_t>(updateSize));
+        msg.WriteFloat(value);
+        return true;
+    }
+    bool ReadCreate(NetMessage& msg, NetPeer& peer, FrameRecord& frame) override
+    {
+        msg.Skip(msg.ReadU16());
+        value = msg.ReadFloat();
+        String text = peer.stringDictionary.Read(msg);
+        name = text.c_str() ? text.c_str() : "";
+        Leave(frame);
+        return !msg.HasError();
+    }
+    bool ReadUpdate(NetMessage& msg, NetPeer&, FrameRecord& frame, FrameRecord&) override
+    {
+        msg.Skip(msg.ReadU16());
+        value = msg.ReadFloat();
+        Leave(frame);
+        return !msg.HasError();
+    }
+
+    EntitySnapshot* Leave(FrameRecord& frame)
+    {
+        EntitySnapshot* s = new EntitySnapshot;
+        s->netId = netId;
+        s->position.x = value;
+        frame.info->AddSnapshot(s);
+        return s;
+    }
+
+    int size;
+    int updateSize = 0;
+    float value;
+    std::string name;
+};
+
+inline NetEntity* FakeNetHost::CreateNetEntity(int32_t netId, int entityClass)
+{
+    if (entityClass != 0)
+        return nullptr;
+    NetEntity* e = new FakeNetEntity(netId);
+    entities.Push(e);
+    return e;
+}
