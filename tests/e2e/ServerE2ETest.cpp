@@ -171,7 +171,8 @@ TEST(ServerE2E, HelpAndStatusAnswerOnTheConsole)
     ASSERT_TRUE(server.WaitForFile("Bin/config.ini")) << server.Output();
     server.Type("status\r");
     EXPECT_TRUE(server.WaitForOutput("Map: DM_Sacred")) << server.Output();
-    server.Type("help\r");
+    // Tab completes the command through the scripts.
+    server.Type("he\t\r");
     EXPECT_TRUE(server.WaitForOutput("quit - saves")) << server.Output();
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0);
