@@ -35,7 +35,16 @@ TEST(ServerE2E, QuitOnTheConsoleSavesTheConfigurationAndEndsCleanly)
     ASSERT_TRUE(server.FileExists("Bin/config.ini"));
     std::string config = ReadFile(server.Root() + "/Bin/config.ini");
     EXPECT_NE(config.find("ServerPort = 3455"), std::string::npos) << config;
-    EXPECT_NE(server.Output().find("levels not registered"), std::string::npos);
+}
+
+TEST(ServerE2E, MissingLevelsPackIsReported)
+{
+    ServerProcess server;
+    server.RemoveFile("data/levels.pak");
+    server.AppendToLoader("Exit()");
+    server.Start();
+    EXPECT_EQ(server.WaitForExit(), 0);
+    EXPECT_NE(server.Output().find("levels not registered"), std::string::npos) << server.Output();
 }
 
 TEST(ServerE2E, ConfiguredMapAndPortWinOverTypedOnes)
