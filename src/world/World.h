@@ -36,9 +36,9 @@ extern RegionCreator gRegionCreator;
 class World {
 public:
     // A level opens at most this many object packages.
-    static const int kMaxPackages = 16;
+    static constexpr int kMaxPackages = 16;
     // A mesh file holds at most this many records.
-    static const int kMaxMeshRecords = 4096;
+    static constexpr int kMaxMeshRecords = 4096;
 
     World();
     World(const World&) = delete;

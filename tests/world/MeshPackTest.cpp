@@ -269,3 +269,70 @@ TEST(MeshRecord, ReaderKeepsFirstMeshTextureAndLastLightmapAndIdentityMatrix) {
 }
 
 }  // namespace
+
+namespace {
+
+class ObjectPackageTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.File("level.dat");
+};
+
+TEST_F(ObjectPackageTest, ZonesPortalsAndMeshesComeFromThePackage) {
+    Zone plain, death, ladder;
+    plain.name = String("zone_hall");
+    plain.box = AABB(Vector3(0, 0, 0), Vector3(4, 4, 4));
+    death.name = String("zone_pit_DEATH");
+    ladder.name = String("zone_ladder");
+    Portal portal;
+    portal.name = String("door_portal");
+    portal.outline.AddVertex(Vector3(4, 0, 0));
+    portal.outline.AddVertex(Vector3(4, 2, 0));
+    portal.outline.AddVertex(Vector3(4, 2, 2));
+    WorldMesh* box = MakeBoxMesh("pillar", 0, 0, 0, 1, 1, 1);
+    AntiPortal anti(*box);
+    WorldMesh* floor = MakeQuadMesh("floor", 0.0f);
+    WritePackage(path, {&plain, &death, &portal, &anti, floor, &ladder});
+    delete box;
+    delete floor;
+
+    World world;
+    ASSERT_TRUE(world.LoadMeshPak(path.c_str()));
+    EXPECT_EQ(world.packageCount, 1);
+    ASSERT_EQ(world.zones.Count(), 1);
+    EXPECT_EQ(world.zones[0]->index, 0);
+    EXPECT_EQ(world.zones[0]->box.max, Vector3(4, 4, 4));
+    EXPECT_EQ(world.deathZones.Count(), 1);
+    EXPECT_EQ(world.ladderZones.Count(), 1);
+    ASSERT_EQ(world.portals.Count(), 1);
+    EXPECT_EQ(world.portals[0]->planeIndex, 0);
+    EXPECT_EQ(world.portals[0]->backOutline.vertices[0], Vector3(4, 2, 2));
+    EXPECT_EQ(world.antiPortals.Count(), 0);  // walked, not kept
+    ASSERT_EQ(world.meshes.Count(), 1);
+    EXPECT_STREQ(world.meshes[0]->fileName.c_str(), path.c_str());
+    EXPECT_EQ(world.meshes[0]->mapId, 0);
+    EXPECT_EQ(world.meshes[0]->vertices.Count(), 4);
+    EXPECT_EQ(world.GetEntityByIndex(1), world.meshes[0]);
+    world.Release();
+    EXPECT_EQ(world.packageCount, 0);
+}
+
+TEST_F(ObjectPackageTest, SeventeenthPackageAndMissingFileAreRefused) {
+    WorldMesh* floor = MakeQuadMesh("floor", 0.0f);
+    WritePackage(path, {floor});
+    delete floor;
+    World world;
+    for (int i = 0; i < World::kMaxPackages; i++) {
+        ASSERT_TRUE(world.LoadMeshPak(path.c_str())) << i;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(world.LoadMeshPak(path.c_str()));
+    EXPECT_FALSE(world.LoadMeshPak(dir.File("missing.dat").c_str()));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("level.dat"), std::string::npos);
+    EXPECT_NE(err.find("missing.dat"), std::string::npos);
+    EXPECT_EQ(world.packageCount, World::kMaxPackages);
+    EXPECT_EQ(world.meshes.Count(), World::kMaxPackages);
+}
+
+}  // namespace

@@ -143,41 +143,12 @@ TEST(FogVolume, CopiesTheMeshAndLeavesListedMeshesAlive) {
     EXPECT_STREQ(kept.GetClassName(), "WorldMesh");
 }
 
-// A package file holding one "WorldMesh" object, written as the package
-// reader expects it: names, entries, then the object's data.
-void WritePackage(const std::string& path, WorldMesh& mesh) {
-    BufferStream object(8192);
-    mesh.Save(object.file);
-    std::vector<uint8_t> bytes;
-    auto u32 = [&bytes](uint32_t v) {
-        for (int i = 0; i < 4; i++) {
-            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    auto str = [&](const char* s) {
-        u32(static_cast<uint32_t>(std::strlen(s) + 1));
-        bytes.insert(bytes.end(), s, s + std::strlen(s) + 1);
-    };
-    u32(3);
-    str("items");
-    str("WorldMesh");
-    str(mesh.name.c_str());
-    u32(1);
-    u32(0);
-    u32(1);
-    u32(2);
-    u32(static_cast<uint32_t>(object.Written()));
-    u32(static_cast<uint32_t>(bytes.size() + 4));
-    bytes.insert(bytes.end(), object.buffer.begin(), object.buffer.begin() + object.Written());
-    WriteFileBytes(path, bytes, bytes.size());
-}
-
 class FactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         WorldMesh* crate = MakeBoxMesh("crate", 1, 1, 1, 3, 3, 3);
         crate->matrix = Matrix4::MakeTranslation(1, 0, 0);
-        WritePackage(path, *crate);
+        WritePackage(path, {crate});
         delete crate;
     }
     void TearDown() override { gEntityCacheEnabled = false; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -123,4 +124,47 @@ inline WorldMesh* MakeQuadMesh(const char* name, float x0) {
     }
     mesh->ComputeBounds();
     return mesh;
+}
+
+// A package file of objects, written as the package reader expects it:
+// the name table (package name, then class and object names), the entries,
+// then each object's own data.
+inline void WritePackage(const std::string& path, std::vector<Object*> objects) {
+    std::vector<std::vector<uint8_t>> data;
+    for (Object* o : objects) {
+        BufferStream s(16384);
+        o->Save(s.file);
+        data.emplace_back(s.buffer.begin(), s.buffer.begin() + s.Written());
+    }
+    std::vector<uint8_t> bytes;
+    auto u32 = [&bytes](uint32_t v) {
+        for (int i = 0; i < 4; i++) {
+            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    auto str = [&](const char* s) {
+        u32(static_cast<uint32_t>(std::strlen(s) + 1));
+        bytes.insert(bytes.end(), s, s + std::strlen(s) + 1);
+    };
+    u32(static_cast<uint32_t>(1 + 2 * objects.size()));
+    str("package");
+    for (Object* o : objects) {
+        str(o->GetClassName());
+        str(o->name.c_str());
+    }
+    u32(static_cast<uint32_t>(objects.size()));
+    // Entry records are 20 bytes; the data follows them in order.
+    uint32_t offset = static_cast<uint32_t>(bytes.size() + 20 * objects.size());
+    for (size_t i = 0; i < objects.size(); i++) {
+        u32(0);
+        u32(static_cast<uint32_t>(1 + 2 * i));
+        u32(static_cast<uint32_t>(2 + 2 * i));
+        u32(static_cast<uint32_t>(data[i].size()));
+        u32(offset);
+        offset += static_cast<uint32_t>(data[i].size());
+    }
+    for (const std::vector<uint8_t>& d : data) {
+        bytes.insert(bytes.end(), d.begin(), d.end());
+    }
+    WriteFileBytes(path, bytes, bytes.size());
 }
