@@ -216,3 +216,60 @@ TEST_F(FactoryTest, CachedMeshComesBackWithANewIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MeshRecordPackage, GroupNamesLoseDirectoryAndExtension) {
+    Mesh mesh;
+    mesh.objectName = String("sub");
+    mesh.textureName = String("textures\\walls\\brick01.dds");
+    mesh.groups.Resize(2);
+    mesh.groups[0].textureName = String("textures\\walls\\brick01.dds");
+    mesh.groups[1].textureName = String("maps/metal.tga");
+    mesh.groups[1].firstIndex = 6;
+    mesh.vertices.Resize(13);
+    const uint16_t list[9] = {4, 5, 6, 4, 6, 7, 10, 11, 12};
+    for (uint16_t i : list) {
+        mesh.indices.Push(i);
+    }
+    BufferStream s(8192);
+    ASSERT_TRUE(mesh.Save(s.file));
+    s.Rewind();
+    Mesh back;
+    ASSERT_TRUE(back.Load(s.file));
+    EXPECT_STREQ(back.groups[0].textureName.c_str(), "brick01");
+    EXPECT_STREQ(back.groups[1].textureName.c_str(), "metal");
+    EXPECT_STREQ(back.textureName.c_str(), "brick01");
+    EXPECT_EQ(back.groups[0].minVertex, 4u);
+    EXPECT_EQ(back.groups[0].vertexCount, 4u);
+    EXPECT_EQ(back.groups[1].minVertex, 10u);
+    EXPECT_EQ(back.groups[1].vertexCount, 3u);
+
+    // Cut short or with an index past the vertices: refused, mesh unchanged.
+    for (int cut : {10, s.Written() - 1}) {
+        s.file.Attach(s.buffer.data(), cut, false);
+        Mesh m;
+        m.objectName = String("keep");
+        EXPECT_FALSE(m.Load(s.file)) << cut;
+        EXPECT_STREQ(m.objectName.c_str(), "keep");
+    }
+    mesh.indices[8] = 13;
+    BufferStream bad(8192);
+    mesh.Save(bad.file);
+    bad.Rewind();
+    Mesh m;
+    EXPECT_FALSE(m.Load(bad.file));
+}
+
+TEST(MeshRecordPackage, SetMapNameKinds) {
+    Mesh mesh;
+    mesh.SetMapName(3, String("x"));
+    EXPECT_EQ(mesh.mapFlags, 0u);
+    mesh.SetMapName(2, String("n"));
+    mesh.SetMapName(8, String("d"));
+    EXPECT_EQ(mesh.mapFlags, 10u);
+    EXPECT_STREQ(mesh.normalMapName.c_str(), "n");
+    EXPECT_STREQ(mesh.detailMap.name.c_str(), "d");
+}
+
+}  // namespace
