@@ -3,7 +3,7 @@
 bool Ray::IntersectsAABB(const AABB& box) const {
     // Candidate planes: for each axis the box face the origin lies beyond.
     bool inside = true;
-    float candidate[3];
+    float candidate[3] = {0.0f, 0.0f, 0.0f};
     bool within[3];
     for (int i = 0; i < 3; i++) {
         within[i] = false;
