@@ -18,3 +18,14 @@ void PackageCacheClear(PackageCache& cache) {
     }
     cache.Clear();
 }
+
+String GetEntryName(const Package& package, int entry) {
+    if (entry < 0 || entry >= package.entries.Count()) {
+        return String("");
+    }
+    uint32_t name = package.entries[entry].objectNameIndex;
+    if (name >= static_cast<uint32_t>(package.names.Count())) {
+        return String("");
+    }
+    return package.names[static_cast<int>(name)];
+}

@@ -10,3 +10,7 @@ Package* PackageCacheGetOrLoad(PackageCache& cache, const char* path);
 
 // Deletes every cached package and empties the cache.
 void PackageCacheClear(PackageCache& cache);
+
+// A copy of the object name of a package entry (the empty text for an index
+// outside the table or a name index outside the name table).
+String GetEntryName(const Package& package, int entry);

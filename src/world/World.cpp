@@ -2,6 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/Package.h"
+#include "world/ActiveList.h"
 #include "world/AntiPortal.h"
 #include "world/Entity.h"
 #include "world/FogVolume.h"
@@ -304,12 +305,7 @@ void World::AddEntity(Entity* e) {
         return;
     }
     if (e->world != this) {
-        if (activeEntities) {
-            activeEntities->activeBackLink = &e->nextActive;
-        }
-        e->nextActive = activeEntities;
-        e->activeBackLink = &activeEntities;
-        activeEntities = e;
+        ActiveList::PushFront(activeEntities, e);
         e->world = this;
     }
     if (e->index == 0) {
@@ -323,12 +319,7 @@ void World::RemoveEntity(Entity* e) {
         return;
     }
     if (e->world == this) {
-        if (e->nextActive) {
-            e->nextActive->activeBackLink = e->activeBackLink;
-        }
-        *e->activeBackLink = e->nextActive;
-        e->nextActive = nullptr;
-        e->activeBackLink = nullptr;
+        ActiveList::Remove(e);
         e->world = nullptr;
     }
     for (int i = 0; i < zones.Count(); i++) {

@@ -2,6 +2,7 @@
 
 #include "world/AntiPortal.h"
 #include "world/FogVolume.h"
+#include "world/PackageCache.h"
 #include "world/Portal.h"
 #include "world/Zone.h"
 
@@ -299,6 +300,8 @@ TEST_F(ObjectPackageTest, ZonesPortalsAndMeshesComeFromThePackage) {
     World world;
     ASSERT_TRUE(world.LoadMeshPak(path.c_str()));
     EXPECT_EQ(world.packageCount, 1);
+    EXPECT_STREQ(GetEntryName(*world.packages[0], 1).c_str(), "zone_pit_DEATH");
+    EXPECT_STREQ(GetEntryName(*world.packages[0], 6).c_str(), "");
     ASSERT_EQ(world.zones.Count(), 1);
     EXPECT_EQ(world.zones[0]->index, 0);
     EXPECT_EQ(world.zones[0]->box.max, Vector3(4, 4, 4));
