@@ -111,7 +111,7 @@ void World::Release() {
         if (pickedEntity == mesh) {
             pickedEntity = nullptr;
         }
-        SetSlot(mesh, -1);
+        entitySlots.Remove(mesh);
         meshes[i] = nullptr;
         delete mesh;
     }
@@ -267,7 +267,13 @@ int World::SlotOf(Entity* e) {
 }
 
 void World::SetSlot(Entity* e, int slot) {
-    *entitySlots.Set(e) = slot;
+    // One entry per entity: the map would otherwise grow with every change
+    // for as long as the server runs.
+    if (int* existing = entitySlots.Find(e)) {
+        *existing = slot;
+    } else {
+        *entitySlots.Set(e) = slot;
+    }
 }
 
 void World::AddMeshBySlot(WorldMesh* mesh) {
@@ -352,6 +358,8 @@ void World::DestroyEntity(Entity* e) {
     if (e->type == ENTITY_ENVIRONMENT) {
         UpdateAllEntities();
     }
+    // A freed address may come back for a new entity: forget this one.
+    entitySlots.Remove(e);
     delete e;
 }
 

@@ -204,7 +204,7 @@ void World::SortLevelMesh(WorldMesh* mesh, int packIndex, int& nonBoxZones) {
         FogVolume* volume = new FogVolume(*mesh, NameHas(mesh, "vollight") ? 0 : 1);
         delete mesh;
         AddEntity(volume);
-        *entitySlots.Set(volume) = fogVolumes.Push(volume);
+        SetSlot(volume, fogVolumes.Push(volume));
     } else if (NameHas(mesh, "glass")) {
         mesh->packIndex = packIndex;
         if (!(mesh->flags & MESH_FLAG_NTU)) {

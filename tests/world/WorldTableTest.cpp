@@ -191,3 +191,22 @@ TEST(WorldZones, ReleaseTakesEntitiesOutOfZoneMemberLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorldTable, SlotMapDoesNotGrowWithChurn) {
+    World world;
+    for (int i = 0; i < 100; i++) {
+        WorldMesh* mesh = new WorldMesh();
+        world.RegisterMesh(mesh);
+        world.RegisterMesh(mesh);  // re-registering takes the first free slot again
+        world.AddEntity(mesh);
+        EXPECT_EQ(world.meshes.Count(), 1);
+        EXPECT_EQ(world.meshes[0], mesh);
+        world.DestroyEntity(mesh);
+        EXPECT_EQ(world.meshes[0], nullptr);
+    }
+    EXPECT_LE(world.entitySlots.EntryCount(), 2);
+}
+
+}  // namespace
