@@ -232,6 +232,26 @@ TEST_F(MeshPackTest, EveryTruncationFailsCleanly) {
     }
 }
 
+TEST_F(MeshPackTest, FlippedBytesNeverReadOutOfBounds) {
+    SaveList(pack, {MakeTriangleMesh("floor", false), MakeBoxMesh("zone_a", 0, 0, 0, 1, 1, 1)});
+    std::vector<uint8_t> good = ReadFileBytes(pack);
+    for (size_t at = 0; at < good.size(); at++) {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] ^= 0xFF;
+        WriteFileBytes(pack, bytes, bytes.size());
+        World world;
+        testing::internal::CaptureStderr();
+        bool ok = world.LoadMeshPakFile(pack.c_str());
+        testing::internal::GetCapturedStderr();
+        if (ok) {
+            // Whatever loaded is consistent: every index names a vertex.
+            for (int i = 0; i < world.meshes.Count(); i++) {
+                EXPECT_TRUE(world.meshes[i]->IndicesInRange()) << "byte " << at;
+            }
+        }
+    }
+}
+
 TEST_F(MeshPackTest, IndexPastTheVerticesIsRefused) {
     WorldMesh* bad = MakeTriangleMesh("floor", false);
     bad->indices[2] = 3;
