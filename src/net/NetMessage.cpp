@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/Stream.h"
+#include "fs/FileSystem.h"
 
 int gNetMessageTag = 0;
 
@@ -247,4 +248,28 @@ bool NetMessage::ReadFromStream(Stream& stream)
     cursor = n;
     error = false;
     return stream.Read(data, n) != 0;
+}
+
+bool NetMessage::WriteToFile(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    Stream* stream = gFileSystem.OpenForWrite(path, "wb");
+    if (!stream)
+        return false;
+    bool ok = WriteToStream(*stream);
+    gFileSystem.Close(stream);
+    return ok;
+}
+
+bool NetMessage::ReadFromFile(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    Stream* stream = gFileSystem.Open(path, "rb");
+    if (!stream)
+        return false;
+    bool ok = ReadFromStream(*stream);
+    gFileSystem.Close(stream);
+    return ok;
 }

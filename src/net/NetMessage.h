@@ -86,9 +86,11 @@ public:
 
     void Finish();
 
-    // Raw save and load of the message bytes (no header) on an open stream.
-    // Write finishes the message first; Read replaces the buffer by one of
-    // exactly the stream's size and leaves the cursor at its end.
+    // Raw save and load of the message bytes, no header, through the file
+    // system. Write finishes the message first; Read replaces the buffer by
+    // one of exactly the file's size and leaves the cursor at its end.
+    bool WriteToFile(const char* path);
+    bool ReadFromFile(const char* path);
     bool WriteToStream(Stream& stream);
     bool ReadFromStream(Stream& stream);
 

@@ -140,3 +140,48 @@ TEST(NetMessage, FinishReportsOversizeMessagesWithTheirTag)
               "Bug!!! Message bigger than MAX_UDP_PACKET_SIZE!!! Size = 1401, nr = 13\n");
     EXPECT_EQ(CaptureFinishReport(1401, 0), "Bug!!! Message bigger than MAX_UDP_PACKET_SIZE!!! Size = 1401, nr = 0\n");
 }
+
+namespace {
+
+std::string TempPath(const char* name)
+{
+    return testing::TempDir() + name;
+}
+
+} // namespace
+
+TEST(NetMessage, FileSaveAndLoadKeepTheBytesOnly)
+{
+    std::string path = TempPath("netmessage_roundtrip.bin");
+    NetMessage out(64);
+    out.WriteU32(0xCAFEBABE);
+    out.WriteString("abc");
+    ASSERT_TRUE(out.WriteToFile(path.c_str()));
+    EXPECT_EQ(out.GetSize(), 8);
+
+    NetMessage in(4);
+    ASSERT_TRUE(in.ReadFromFile(path.c_str()));
+    EXPECT_EQ(in.GetSize(), 8);
+    EXPECT_EQ(in.GetPosition(), 8);
+    EXPECT_EQ(Bytes(in), Bytes(out));
+    in.Rewind();
+    EXPECT_EQ(in.ReadU32(), 0xCAFEBABEu);
+    EXPECT_STREQ(in.ReadString().c_str(), "abc");
+    EXPECT_FALSE(in.HasError());
+    std::remove(path.c_str());
+}
+
+TEST(NetMessage, FileFailuresReportFalse)
+{
+    NetMessage msg(16);
+    EXPECT_FALSE(msg.WriteToFile(""));
+    EXPECT_FALSE(msg.ReadFromFile(""));
+    EXPECT_FALSE(msg.ReadFromFile(TempPath("no_such_netmessage.bin").c_str()));
+
+    std::string path = TempPath("netmessage_empty.bin");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fclose(f);
+    EXPECT_FALSE(msg.ReadFromFile(path.c_str()));
+    EXPECT_EQ(msg.GetSize(), 0);
+    std::remove(path.c_str());
+}
