@@ -14,6 +14,10 @@ enum : uint8_t {
 
 // Most inputs one client frame may carry.
 const int kMaxInputsPerFrame = 50;
+// New tick numbers a frame may add beyond one per millisecond since the
+// previous frame: lost ticks are filled in with empty records, and no real
+// client runs ticks shorter than a millisecond.
+const uint32_t kMaxTickBurst = 64;
 // Base distances from here on are out of reach.
 const uint32_t kMaxBaseDistance = 65001;
 
@@ -335,9 +339,11 @@ bool NetPeer::ReadClientFrame(NetMessage& msg)
     FrameRecord* base = FindRecord(newestNumber - distance);
     if (!base)
         return false; // a base we never had or already dropped
+    uint32_t now = host.GetTime();
+    if (newestNumber - newest->frameNumber > kMaxTickBurst + (now - inputBankTime))
+        return false; // more ticks than time passed
     FreeRecordsBefore(base);
 
-    uint32_t now = host.GetTime();
     uint32_t banked = inputBank + (now - inputBankTime);
     inputBank = banked > kMaxInputBankMs ? kMaxInputBankMs : banked;
     inputBankTime = now;

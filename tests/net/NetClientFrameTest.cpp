@@ -188,6 +188,17 @@ TEST_F(ServerFrameReadTest, MalformedFramesAreRejectedWhole)
     EXPECT_EQ(host.inputsRun.size(), 1u);
 }
 
+TEST_F(ServerFrameReadTest, TickNumbersCannotRunAheadOfTime)
+{
+    EXPECT_TRUE(Send(ClientFrame(8, 1, 1, 1, Full(10, 1))));
+    host.now += 10;
+    Send(ClientFrame(8, 1000, 999, 1, Full(10, 1)));
+    EXPECT_EQ(LastNumber(), 1u);
+    host.now += 1000;
+    EXPECT_TRUE(Send(ClientFrame(8, 1000, 999, 1, Full(10, 1))));
+    EXPECT_EQ(LastNumber(), 1000u);
+}
+
 TEST_F(ServerFrameReadTest, FramesBeforeSynchronisationAreIgnored)
 {
     peer.state = EStateLoadingMap;
