@@ -193,14 +193,16 @@ bool NetPeer::ReadHeader(NetMessage& datagram)
     // Old or duplicate; or a jump no real peer makes; or an acknowledgement
     // of a datagram never sent. None of them may move the channel or keep
     // it alive.
+    uint32_t now = host.GetTime();
+    uint64_t window = kSequenceWindow + 2 * static_cast<uint64_t>(now - lastReceiveTime);
     if (sequence <= incomingSequence)
         return false;
-    if (sequence - incomingSequence > kSequenceWindow)
+    if (sequence - incomingSequence > window)
         return false;
     if (ack >= outgoingSequence)
         return false;
 
-    lastReceiveTime = host.GetTime();
+    lastReceiveTime = now;
     if (ack > acknowledgedSequence)
         acknowledgedSequence = ack;
 

@@ -60,7 +60,9 @@ public:
     static constexpr uint32_t kKeepAliveMs = 301;
     static constexpr uint32_t kTimeoutMs = 60000;
     static constexpr uint32_t kLoadingTimeoutMs = 120000;
-    // Highest jump of the incoming sequence number one datagram may make.
+    // Highest jump of the incoming sequence number one datagram may make,
+    // plus two for each millisecond since the last accepted datagram (no
+    // real peer sends faster), so long outages still recover.
     static constexpr uint32_t kSequenceWindow = 256;
     static constexpr int kDefaultFrameRate = 25;
     // Most input time a client may bank ahead of real time.

@@ -175,18 +175,28 @@ TEST_F(ChannelTest, OldAndDuplicateDatagramsAreIgnored)
 
 TEST_F(ChannelTest, HostileHeadersNeitherMoveTheChannelNorKeepItAlive)
 {
-    host.now = 1000 + 50000;
-    // A sequence far past the window, and an acknowledgement of a datagram
-    // never sent.
-    EXPECT_FALSE(Deliver(peer, Header(1 + NetPeer::kSequenceWindow, false, 0, false)));
-    EXPECT_FALSE(Deliver(peer, Header(1, false, 5, false)));
+    EXPECT_FALSE(Deliver(peer, Header(1, false, 0, false)));
+    host.now += 50;
+    // A sequence far past what the time since the last datagram allows, and
+    // an acknowledgement of a datagram never sent.
+    EXPECT_FALSE(Deliver(peer, Header(2 + NetPeer::kSequenceWindow + 100, false, 0, false)));
+    EXPECT_FALSE(Deliver(peer, Header(2, false, 5, false)));
+    host.now += 1001;
     EXPECT_TRUE(peer.IsStalled());
     // The real sequence still gets through afterwards.
-    EXPECT_FALSE(Deliver(peer, Header(NetPeer::kSequenceWindow, false, 0, false)));
+    EXPECT_FALSE(Deliver(peer, Header(2, false, 0, false)));
     EXPECT_FALSE(peer.IsStalled());
     host.now += 60001;
     peer.Service();
     EXPECT_TRUE(peer.IsDisconnected());
+}
+
+TEST_F(ChannelTest, LongOutagesStillRecover)
+{
+    Deliver(peer, Header(1, false, 0, false));
+    host.now += 5000; // the other end kept sending; all of it was lost
+    EXPECT_FALSE(Deliver(peer, Header(1 + 5000, false, 0, false)));
+    EXPECT_FALSE(peer.IsStalled());
 }
 
 TEST_F(ChannelTest, ToggleWithoutSentSetFreesNothing)
