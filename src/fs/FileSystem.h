@@ -94,6 +94,12 @@ private:
     std::vector<StdioFile*> openFiles;
     void* zipWriter = nullptr;
     FILE* pakFile = nullptr;
+    // The pack being written entry by entry: the file offset of the next
+    // entry's data and the entries written so far. Members rather than
+    // globals of another unit, so that they outlive gFileSystem, whose
+    // destructor finishes a pack left open at exit.
+    uint32_t pakWriteOffset = 0;
+    std::vector<PakEntry*> pakWriteEntries;
     uint32_t findSerial = 0;
     // Full lower-cased path of an archive entry -> entry.
     std::unique_ptr<std::unordered_map<std::string, PakEntry*>> packIndex;

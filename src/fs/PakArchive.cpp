@@ -23,11 +23,6 @@ constexpr uint32_t kDirectoryRecordMin = 16; // name length, offset, two sizes
 // A deflate stream expands its input by at most this factor.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
-// File offset of the next entry's data and the entries written so far, for
-// the pack being written entry by entry.
-uint32_t gPakWriteOffset = 0;
-std::vector<PakEntry*> gPakWriteEntries;
-
 [[noreturn]] void OutOfMemory()
 {
     std::fprintf(stderr, "Error!!! Not Enough Memory\n");
@@ -291,10 +286,10 @@ void FileSystem::CreatePAK(const char* path)
 {
     if (pakFile)
         ClosePAK();
-    for (PakEntry* entry : gPakWriteEntries)
+    for (PakEntry* entry : pakWriteEntries)
         delete entry;
-    gPakWriteEntries.clear();
-    gPakWriteOffset = 0;
+    pakWriteEntries.clear();
+    pakWriteOffset = 0;
     std::string diskPath = GetDiskPath(path);
     pakFile = diskPath.empty() ? nullptr : std::fopen(diskPath.c_str(), "wb");
     if (!pakFile)
@@ -305,7 +300,7 @@ void FileSystem::CreatePAK(const char* path)
         pakFile = nullptr;
         return;
     }
-    gPakWriteOffset = 5;
+    pakWriteOffset = 5;
 }
 
 void FileSystem::CommitPackEntry(const char* name, const uint8_t* data, int size)
@@ -321,9 +316,9 @@ void FileSystem::CommitPackEntry(const char* name, const uint8_t* data, int size
     uint8_t* packed = nullptr;
     uint8_t* owned = nullptr;
     uLongf packedLength = 0;
-    uint32_t offset = gPakWriteOffset;
+    uint32_t offset = pakWriteOffset;
     bool ok = CompressEntry(data, static_cast<uint32_t>(size), gPackStagingBuffer, packed, packedLength, owned)
-        && AppendEntryData(pakFile, gPakWriteOffset, packed, static_cast<uint32_t>(packedLength));
+        && AppendEntryData(pakFile, pakWriteOffset, packed, static_cast<uint32_t>(packedLength));
     std::free(owned);
     if (!ok)
         return;
@@ -332,14 +327,14 @@ void FileSystem::CommitPackEntry(const char* name, const uint8_t* data, int size
     entry->offset = offset;
     entry->unpackedSize = static_cast<uint32_t>(size);
     entry->packedSize = static_cast<uint32_t>(packedLength);
-    gPakWriteEntries.push_back(entry);
+    pakWriteEntries.push_back(entry);
 }
 
 void FileSystem::ClosePAK()
 {
     if (!pakFile)
         return;
-    WriteDirectory(pakFile, gPakWriteOffset, gPakWriteEntries);
+    WriteDirectory(pakFile, pakWriteOffset, pakWriteEntries);
     std::fclose(pakFile);
     pakFile = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "fs/MemFile.h"
 #include "fs/PakArchive.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -100,6 +101,29 @@ TEST(PakWriter, EntryByEntryLayout)
     late->Write("x", 1);
     gFileSystem.Close(late);
     EXPECT_TRUE(ReadDirectory(ReadBytes(dir / "late.pak")).empty());
+}
+
+// The server ends through exit() on many roads; a pack still being written
+// then is finished by the file system's destructor, with the entry of a "wp"
+// file that was never closed.
+TEST(PakWriterDeathTest, PackLeftOpenAtExitIsFinished)
+{
+    TempDir dir;
+    const std::string path = dir / "atexit.pak";
+    EXPECT_EXIT(
+        {
+            gFileSystem.CreatePAK(path.c_str());
+            WriteEntry("closed.txt", "closed before exit");
+            Stream* open = gFileSystem.OpenForWrite("open.txt", "wp");
+            open->Write("left open", 9);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    auto entries = ReadDirectory(ReadBytes(path));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "closed.txt");
+    EXPECT_EQ(entries[1].name, "open.txt");
+    EXPECT_EQ(Inflate(ReadBytes(path).substr(entries[1].offset, entries[1].packed), 9), "left open");
 }
 
 TEST(PakWriter, LargeIncompressibleEntryRoundTrips)
