@@ -9,6 +9,8 @@
 #include "core/Array.h"
 #include "engine/DSConsole.h"
 #include "engine/Engine.h"
+#include "engine/EngineWorldHost.h"
+#include "engine/EngineWorldLink.h"
 #include "engine/Game.h"
 #include "engine/ServerGame.h"
 #include "fs/FileSystem.h"
@@ -288,8 +290,17 @@ void ShutdownServer()
     exit(0);
 }
 
+void InstallSubsystemLinks()
+{
+    static EngineWorldLink worldLink;
+    static EngineWorldHost worldHost;
+    gWorldLink = &worldLink;
+    gWorldHost = &worldHost;
+}
+
 int ServerMain(int argc, char** argv)
 {
+    InstallSubsystemLinks();
     if (argc > 0 && argv[0]) {
         std::string program = argv[0];
         size_t slash = program.rfind('/');

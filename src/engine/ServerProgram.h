@@ -16,5 +16,8 @@ String StripColorCodes(const char* text);
 // The map-list key of a game mode, or null for a mode that names none.
 const char* GetGameModeMapListKey(const char* gameMode);
 
+// Connects the Engine to the subsystems built so far.
+void InstallSubsystemLinks();
+
 // The program's entry: runs the server on the given arguments.
 int ServerMain(int argc, char** argv);

@@ -1,0 +1,46 @@
+#include "engine/EngineWorldHost.h"
+
+#include "engine/Engine.h"
+#include "script/Script.h"
+
+World* EngineWorldHost::GetWorld()
+{
+    return gEngine ? gEngine->world : nullptr;
+}
+
+bool EngineWorldHost::IsDedicatedServer()
+{
+    return !gEngine || gEngine->state == Engine::StateDedicatedServer;
+}
+
+PackageCache* EngineWorldHost::GetPackageCache()
+{
+    return gEngine ? gEngine->packageCache : nullptr;
+}
+
+void EngineWorldHost::DoString(const char* text)
+{
+    gScript.DoString("%s", text);
+}
+
+bool EngineWorldHost::HasGameObject()
+{
+    return gEngine && gEngine->game;
+}
+
+int EngineWorldHost::DynamicLightsSetting()
+{
+    ScriptValue value = gScript.GetGlobals().GetField("Cfg").GetField("DynamicLights");
+    return value.IsNumber() ? value.ToInt() : 0;
+}
+
+bool EngineWorldHost::HasNetManager()
+{
+    return gEngine && gEngine->netManager;
+}
+
+bool EngineWorldHost::IsNetServer()
+{
+    // The server program's network manager is always the server.
+    return HasNetManager() && IsDedicatedServer();
+}
