@@ -61,6 +61,44 @@ struct DictionaryMark {
     int params;
 };
 
+// A u8-counted list of a world frame. Entries that would pass the frame's
+// size or a count of 255 are refused; a list left empty is taken back out
+// and its flag stays clear.
+class CountedList {
+public:
+    CountedList(NetMessage& frame_, int maxSize_) : frame(frame_), countAt(frame_.GetPosition()), maxSize(maxSize_)
+    {
+        frame.WriteU8(0);
+    }
+
+    bool Fits(int bytes) const { return count < 255 && frame.GetPosition() + bytes <= maxSize; }
+    // Appends a finished record when it fits.
+    bool TryAdd(const NetMessage& record)
+    {
+        if (record.HasError() || !Fits(record.GetSize()))
+            return false;
+        frame.Append(record);
+        ++count;
+        return true;
+    }
+    void Added() { ++count; }
+    void Close(uint8_t& flags, uint8_t flag)
+    {
+        if (count > 0) {
+            Patch(frame, countAt, static_cast<uint8_t>(count));
+            flags |= flag;
+        } else {
+            frame.Seek(countAt);
+        }
+    }
+
+private:
+    NetMessage& frame;
+    int countAt;
+    int maxSize;
+    int count = 0;
+};
+
 } // namespace
 
 bool NetPeer::BuildServerFrame(uint32_t now)
@@ -122,86 +160,56 @@ bool NetPeer::BuildServerFrame(uint32_t now)
     };
 
     if (!creations.empty()) {
-        int countAt = frame.GetPosition();
-        frame.WriteU8(0);
-        int count = 0;
+        CountedList list(frame, kMaxFrameSize);
         for (NetEntity* e : creations) {
             NetMessage& scratch = Scratch();
             DictionaryMark m = mark();
             EntitySnapshot* snapshot = e->WriteCreate(scratch, *this, *newest);
             gNetMessageTag = 9;
             scratch.Finish();
-            if (scratch.HasError() || count == 255 || frame.GetPosition() + scratch.GetSize() > kMaxFrameSize) {
+            if (!list.TryAdd(scratch)) {
                 rollBack(m);
                 if (snapshot)
                     DropSnapshot(info, snapshot);
-                continue;
             }
-            frame.Append(scratch);
-            ++count;
         }
-        if (count > 0) {
-            Patch(frame, countAt, static_cast<uint8_t>(count));
-            flags |= kWorldCreations;
-        } else {
-            frame.Seek(countAt);
-        }
+        list.Close(flags, kWorldCreations);
     }
 
     if (!updates.empty()) {
-        int countAt = frame.GetPosition();
-        frame.WriteU8(0);
-        int count = 0;
+        CountedList list(frame, kMaxFrameSize);
         for (const Update& u : updates) {
             NetMessage& scratch = Scratch();
             DictionaryMark m = mark();
             EntitySnapshot* before = info.snapshots;
             bool changed = u.entity->WriteUpdate(scratch, *this, *newest, u.base);
             EntitySnapshot* left = info.snapshots != before ? info.snapshots : nullptr;
-            if (!changed) {
-                rollBack(m);
-                if (!left)
-                    info.AddSnapshot(u.base->Clone());
-                continue;
-            }
             gNetMessageTag = 10;
             scratch.Finish();
-            if (scratch.HasError() || count == 255 || frame.GetPosition() + scratch.GetSize() > kMaxFrameSize) {
-                rollBack(m);
-                if (left)
-                    DropSnapshot(info, left);
-                info.AddSnapshot(u.base->Clone());
+            if (changed && list.TryAdd(scratch))
                 continue;
+            rollBack(m);
+            if (changed && left) {
+                DropSnapshot(info, left);
+                left = nullptr;
             }
-            frame.Append(scratch);
-            ++count;
+            if (!left)
+                info.AddSnapshot(u.base->Clone());
         }
-        if (count > 0) {
-            Patch(frame, countAt, static_cast<uint8_t>(count));
-            flags |= kWorldUpdates;
-        } else {
-            frame.Seek(countAt);
-        }
+        list.Close(flags, kWorldUpdates);
     }
 
     if (!deletions.empty()) {
-        int countAt = frame.GetPosition();
-        frame.WriteU8(0);
-        int count = 0;
+        CountedList list(frame, kMaxFrameSize);
         for (const EntitySnapshot* s : deletions) {
-            if (count == 255 || frame.GetPosition() + 4 > kMaxFrameSize) {
+            if (!list.Fits(4)) {
                 info.AddSnapshot(s->Clone());
                 continue;
             }
             frame.WriteU32(static_cast<uint32_t>(s->netId));
-            ++count;
+            list.Added();
         }
-        if (count > 0) {
-            Patch(frame, countAt, static_cast<uint8_t>(count));
-            flags |= kWorldDeletions;
-        } else {
-            frame.Seek(countAt);
-        }
+        list.Close(flags, kWorldDeletions);
     }
 
     if (newest->frameNumber == 1)
