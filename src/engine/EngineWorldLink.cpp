@@ -1,7 +1,19 @@
 #include "engine/EngineWorldLink.h"
 
+#include "math/Quaternion.h"
+#include "math/Vector3.h"
+#include "world/Entity.h"
 #include "world/PackageCache.h"
 #include "world/World.h"
+
+namespace {
+
+constexpr int EntityTypeModel = 4;
+constexpr float PlayerScale = 0.155f;
+constexpr uint32_t PlayerFlags = 0x260;
+constexpr int PhysicsKindPlayer = 100;
+
+} // namespace
 
 PackageCache* EngineWorldLink::CreatePackageCache()
 {
@@ -32,4 +44,18 @@ void EngineWorldLink::Release(World* world)
 void EngineWorldLink::DeleteDelayedEntities(World* world)
 {
     world->DeleteDelayedEntities();
+}
+
+Entity* EngineWorldLink::CreatePlayer(World* world, const char* name, bool keepRagdoll)
+{
+    // Ragdoll holders arrive with the models' physics; there is none to drop yet.
+    (void)keepRagdoll;
+    Entity* player = world->CreateEntity(EntityTypeModel, name, "", PlayerScale, false);
+    if (!player)
+        return nullptr;
+    player->SetPosRot(Vector3(0.0f, 100.0f, 0.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f));
+    world->AddEntity(player);
+    player->flags |= PlayerFlags;
+    player->CreatePhysicsObject(PhysicsKindPlayer, 1.0f, -1, 1);
+    return player;
 }

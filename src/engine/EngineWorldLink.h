@@ -11,4 +11,5 @@ public:
     void DeleteWorld(World* world) override;
     void Release(World* world) override;
     void DeleteDelayedEntities(World* world) override;
+    Entity* CreatePlayer(World* world, const char* name, bool keepRagdoll) override;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "engine/Engine.h"
+#include "engine/EngineWorldLink.h"
 #include "engine/Game.h"
 #include "engine/ServerGame.h"
 #include "script/Script.h"
@@ -163,6 +164,22 @@ TEST_F(EngineFixture, EnteringTheServerStateCreatesTheGameAndRunsItsScripts)
     EXPECT_EQ(TakeCalls(), "OnSwitch 0;Before 0;Save;After;");
     EXPECT_EQ(engine->game, nullptr);
     EXPECT_EQ(engine->state, Engine::StateShutdown);
+}
+
+TEST_F(EngineFixture, ServerStateHoldsAWorldFromTheWorldModule)
+{
+    EngineWorldLink worldLink;
+    WorldLink* absent = gWorldLink;
+    gWorldLink = &worldLink;
+    engine->packageCache = worldLink.CreatePackageCache();
+    engine->SwitchToState(Engine::StateDedicatedServer);
+    EXPECT_NE(engine->world, nullptr);
+    // No model module yet: the player cannot be created and says so.
+    EXPECT_EQ(engine->game->CreatePlayer("player", false), nullptr);
+    engine->SwitchToState(Engine::StateShutdown);
+    EXPECT_EQ(engine->world, nullptr);
+    EXPECT_EQ(engine->packageCache, nullptr);
+    gWorldLink = absent;
 }
 
 TEST_F(EngineFixture, InitStartsTheServerAndLoadsTheMap)
