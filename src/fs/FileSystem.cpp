@@ -18,9 +18,12 @@
 uint8_t gFileDataBuffer[kFileDataBufferSize];
 uint8_t gPackStagingBuffer[kFileDataBufferSize];
 
-// Constructed in this order, destroyed in the reverse one.
-FileSystem gFileSystem;
-FileSystem gSoundFileSystem;
+// Constructed in this order, destroyed in the reverse one, and before (after)
+// the process-wide objects of every other unit, the log and the script host
+// among them, whatever order the linker gives the units: those may still
+// reach files while they are torn down at exit.
+__attribute__((init_priority(1000))) FileSystem gFileSystem;
+__attribute__((init_priority(1001))) FileSystem gSoundFileSystem;
 
 // Packages and ini files (core library) open their files through this path space.
 static const bool gDataFileOpenerInstalled = [] {

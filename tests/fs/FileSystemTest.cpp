@@ -4,6 +4,7 @@
 #include "fs/MemFile.h"
 #include "fs/PakArchive.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
@@ -31,6 +32,21 @@ PakArchive* Mount(FileSystem& fs, const std::string& pack, const std::string& mo
 {
     return fs.RegisterPack(new PakArchive(), pack.c_str(), mount.c_str(), false);
 }
+
+// A process-wide object of another unit that reads a file through the path
+// space while it is destroyed at exit, as the script host may when it closes
+// its state. Armed by the death test below; ends the process with status 3
+// when the file cannot be read.
+struct ExitTimeReader {
+    std::string path;
+    ~ExitTimeReader()
+    {
+        if (path.empty())
+            return;
+        if (ReadAll(gFileSystem, path) != "late")
+            std::_Exit(3);
+    }
+} gExitTimeReader;
 
 } // namespace
 
@@ -208,4 +224,20 @@ TEST(FileSystem, OpenFilesAreClosedWithTheFileSystem)
         delete fs.Open((dir / "a.txt").c_str(), "rb");
     }
     (void)kept;  // deleted by the file system's destructor (ASan reports a leak otherwise)
+}
+
+// The path spaces are built before, and torn down after, the process-wide
+// objects of every other unit, whatever order the linker gives the units.
+TEST(FileSystemDeathTest, OutlivesTheProcessWideObjectsOfOtherUnits)
+{
+    TempDir dir;
+    WriteBytes(dir / "late.txt", "late");
+    EXPECT_EXIT(
+        {
+            // Give the open-file list storage, then leave it empty.
+            EXPECT_EQ(ReadAll(gFileSystem, dir / "late.txt"), "late");
+            gExitTimeReader.path = dir / "late.txt";
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
