@@ -34,6 +34,11 @@ TEST(PakTool, CreateThenExtractRoundTrip)
         EXPECT_EQ(ReadBytes(out + "/readme.txt"), "demo");
     }
     EXPECT_NE(RunTool("create " + (dir / "x.pak") + " " + (dir / "missing")), 0);
+    // An empty tree packs into an empty pack; one that cannot be written fails.
+    std::filesystem::create_directories(dir / "empty");
+    ASSERT_EQ(RunTool("create " + (dir / "empty.pak") + " " + (dir / "empty")), 0);
+    EXPECT_EQ(ReadBytes(dir / "empty.pak"), std::string("\0\x05\0\0\0\0\0\0\0", 9));
+    EXPECT_NE(RunTool("create " + (dir / "no/such/x.pak") + " " + (dir / "empty")), 0);
     EXPECT_NE(RunTool("extract " + (dir / "missing.pak") + " " + (dir / "out")), 0);
     EXPECT_NE(RunTool("frobnicate a b"), 0);
 }

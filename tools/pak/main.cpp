@@ -50,8 +50,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pak: not a directory: %s\n", directory);
             return 1;
         }
+        // An empty tree also gives 0 entries: only the pack file, made anew,
+        // tells that case from a pack that could not be written.
+        std::filesystem::remove(pack, error);
         int count = CreatePackFromDirectory(pack, directory, compress);
-        if (count == 0 && !std::filesystem::is_empty(directory, error)) {
+        if (count == 0 && (!std::filesystem::is_empty(directory, error) || !std::filesystem::exists(pack, error))) {
             std::fprintf(stderr, "pak: cannot write %s\n", pack);
             return 1;
         }
