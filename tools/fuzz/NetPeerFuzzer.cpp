@@ -1,8 +1,11 @@
-// Feeds random datagrams to a server-side peer in each high-level state.
+// Feeds random datagrams to a peer in each high-level state, mostly on the
+// server side.
 //
 // Input: byte 0 picks the state (low 3 bits, 0..4) and whether the fuzzer
 // writes valid channel headers itself (bit 3), so that most datagrams reach
-// the message handlers; bit 4 refuses open requests. The rest is a list of
+// the message handlers; bit 4 refuses open requests; bit 5 with bit 6 makes
+// the peer a client's peer of the server; bit 7 sets the Cfg numbers. The
+// rest is a list of
 // datagrams, each a one-byte length and that many bytes; between datagrams
 // the clock moves and the peer runs its frame and service steps.
 
@@ -20,7 +23,7 @@ namespace {
 class FuzzHost : public NetPeerHost {
 public:
     uint32_t GetTime() override { return now; }
-    bool IsServer() const override { return true; }
+    bool IsServer() const override { return server; }
     bool SendDatagram(const NetAddress&, const NetMessage& msg) override
     {
         bytesSent += static_cast<uint64_t>(msg.GetSize());
@@ -40,6 +43,7 @@ public:
         return true;
     }
 
+    bool server = true;
     uint32_t now = 5000;
     bool acceptOpen = true;
     int cfgValue = 0;
@@ -65,14 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int state = control & 7;
     bool writeHeaders = (control & 8) != 0;
     host.acceptOpen = (control & 16) == 0;
-    host.cfgValue = static_cast<int>(control >> 5) * 10 - 20;
+    host.server = (control & 0x60) != 0x60;
+    host.cfgValue = (control & 0x80) ? 3000 : -5;
 
     NetPeer* peer = new NetPeer(host, NetAddress(0x0100007F, 40000));
     peer->clientId = 1;
     if (state > EStatePlaying)
         state = EStatePlaying;
-    if (state >= EStateSynchronizing)
-        peer->CreateSynchroEntities();
+    if (state >= EStateSynchronizing) {
+        if (host.server)
+            peer->CreateSynchroEntities();
+        else
+            peer->ResetFrameHistory();
+    }
     peer->state = state;
 
     uint32_t sequence = 0;
@@ -98,8 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (peer->IsDisconnected())
             break; // the manager deletes it now
         host.now += 17;
-        if (peer->state == EStatePlaying)
+        if (peer->state == EStatePlaying && host.server)
             peer->BuildServerFrame(host.now);
+        if (peer->state == EStatePlaying && !host.server)
+            peer->BuildClientFrame();
         peer->Service();
         peer->RotateStatistics(host.now);
     }
