@@ -1,5 +1,6 @@
 #include "world/Entity.h"
 
+#include "world/Environment.h"
 #include "world/ModelHooks.h"
 #include "world/PhysicsHooks.h"
 #include "core/SaveToken.h"
@@ -60,6 +61,8 @@ Entity& Entity::operator=(const Entity& o) {
     activeBackLink = o.activeBackLink;
     fileName = o.fileName;
     lighting = o.lighting;
+    // The own light belongs to one entity only.
+    lighting.ownLight = nullptr;
     children = o.children;
     parent = o.parent;
     jointIndex = o.jointIndex;
@@ -81,7 +84,7 @@ Entity& Entity::operator=(const Entity& o) {
 void Entity::ReleaseLinks() {
     delete[] synchroString;
     synchroString = nullptr;
-    // The own light is made only by drawing code, which the server never runs.
+    delete lighting.ownLight;
     lighting.ownLight = nullptr;
     for (int i = 0; i < children.Count(); i++) {
         Entity* child = children[i];
@@ -103,7 +106,10 @@ void Entity::ReleaseLinks() {
     if (parent) {
         parent->UnregisterChild(this);
     }
-    lighting.environment = nullptr;
+    if (lighting.environment) {
+        lighting.environment->RemoveEntity(this);
+        lighting.environment = nullptr;
+    }
     DeletePhysicsObject();
     EnableNetworkSynchronization(2);
 }

@@ -18,6 +18,7 @@ class Environment;
 class PhysicsObject;
 class WorldMesh;
 class Entity;
+class ColorARGB;
 
 // Entity type numbers.
 enum EntityType {
@@ -120,6 +121,16 @@ public:
     void DeletePhysicsObject();
     bool SeesPoint(const Vector3& point);
     bool SeesEntity(Entity* other);
+
+    // Lighting bookkeeping (drawing reads the results).
+    void SetAmbient(bool fixed, const ColorARGB& colour);
+    void AddLight(Light* light);
+    // Empties the light choice: no slot counted, every influence -1.0.
+    void ResetLights();
+    // Takes a light out of the choice (it is going away).
+    void ForgetLight(Light* light);
+    ColorARGB GetAmbientColor();
+    Light* GetDirLight();
 
     void EnableNetworkSynchronization(int mode);
     void SetSynchroString(const char* text);

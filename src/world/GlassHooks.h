@@ -3,6 +3,7 @@
 class World;
 class WorldMesh;
 class Glass;
+class Stream;
 
 // Breakable glass lives in its own unit; the level loader and the World reach
 // it through gGlassHooks. Until one is installed a glass mesh with two uv
@@ -15,6 +16,12 @@ public:
     virtual void DeleteGlass(Glass* glass) = 0;
     // Glass::RemoveFragmentMesh, from a fragment mesh's destructor.
     virtual void RemoveFragmentMesh(Glass* glass, WorldMesh* mesh) = 0;
+    // The per-frame step, the fragment set-up at level start and the save
+    // sections of a pane.
+    virtual void Tick(Glass* glass, float seconds) { (void)glass, (void)seconds; }
+    virtual void PrecreateFragments(Glass* glass) { (void)glass; }
+    virtual bool SaveGlass(Glass* glass, Stream& stream) { (void)glass, (void)stream; return false; }
+    virtual bool LoadGlass(Glass* glass, Stream& stream) { (void)glass, (void)stream; return false; }
 };
 
 extern GlassHooks* gGlassHooks;

@@ -37,6 +37,8 @@ struct TextureRef {
     float offsetU = 0.0f, offsetV = 0.0f;
     float scaleU = 1.0f, scaleV = 1.0f;
     int32_t extra = 0;
+    // Animation value the sky feeds to drawing each frame.
+    float animValue = 0.0f;
 
     bool Read(RecordReader& in);
     bool Write(RecordWriter& out) const;

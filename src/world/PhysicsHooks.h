@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/Array.h"
+#include "math/Vector3.h"
+
 class World;
 class Entity;
 class WorldMesh;
@@ -7,8 +10,8 @@ class Glass;
 class Stream;
 class PhysicsObject;
 class PhysicsWorld;
-class Vector3;
 class Quaternion;
+class Region;
 
 // The World's road to physics: the physics issue installs an implementation
 // in gPhysicsHooks. Until it does, no entity gets a physics object and no
@@ -36,6 +39,75 @@ public:
     // A mesh that leaves the level (kept in the entity cache) leaves the
     // mesh-group walks and the physics world with it.
     virtual void RemoveMesh(PhysicsWorld* physicsWorld, WorldMesh* mesh) = 0;
+
+    // The level's physics world and its set-up (the script call WORLD.Init).
+    // Without a physics world every one of these does nothing: the defaults
+    // stand for "no physics world".
+    virtual PhysicsWorld* CreatePhysicsWorld(World* world, float deactivatorA, float deactivatorB)
+    {
+        (void)world, (void)deactivatorA, (void)deactivatorB;
+        return nullptr;
+    }
+    // The first setting, level-mesh friction and level-mesh restitution.
+    virtual void GetPhysicsWorldSettings(PhysicsWorld* physicsWorld, float values[3])
+    {
+        (void)physicsWorld;
+        values[0] = 1.0f;
+        values[1] = 0.5f;
+        values[2] = 0.5f;
+    }
+    virtual void SetPhysicsWorldSettings(PhysicsWorld* physicsWorld, const float values[3])
+    {
+        (void)physicsWorld, (void)values;
+    }
+    // Level bodies from the level meshes, or from the level's scene file.
+    virtual bool BuildLevelPhysics(PhysicsWorld* physicsWorld) { (void)physicsWorld; return false; }
+    virtual bool LoadHkeScene(PhysicsWorld* physicsWorld, const char* sceneFile)
+    {
+        (void)physicsWorld, (void)sceneFile;
+        return false;
+    }
+    virtual void StartPhysicsWorld(PhysicsWorld* physicsWorld, bool keepActive)
+    {
+        (void)physicsWorld, (void)keepActive;
+    }
+    // The physics engine's steps per second and its tuning tables.
+    virtual void SetStepsPerSecond(int steps) { (void)steps; }
+    virtual void ApplyTweaks() {}
+
+    // Region phantoms; a null handle means no phantom was made.
+    virtual void* BuildRegionFromPoint(PhysicsWorld* physicsWorld, const Array<Vector3>& points, Region* region,
+                                       float value)
+    {
+        (void)physicsWorld, (void)points, (void)region, (void)value;
+        return nullptr;
+    }
+    virtual void DestroyRegionPhantom(PhysicsWorld* physicsWorld, void* phantom)
+    {
+        (void)physicsWorld, (void)phantom;
+    }
+    virtual void SetRegionPhantomPosition(PhysicsWorld* physicsWorld, void* phantom, const Vector3& position)
+    {
+        (void)physicsWorld, (void)phantom, (void)position;
+    }
+    virtual Vector3 GetRegionPhantomPosition(PhysicsWorld* physicsWorld, void* phantom)
+    {
+        (void)physicsWorld, (void)phantom;
+        return Vector3(0.0f, 0.0f, 0.0f);
+    }
+
+    // Where an entity's physics object is.
+    virtual Vector3 GetPhysicsObjectPosition(PhysicsObject* object)
+    {
+        (void)object;
+        return Vector3(0.0f, 0.0f, 0.0f);
+    }
+    // The entity hit by a line from a point to a point, or null.
+    virtual Entity* LineTraceEntity(PhysicsWorld* physicsWorld, const Vector3& from, const Vector3& to)
+    {
+        (void)physicsWorld, (void)from, (void)to;
+        return nullptr;
+    }
 };
 
 extern PhysicsHooks* gPhysicsHooks;

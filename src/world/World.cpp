@@ -52,6 +52,7 @@ WorldClassRegistration gWorldClassRegistration;
 
 World::World() {
     entities.Push(nullptr);
+    defaultEnvironment.ambient.Set(51, 51, 51, 255);
     if (gWorldHost) {
         dynamicLightsMode = gWorldHost->DynamicLightsSetting();
     }
@@ -185,6 +186,8 @@ void World::Release() {
     }
     lastExploded.Reset(0);
     gAntiPortalCounter = 0;
+    // The sky's drawing data exists only with a renderer.
+    sky.Clear();
 }
 
 void World::ReleaseMapEntities() {

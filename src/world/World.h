@@ -7,6 +7,8 @@
 #include "math/Plane.h"
 #include "math/Vector3.h"
 #include "math/Vector4.h"
+#include "world/Environment.h"
+#include "world/Sky.h"
 
 #include <cstdint>
 
@@ -19,7 +21,20 @@ class AntiPortal;
 class Glass;
 class PhysicsWorld;
 class Stream;
+class Light;
+class Matrix4;
 
+// Seconds since the last death-zone test; runs for the whole process.
+extern float gDeathZoneTimer;
+
+// What picking needs of a camera (only a renderer has one).
+struct PickCamera {
+    float viewportWidth = 0.0f;
+    float viewportHeight = 0.0f;
+    Matrix4 projection;
+    Matrix4 view;
+    Vector3 position;
+};
 // Released world meshes kept for re-use by the entity factory, and its switch
 // (on from the end of World::Init until the next World::Release).
 extern Array<Entity*> gEntityCache;
@@ -86,6 +101,45 @@ public:
 
     PackageCache* GetPackageCache();
 
+    // Readying a loaded level.
+    void Init(float scale);
+    void ValidatePortals();
+    void AddStaticMeshesToVolumetrics();
+    void SortEnvironments();
+    void PrecreateGlasses();
+    void LogStatistics();
+
+    // One game step, and the zone queries.
+    void Tick(float seconds);
+    int FindZoneAt(const Vector3& p) const;
+    const char* GetDeathZoneAt(const Vector3& p) const;
+    const char* GetDeathZoneTouchingBox(const AABB& box) const;
+    bool IsInLadderZone(const Vector3& p) const;
+    bool IsBoxInLadderZone(const AABB& box) const;
+    bool IsInIceZone(const Vector3& p) const;
+    bool IsBoxInIceZone(const AABB& box) const;
+    // The entity under a screen point; none without a camera.
+    Entity* Pick(const PickCamera* camera, int x, int y, int mode);
+    int UpdateSwitchZones(const Vector3& p);
+    // The newest entity of that name that is still in the table.
+    Entity* FindEntityByName(const String& entityName) const;
+
+    // Save-stream sections.
+    bool SaveEntities(Stream& stream);
+    bool LoadEntities(Stream& stream);
+    bool SaveGlasses(Stream& stream);
+    bool LoadGlasses(Stream& stream);
+    bool SavePortalStates(Stream& stream);
+    bool LoadPortalStates(Stream& stream);
+    bool SaveDeathZoneStates(Stream& stream);
+    bool LoadDeathZoneStates(Stream& stream);
+
+    // Drops every reference to a light or an environment that is going away.
+    void ForgetLight(Light* light);
+    void ForgetEnvironment(Environment* environment);
+    // Records an entity's slot in its per-type list.
+    void SetSlot(Entity* e, int slot);
+
     uint32_t frameCounter = 0;
     Array<Plane> planes;
     Array<Zone*> zones;
@@ -151,12 +205,14 @@ public:
     Package* packages[kMaxPackages] = {};
     int32_t packageCount = 0;
     Array<Entity*> pendingDeletions;
+    // The level-wide lighting, fog and water; never a member holder.
+    Environment defaultEnvironment;
+    Sky sky{this};
 
 private:
     // Per-type list of an entity (null for types without one).
     Array<Entity*>* ListOf(Entity* e);
     int SlotOf(Entity* e);
-    void SetSlot(Entity* e, int slot);
     void AppendToTable(Entity* e);
     void AddMeshBySlot(WorldMesh* mesh);
     void TakeOutOfLists(Entity* e);
