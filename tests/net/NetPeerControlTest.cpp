@@ -183,3 +183,48 @@ TEST(PeerHandshake, WrongMapSizeStopsTheClient)
                   "Net Error: the map we are trying to load is different than the map on the server!"}));
     EXPECT_EQ(link.server.state, EStateDisconnected);
 }
+
+namespace {
+
+class CountingHost : public FakeNetHost {
+public:
+    CountingHost() : FakeNetHost(false) {}
+    void LoadMap(const char* name) override { loaded.push_back(name); }
+    std::vector<std::string> loaded;
+};
+
+} // namespace
+
+TEST(ClientControl, MapChangeDuringPlay)
+{
+    CountingHost host;
+    NetPeer peer(host, NetAddress());
+    peer.state = EStatePlaying;
+    ByteList loadMap = FromClient(1, {HIGHLAYER_LOADMAP, 'm', '2', 0, 0xD2, 0x04, 0, 0, 30, 0, 0, 0});
+    DeliverDatagram(peer, loadMap);
+    EXPECT_EQ(host.loaded, (std::vector<std::string>{"m2"}));
+    EXPECT_EQ(peer.timeout, 60000u);
+
+    host.mapSize = 5;
+    DeliverDatagram(peer, FromClient(2, {HIGHLAYER_LOADMAP, 'm', '3', 0, 0xD2, 0x04, 0, 0, 30, 0, 0, 0}));
+    EXPECT_EQ(host.loaded.size(), 1u);
+    EXPECT_EQ(peer.state, EStateDisconnected);
+    EXPECT_EQ(host.errors.size(), 1u);
+}
+
+TEST(ClientControl, ResetForNewMapKeepsTheToggleInStep)
+{
+    FakeNetHost host(true);
+    NetPeer peer(host, NetAddress());
+    peer.state = EStatePlaying;
+    NetMessage msg(8);
+    msg.WriteU8(HIGHLAYER_SYNCHRONIZED);
+    msg.Finish();
+    peer.SendMessage(true, msg);
+    peer.Service();
+    peer.stringDictionary.nextId = 9;
+    peer.ResetForNewMap();
+    EXPECT_EQ(peer.state, EStateConnecting);
+    EXPECT_EQ(peer.GetReliableQueueCount(), 0);
+    EXPECT_EQ(peer.stringDictionary.nextId, 0);
+}
