@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/Array.h"
+#include "core/Object.h"
+#include "core/String.h"
+#include "math/AABB.h"
+#include "models/Skeleton.h"
+#include "models/SkinnedSubMesh.h"
+
+#include <cstdint>
+
+class Animation;
+class Model;
+class Stream;
+
+// The shared, read-only geometry of a skinned model: skeleton, skinned
+// sub-meshes, the animations loaded for it and its box. Many Models show one
+// mesh; each keeps its own pose.
+class AnimatedMesh : public Object {
+public:
+    // Slots an occupied slot of the animation list can be asked to take at
+    // most; higher slot numbers are refused.
+    static constexpr int kMaxAnimSlot = 65535;
+
+    AnimatedMesh() = default;
+    AnimatedMesh(const AnimatedMesh&) = delete;
+    AnimatedMesh& operator=(const AnimatedMesh&) = delete;
+    ~AnimatedMesh() override;
+
+    static Object* CreateInstance();
+
+    // Model files come from outside: a count, a name or a bone index that
+    // does not fit the bytes that remain or the bone count, or child counts
+    // that do not cover the bones, stop the load and mark the mesh broken.
+    Stream& Load(Stream& stream) override;
+    Stream& Save(Stream& stream) override;
+    const char* GetClassName() const override { return "AnimatedMesh"; }
+    bool IsBroken() const { return broken; }
+
+    // Drawing; every one returns at once without a render device.
+    virtual void SkinVertices(const Array<Matrix4>& skinMatrices) { (void)skinMatrices; }
+    virtual void SkinTangents(const Array<Matrix4>& skinMatrices) { (void)skinMatrices; }
+    virtual void SetBindPose(Model* model) { (void)model; }
+    virtual void CreateBuffers() {}
+    virtual void ReleaseBuffers() {}
+    virtual void Draw(Model* model, uint32_t passFlags) { (void)model, (void)passFlags; }
+    virtual void Render(Model* model, uint32_t passFlags) { (void)model, (void)passFlags; }
+    virtual void RenderVolumePass(Model* model) { (void)model; }
+    virtual void RenderShadowMapPass(Model* model) { (void)model; }
+    virtual void RenderGhostPass(Model* model) { (void)model; }
+    virtual void RenderFresnelPass(Model* model) { (void)model; }
+    virtual void RenderWarpPass(Model* model) { (void)model; }
+
+    // Scales the geometry, builds the bind matrices and adds "$ragdoll".
+    void Init(float newScale, const char* newName);
+    // The index of the named animation, loaded from its file when missing;
+    // -1 when the file is missing or broken.
+    int LoadAnim(const String& animName, uint8_t loopFlag, int slot);
+    int FindAnim(const String& animName) const;
+    SkinnedSubMesh* FindSubMesh(const String& subName);
+
+    int SubMeshCount() const { return subMeshes.Count(); }
+    SkinnedSubMesh& GetSubMesh(int i) { return subMeshes[i]; }
+    int BoneCount() const { return skeleton.bones.Count(); }
+    const Bone& GetBone(int i) const { return skeleton.bones[i]; }
+    int AnimCount() const { return animations.Count(); }
+    // Null for a null entry or an index outside the list.
+    Animation* GetAnim(int i) const;
+
+    String meshName;
+    AABB bounds;
+    float scale = 0.0f;
+    int32_t warpSlots[4] = {-1, -1, -1, -1};
+    void* warpMaterials[4] = {};
+    void* warpFakeMaterials[4] = {};
+    Array<SkinnedSubMesh> subMeshes;
+    Skeleton skeleton;
+    Array<Animation*> animations;
+    int32_t renderPass = 1;
+    uint8_t perPixelAllowed = 1;
+
+private:
+    bool broken = false;
+};

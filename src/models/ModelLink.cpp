@@ -1,0 +1,65 @@
+#include "models/ModelLink.h"
+
+#include "models/MeshManager.h"
+#include "models/Model.h"
+
+#include <map>
+#include <memory>
+
+namespace {
+
+std::map<World*, std::unique_ptr<MeshManager>>& Managers()
+{
+    static std::map<World*, std::unique_ptr<MeshManager>> managers;
+    return managers;
+}
+
+ModelLink gModelLink;
+
+} // namespace
+
+MeshManager* GetMeshManager(World* world)
+{
+    if (!world)
+        return nullptr;
+    std::unique_ptr<MeshManager>& slot = Managers()[world];
+    if (!slot)
+        slot = std::make_unique<MeshManager>();
+    return slot.get();
+}
+
+MeshManager* FindMeshManager(World* world)
+{
+    auto it = Managers().find(world);
+    return it == Managers().end() ? nullptr : it->second.get();
+}
+
+Entity* ModelLink::CreateModel(World& world, const char* fileName, float scale)
+{
+    Model* model = new Model();
+    model->fileName = String(fileName ? fileName : "");
+    if (!model->SetMesh(fileName, scale, GetMeshManager(&world))) {
+        delete model;
+        return nullptr;
+    }
+    return model;
+}
+
+void ModelLink::ClearMeshCache(World& world)
+{
+    // The World releases its level here and on its destruction; meshes are
+    // not shared between levels, so its manager goes with them.
+    Managers().erase(&world);
+}
+
+Matrix4 ModelLink::GetJointMatrix(Entity* model, int joint)
+{
+    if (!model || model->type != ENTITY_MODEL)
+        return Matrix4::Identity();
+    return static_cast<Model*>(model)->GetJointMatrix(joint);
+}
+
+void InstallModelHooks()
+{
+    gModelHooks = &gModelLink;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "world/ModelHooks.h"
+
+class MeshManager;
+class World;
+
+// The World's road to Models: the entity factory's type 4, the skinned-mesh
+// cache of each World and joint queries of attached entities.
+class ModelLink : public ModelHooks {
+public:
+    Entity* CreateModel(World& world, const char* fileName, float scale) override;
+    void ClearMeshCache(World& world) override;
+    Matrix4 GetJointMatrix(Entity* model, int joint) override;
+};
+
+// Installs the link in gModelHooks; start-up calls it once.
+void InstallModelHooks();
+
+// The skinned-mesh manager of a World, made on first use; each World has one
+// until it releases its level.
+MeshManager* GetMeshManager(World* world);
+// The manager of a World if it has one, else null.
+MeshManager* FindMeshManager(World* world);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/Array.h"
+#include "math/Matrix4.h"
+
+class Model;
+class RagdollHolder;
+class Stream;
+struct RagdollJoint;
+
+// A Model's road to its physics ragdoll (built from the model's ".hke"
+// template). The physical-objects unit installs an implementation in
+// gRagdollHooks; until it does, no Model gets a ragdoll holder, so none of
+// the calls below is ever reached with a holder.
+class RagdollHooks {
+public:
+    virtual ~RagdollHooks() = default;
+
+    // A new holder with its ragdoll built and mapped to the Model's joint
+    // records (setting their has-body flags); null when no ragdoll exists
+    // afterwards (no template, no physics world).
+    virtual RagdollHolder* Create(Model* model, Array<RagdollJoint>& joints, const char* templatePath, float scale,
+                                  int argument) = 0;
+    // Deletes the holder and its ragdoll.
+    virtual void Delete(RagdollHolder* holder) = 0;
+    virtual void SetPoseFromJoints(RagdollHolder* holder, const Array<Matrix4>& joints) = 0;
+    virtual void EnableRagdoll(RagdollHolder* holder, const Array<Matrix4>& joints, int argument) = 0;
+    virtual void DisableRagdoll(RagdollHolder* holder) = 0;
+    virtual bool SaveRagdoll(RagdollHolder* holder, Stream& stream) = 0;
+    virtual bool LoadRagdoll(RagdollHolder* holder, Stream& stream) = 0;
+    virtual bool SaveRagdollCollisionGroups(RagdollHolder* holder, Stream& stream) = 0;
+    virtual bool LoadRagdollCollisionGroups(RagdollHolder* holder, Stream& stream) = 0;
+};
+
+extern RagdollHooks* gRagdollHooks;
