@@ -7,7 +7,9 @@
 // the peer a client's peer of the server; bit 7 sets the Cfg numbers. The
 // rest is a list of
 // datagrams, each a one-byte length and that many bytes; between datagrams
-// the clock moves and the peer runs its frame and service steps.
+// the clock moves and the peer runs its frame and service steps. A length
+// byte of 255 takes a second byte b and stands for 255 + 8 b, so datagrams
+// up to the largest frames occur.
 
 #include <cstddef>
 #include <cstdint>
@@ -89,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t at = 1;
     while (at < size) {
         size_t length = data[at++];
+        if (length == 255 && at < size)
+            length += 8 * static_cast<size_t>(data[at++]);
         if (length > size - at)
             length = size - at;
         std::vector<uint8_t> bytes;
@@ -100,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bytes.insert(bytes.end(), data + at, data + at + length);
         at += length;
 
+        if (bytes.size() > static_cast<size_t>(datagram.GetCapacity()))
+            bytes.resize(static_cast<size_t>(datagram.GetCapacity()));
         std::copy(bytes.begin(), bytes.end(), datagram.GetData());
         datagram.SetReceived(static_cast<int>(bytes.size()));
         if (peer->ReadHeader(datagram))
