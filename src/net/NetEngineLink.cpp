@@ -1,0 +1,56 @@
+#include "net/NetEngineLink.h"
+
+#include "engine/Engine.h"
+#include "net/NetManager.h"
+#include "net/ServerListing.h"
+
+NetManager* NetEngineLink::CreateNetManager()
+{
+    NetManager* manager = new NetManager();
+    if (gEngine)
+        manager->isPublic = gEngine->privateServer ? 0 : 1;
+    return manager;
+}
+
+void NetEngineLink::DeleteNetManager(NetManager* manager)
+{
+    delete manager;
+}
+
+bool NetEngineLink::StartServer(NetManager* manager, const char* mapName, const char* password,
+                                const char* interfaceAddress, uint16_t port)
+{
+    if (!manager)
+        return false;
+    return manager->StartServer(String(mapName ? mapName : ""), String(password ? password : ""),
+                                String(interfaceAddress ? interfaceAddress : ""), port);
+}
+
+void NetEngineLink::LoadMap(NetManager* manager, const char* mapName)
+{
+    if (manager)
+        manager->LoadMap(String(mapName ? mapName : ""));
+}
+
+void NetEngineLink::Receive(NetManager* manager, float)
+{
+    if (manager)
+        manager->Receive();
+}
+
+void NetEngineLink::Send(NetManager* manager)
+{
+    if (manager)
+        manager->Send();
+}
+
+bool NetEngineLink::WaitForMasterServer()
+{
+    return ::WaitForMasterServer();
+}
+
+void InstallNetLink()
+{
+    static NetEngineLink link;
+    gNetLink = &link;
+}

@@ -1,0 +1,283 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Array.h"
+#include "core/String.h"
+#include "net/IdPool.h"
+#include "net/NetAddress.h"
+#include "net/NetPeerHost.h"
+#include "net/RateLimiter.h"
+#include "net/ServerInfo.h"
+#include "net/TrafficStats.h"
+
+class Entity;
+class NetMessage;
+class NetPeer;
+struct ScriptMessageRecord;
+
+enum NetManagerState {
+    ENetOff = 0,
+    ENetIdle = 1,
+    ENetChallengeRequested = 2,
+    ENetConnectRequested = 3,
+    ENetConnected = 4,
+    ENetServer = 5,
+    ENetNatNegotiating = 6,
+};
+
+// Out-of-band datagram types (after FF FF FF FF).
+enum : uint8_t {
+    OOB_ERROR = 0,
+    OOB_CLOSED = 1,
+    OOB_GET_CHALLENGE = 2,
+    OOB_CHALLENGE = 3,
+    OOB_CONNECT = 4,
+    OOB_ACCEPTED = 5,
+};
+
+enum NetErrorCode : uint8_t {
+    ENetErrorNotAServer = 0,
+    ENetErrorVersion = 1,
+    ENetErrorNetVersion = 2,
+    ENetErrorPassword = 3,
+    ENetErrorChallenge = 4,
+    ENetErrorNoChallenge = 5,
+    ENetErrorServerFull = 6,
+    ENetErrorNotChallenged = 8,
+    ENetErrorOpenWithoutConnect = 9,
+    ENetErrorPasswordTooLong = 11,
+    ENetErrorFrameTooLarge = 12,
+    ENetErrorScriptsChecksum = 14,
+};
+
+// Kinds of the texts handed to DuskMenu_MultiplayerErrorCallback.
+enum MessageKind {
+    EMessageNotice = 0,
+    EMessageConnectionError = 1,
+    EMessagePasswordNeeded = 2,
+};
+
+enum ChallengeState : uint32_t {
+    EChallengeFree = 0,
+    EChallengeChallenged = 1,
+    EChallengeChecked = 2,
+    EChallengeAccepted = 3,
+    EChallengeOpened = 4,
+};
+
+// One record of the server's challenge table.
+struct ChallengeEntry {
+    uint32_t state = EChallengeFree;
+    NetAddress address;
+    double time = 0.0;
+    String challenge;
+    uint8_t spectator = 0;
+};
+
+// A script message waiting for the next Send.
+struct QueuedScriptMessage {
+    NetMessage* message = nullptr;
+    uint8_t reliable = 0;
+    uint8_t exclusive = 0;
+    uint8_t clientId = 255;
+};
+
+// Makes the replication record of a synchronised world mesh or model; the
+// record kinds install it. Null (the default) makes no records.
+using NetEntityFactory = NetEntity* (*)(Entity* entity, int32_t netId);
+extern NetEntityFactory gNetEntityFactory;
+
+// A client's answer to LOADMAP once the level is (or failed to be) loaded:
+// its frame settings, the map-loading flag, then the synchronising state.
+void SendMapLoadedReply(NetPeer& server, bool loaded);
+
+// Reads "host[:port]" (optionally quoted): a dotted IPv4 address or a name
+// to look up. False for text that is neither.
+bool ParseHostAddress(const char* text, NetAddress& out);
+String GetSocketErrorText();
+
+// The one network object of the process: the UDP socket every datagram
+// passes through, the peers, the handshake's challenge table, the net ids
+// and replication records of synchronised entities, the script message
+// queue, the traffic counters and the client bandwidth limiter.
+class NetManager : public NetPeerHost {
+public:
+    static constexpr uint16_t kDefaultPort = 3455;
+    static constexpr int kMaxChallenges = 1000;
+    static constexpr int kReceiveBufferSize = 65537;
+    // Client ids 0..254; 255 means all clients or the server.
+    static constexpr int kMaxClientId = 254;
+    // Failed password answers an address may give per minute.
+    static constexpr int kPasswordFailuresPerMinute = 5;
+    // When the challenge table is full, entries younger than this are kept.
+    static constexpr double kChallengeProtectSeconds = 30.0;
+    // Longest client version text echoed back in a version rejection.
+    static constexpr int kMaxEchoedVersion = 64;
+
+    NetManager();
+    ~NetManager() override;
+    NetManager(const NetManager&) = delete;
+    NetManager& operator=(const NetManager&) = delete;
+
+    // Server start and client connect.
+    bool StartServer(String mapName, String password, String interfaceText, uint16_t port);
+    bool Connect(const char* hostText, String password, uint16_t port, uint8_t spectator);
+    void Disconnect();
+    bool OpenSocket(uint16_t port, bool isServer, const String& interfaceText);
+    void CloseSocket();
+    void RemoveAllPeers();
+    void SendGetChallenge(const NetAddress& server);
+    bool SendOutOfBand(const NetAddress& to, const NetMessage& payload) override;
+    bool ReceiveDatagram(NetAddress& from, NetMessage& into);
+    bool SendDatagram(const NetAddress& to, const NetMessage& message) override;
+    NetPeer* FindPeer(const NetAddress& address);
+    String GetLocalAddressText(uint32_t* port);
+    bool CheckScriptsSecure(uint32_t& checksum);
+
+    // Listing start and mode.
+    void StartServerListing();
+    void SetGameMode(int mode);
+    void UpdateListingMode();
+
+    // Handshake.
+    void HandleOutOfBand(NetMessage& datagram, const NetAddress& from);
+    void OnErrorReport(const NetAddress& from, NetMessage& datagram);
+    void OnConnectionClosed(const NetAddress& from);
+    void OnGetChallenge(const NetAddress& from);
+    void OnChallenge(const NetAddress& from, NetMessage& datagram);
+    void OnConnectRequest(const NetAddress& from, NetMessage& datagram);
+    void OnConnectAccepted(const NetAddress& from, NetMessage& datagram);
+    bool CheckOpenRequest(const NetAddress& from) override;
+    bool CanConnectNewClient(bool spectator);
+
+    // Frame driver.
+    void Receive();
+    void Send();
+    void QueueScriptMessage(NetMessage* message, uint8_t reliable, uint8_t exclusive, uint8_t clientId);
+    void BuildScriptMessageBatches();
+    void ReleaseSentScriptMessages();
+    void ClearScriptMessages();
+    void SetClientBandwidth(int32_t bytesPerSecond);
+    bool CanSendBytes() override;
+    void AddSentBytes(uint32_t bytes) override;
+
+    // Map change and entity registration.
+    void LoadMap(String mapName);
+    void EnableNetworkSynchronization(Entity* entity, uint8_t newMode);
+    int32_t GetNetIdOfEntity(Entity* entity) override;
+    Entity* GetEntityByNetId(int32_t netId) override;
+    Entity* GetPlayerEntityByClient(int clientId) override;
+    Entity* GetLocalPlayerEntity() override;
+
+    bool IsServer() const override { return state == ENetServer; }
+    bool IsConnectedClient() const { return state == ENetConnected; }
+    NetPeer* GetServerPeer() const { return peers.Count() > 0 ? peers[0] : nullptr; }
+
+    // What the peers ask of their surroundings.
+    uint32_t GetTime() override;
+    double GetTimeSeconds() { return GetTime() / 1000.0; }
+    int GetStatsAverageCount() override { return statsPeriodsToAverage; }
+    bool GetCfgInt(const char* key, int& value) override;
+    void LoadMap(const char* mapName) override { LoadMap(String(mapName)); }
+    void InterpretVariable(int clientId, const char* name, const char* value) override;
+    int GetLevelMapSize(const char* mapName) override;
+    const char* GetMapName() override;
+    const char* GetLevelFileName() override;
+    void AfterNewClientConnected(int clientId) override;
+    void AfterClientDisconnected(int clientId) override;
+    void SetupPlayerAction(int clientId, uint32_t actions, int yaw, int pitch) override;
+    void OnNetEvent(NetMessage& msg, int clientId) override;
+    void AcknowledgeDelivery(int32_t id) override;
+    void MultiplayerError(int code, const char* text) override;
+    Array<NetEntity*>& GetNetEntities() override { return netEntities; }
+    NetEntity* FindNetEntity(int32_t netId) override;
+    void DeleteNetEntity(NetEntity* record) override;
+
+    int GetState() const { return state; }
+    int GetPeerCount() const { return peers.Count(); }
+    NetPeer* GetPeer(int i) const { return peers[i]; }
+    const NetAddress& GetLocalAddress() const { return localAddress; }
+    const std::vector<ChallengeEntry>& GetChallenges() const { return challenges; }
+
+    ServerInfo serverInfo;
+    uint32_t bandwidthWindowStart = 0;
+    // 64 bits: a large limit times the 10-second window exceeds 32.
+    uint64_t bandwidthWindowBytes = 0;
+    int32_t bandwidthLimit = -1;
+    uint8_t spectator = 0;
+    int32_t state = ENetOff;
+    NetAddress serverAddress;
+    uint8_t reportingActive = 0;
+    uint8_t isPublic = 0;
+    int32_t aseActive = 0;
+    double challengeTime = 0.0;
+    int32_t challengeRetries = 0;
+    uint8_t pureScripts = 0;
+    uint32_t scriptsChecksum = 0;
+    TrafficStats trafficSummary;
+    uint16_t statsPeriodsToAverage = 1;
+    uint32_t bytesSent = 0;
+    uint32_t bytesReceived = 0;
+    uint32_t bytesSentPrevious = 0;
+    uint32_t bytesReceivedPrevious = 0;
+    uint32_t datagramsSent = 0;
+    uint32_t datagramsReceived = 0;
+    uint32_t datagramsSentPrevious = 0;
+    uint32_t datagramsReceivedPrevious = 0;
+    uint32_t statsPeriodStart = 0;
+    uint32_t statsPeriod = 1000;
+    Array<String> banList;
+    Array<ScriptMessageRecord*> scriptMessagesInFlight;
+    Array<QueuedScriptMessage> scriptMessageQueue;
+    IdPool netIds;
+    // Directory of the scripts pack for the scripts-secure check.
+    String dataRoot = String("../Data");
+
+protected:
+    // Out-of-band replies pass this limit per source and in total; false
+    // when the reply is to be dropped.
+    bool AllowReply(const NetAddress& to);
+
+private:
+    struct EntityKey {
+        Entity* entity;
+        int32_t index;
+        bool operator==(const EntityKey& o) const { return entity == o.entity && index == o.index; }
+    };
+    struct EntityKeyHash {
+        size_t operator()(const EntityKey& k) const
+        {
+            return std::hash<const void*>()(k.entity) ^ (static_cast<size_t>(k.index) * 0x9E3779B1u);
+        }
+    };
+
+    // The one-byte get-challenge request to serverAddress.
+    void SendChallengeRequest();
+    void RemovePeerAt(int i);
+    void DestroyPeerOf(const NetAddress& address);
+    int AllocateClientId() const;
+    void Reject(const NetAddress& to, uint8_t code, const char* text);
+    void SendError(const NetAddress& to, uint8_t code);
+    void Notify(int kind, const char* text);
+    void ClearNetEntities();
+    void RebuildTrafficSummary();
+    String GetScriptVersion() const;
+    String GetScriptNetVersion() const;
+
+    Array<NetPeer*> peers;
+    NetAddress localAddress;
+    int socketFd = -1;
+    std::vector<ChallengeEntry> challenges;
+    NetMessage* receiveBuffer = nullptr;
+    uint32_t listingRefreshCountdown = 300;
+    // The map of the last map change.
+    String currentMapName = String("");
+    std::unordered_map<EntityKey, uint32_t, EntityKeyHash> entityNetIds;
+    Array<NetEntity*> netEntities;
+    std::unordered_map<int32_t, NetEntity*> netEntityById;
+    RateLimiter replyLimiter;
+    RateLimiter passwordLimiter;
+};

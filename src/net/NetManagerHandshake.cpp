@@ -1,0 +1,506 @@
+#include <sys/random.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/LogFile.h"
+#include "engine/Engine.h"
+#include "net/ConnectionCredentials.h"
+#include "net/NetManager.h"
+#include "net/NetMessage.h"
+#include "net/NetPeer.h"
+#include "script/Script.h"
+
+namespace {
+
+constexpr double kChallengeRepeatSeconds = 3.0;
+
+const char* Text(const String& s)
+{
+    return s.c_str() ? s.c_str() : "";
+}
+
+String ScriptGlobalText(const char* name)
+{
+    if (!gScript.IsOpen())
+        return String("");
+    ScriptValue v = gScript.GetGlobals().GetField(name);
+    if (!v.IsString() && !v.IsNumber())
+        return String("");
+    const char* text = v.ToString();
+    return String(text ? text : "");
+}
+
+// Ten characters of [A-Za-z0-9] from the system's random source.
+String NewChallengeText()
+{
+    static const char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    char text[11];
+    int n = 0;
+    while (n < 10) {
+        uint8_t bytes[32];
+        ssize_t got = getrandom(bytes, sizeof(bytes), 0);
+        if (got <= 0)
+            continue; // interrupted; the source never runs dry once seeded
+        for (ssize_t i = 0; i < got && n < 10; ++i) {
+            // 248 = 4 * 62: drawing below it keeps the characters uniform.
+            if (bytes[i] < 248)
+                text[n++] = kCharacters[bytes[i] % 62];
+        }
+    }
+    text[10] = '\0';
+    return String(text);
+}
+
+// The first `limit` characters of a text.
+String Truncated(const String& text, int limit)
+{
+    if (text.Length() <= limit)
+        return text;
+    return text.Mid(limit, 0);
+}
+
+} // namespace
+
+String NetManager::GetScriptVersion() const
+{
+    return ScriptGlobalText("DH_VERSION") + "nv2";
+}
+
+String NetManager::GetScriptNetVersion() const
+{
+    return ScriptGlobalText("DH_NETVERSION");
+}
+
+bool NetManager::AllowReply(const NetAddress& to)
+{
+    return replyLimiter.Allow(to.address, GetTime());
+}
+
+void NetManager::SendError(const NetAddress& to, uint8_t code)
+{
+    NetMessage payload(MAX_UDP_PACKET_SIZE);
+    payload.WriteU8(OOB_ERROR);
+    payload.WriteU8(code);
+    payload.Finish();
+    SendOutOfBand(to, payload);
+}
+
+void NetManager::Reject(const NetAddress& to, uint8_t code, const char* format)
+{
+    SendError(to, code);
+    char text[512];
+    std::snprintf(text, sizeof(text), format, Text(to.ToString()));
+    Notify(EMessageNotice, text);
+}
+
+void NetManager::HandleOutOfBand(NetMessage& datagram, const NetAddress& from)
+{
+    datagram.Rewind();
+    datagram.Skip(4);
+    uint8_t type = datagram.ReadU8();
+    if (datagram.HasError())
+        return;
+    switch (type) {
+    case OOB_ERROR:
+        OnErrorReport(from, datagram);
+        break;
+    case OOB_CLOSED:
+        OnConnectionClosed(from);
+        break;
+    case OOB_GET_CHALLENGE:
+        if (state == ENetServer)
+            OnGetChallenge(from);
+        break;
+    case OOB_CHALLENGE:
+        if (state == ENetChallengeRequested)
+            OnChallenge(from, datagram);
+        break;
+    case OOB_CONNECT:
+        if (state == ENetServer)
+            OnConnectRequest(from, datagram);
+        break;
+    case OOB_ACCEPTED:
+        if (state == ENetConnectRequested)
+            OnConnectAccepted(from, datagram);
+        break;
+    default:
+        break;
+    }
+}
+
+void NetManager::OnGetChallenge(const NetAddress& from)
+{
+    // Spoofed floods: no reply and no new entry past the limits.
+    if (!AllowReply(from))
+        return;
+    double now = GetTimeSeconds();
+    double oldestTime = now;
+    int oldest = 0;
+    ChallengeEntry* entry = nullptr;
+    for (size_t i = 0; i < challenges.size(); ++i) {
+        ChallengeEntry& e = challenges[i];
+        if (e.address == from) {
+            if (e.state != EChallengeFree && now - e.time < kChallengeRepeatSeconds)
+                return;
+            e.time = now;
+            e.state = EChallengeChallenged;
+            entry = &e;
+            break;
+        }
+        if (e.time < oldestTime) {
+            oldestTime = e.time;
+            oldest = static_cast<int>(i);
+        }
+    }
+    if (!entry) {
+        ChallengeEntry fresh;
+        fresh.state = EChallengeChallenged;
+        fresh.address = from;
+        fresh.time = now;
+        fresh.challenge = NewChallengeText();
+        if (challenges.size() < static_cast<size_t>(kMaxChallenges)) {
+            challenges.push_back(fresh);
+            entry = &challenges.back();
+        } else {
+            // A full table gives up only entries that no client can still be
+            // using, so a flood of new addresses cannot push out real ones.
+            ChallengeEntry& victim = challenges[static_cast<size_t>(oldest)];
+            if (victim.state != EChallengeFree && now - victim.time < kChallengeProtectSeconds)
+                return;
+            victim = fresh;
+            entry = &victim;
+        }
+    }
+    String challenge = entry->challenge;
+    if (FindPeer(from))
+        DestroyPeerOf(from);
+
+    NetMessage reply(MAX_UDP_PACKET_SIZE);
+    reply.WriteU8(OOB_CHALLENGE);
+    reply.WriteString(Text(challenge));
+    reply.WriteBool(reportingActive != 0);
+    reply.Finish();
+    SendOutOfBand(from, reply);
+}
+
+void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
+{
+    if (!AllowReply(from))
+        return;
+
+    // Parse: printable texts, each followed by more of the datagram.
+    auto readText = [&datagram](String& out, bool needMore) {
+        out = datagram.ReadString();
+        if (datagram.HasError() || !out.IsPrintable())
+            return false;
+        return needMore ? datagram.GetPosition() < datagram.GetSize() : datagram.GetPosition() <= datagram.GetSize();
+    };
+    String version;
+    String netVersion;
+    String echo;
+    String answer;
+    bool parsed = readText(version, true);
+    bool versionPrintable = datagram.HasError() ? false : version.IsPrintable();
+    if (parsed)
+        parsed = readText(netVersion, true) && readText(echo, true);
+    uint8_t wantsSpectator = 0;
+    if (parsed) {
+        wantsSpectator = datagram.ReadU8() != 0 ? 1 : 0;
+        parsed = !datagram.HasError() && readText(answer, false);
+    }
+    String serverVersion = GetScriptVersion();
+    if (!parsed || !(version == serverVersion)) {
+        String shown = versionPrintable ? Truncated(version, kMaxEchoedVersion) : String("???");
+        NetMessage payload(MAX_UDP_PACKET_SIZE);
+        payload.WriteU8(OOB_ERROR);
+        payload.WriteU8(ENetErrorVersion);
+        payload.WriteString(Text(Truncated(serverVersion, kMaxEchoedVersion)));
+        payload.WriteString(Text(shown));
+        payload.Finish();
+        SendOutOfBand(from, payload);
+        char text[512];
+        std::snprintf(text, sizeof(text), "Net Info: Rejected connect from '%s': different client version: %s\n",
+                      Text(from.ToString()), Text(shown));
+        Notify(EMessageNotice, text);
+        return;
+    }
+    if (!(netVersion == GetScriptNetVersion())) {
+        Reject(from, ENetErrorNetVersion, "Net Info: Rejected connect from '%s': different client scripts\n");
+        return;
+    }
+    if (answer.Length() > kMaxPasswordLength) {
+        Reject(from, ENetErrorPasswordTooLong, "Net Info: Rejected connect from '%s': gave too long password\n");
+        return;
+    }
+
+    ChallengeEntry* entry = nullptr;
+    for (ChallengeEntry& e : challenges) {
+        if (e.address == from) {
+            entry = &e;
+            break;
+        }
+    }
+    if (!entry) {
+        Reject(from, ENetErrorNoChallenge,
+               "Net Info: Rejected connect from '%s': too many clients trying to connect\n");
+        return;
+    }
+    if (entry->state != EChallengeChallenged) {
+        Reject(from, ENetErrorNotChallenged,
+               "Net Info: Rejected connect from '%s': it tried to answer a challenge I didn't issue\n");
+        return;
+    }
+
+    // An address that keeps guessing is turned away unheard for a while.
+    uint32_t now = GetTime();
+    bool passwordOk = false;
+    if (passwordLimiter.HasBudget(from.address, now)) {
+        String decoded;
+        bool decodedOk = MakePasswordAnswer(answer, entry->challenge, decoded);
+        const String& password = serverInfo.password;
+        passwordOk = decodedOk && ((decoded.Length() == 0 && password.Length() == 0) ||
+                                   (decoded.Length() > 0 && password.Length() > 0 && decoded == password));
+        if (!passwordOk)
+            passwordLimiter.Allow(from.address, now);
+    }
+    if (!passwordOk) {
+        entry->state = EChallengeFree;
+        Reject(from, ENetErrorPassword, "Net Info: Rejected connect from '%s': bad password given\n");
+        return;
+    }
+
+    bool scriptsSecure = datagram.ReadBool();
+    uint32_t checksum = datagram.ReadU32();
+    if (pureScripts && (!scriptsSecure || checksum != scriptsChecksum || datagram.HasError())) {
+        entry->state = EChallengeFree;
+        Reject(from, ENetErrorScriptsChecksum,
+               "Net Info: Rejected connect from '%s': different scripts checksum\n");
+        return;
+    }
+
+    if (FindPeer(from)) {
+        DestroyPeerOf(from);
+        // The teardown ran script code; find the entry again.
+        entry = nullptr;
+        for (ChallengeEntry& e : challenges) {
+            if (e.address == from) {
+                entry = &e;
+                break;
+            }
+        }
+        if (!entry)
+            return;
+    }
+    int clientId = AllocateClientId();
+    if (!CanConnectNewClient(wantsSpectator != 0) || clientId < 0) {
+        entry->state = EChallengeFree;
+        Reject(from, ENetErrorServerFull,
+               "Net Info: Rejected connect from '%s': maximal number of clients achieved\n");
+        return;
+    }
+    entry->spectator = wantsSpectator;
+    entry->state = EChallengeChecked;
+    if (!(echo == entry->challenge)) {
+        entry->state = EChallengeFree;
+        Reject(from, ENetErrorChallenge, "Net Info: Rejected connect from '%s': invalid challenge given\n");
+        return;
+    }
+
+    NetPeer* peer = new NetPeer(*this, from);
+    peer->clientId = static_cast<uint8_t>(clientId);
+    peer->spectator = wantsSpectator != 0;
+    peers.Push(peer);
+    NetMessage reply(MAX_UDP_PACKET_SIZE);
+    reply.WriteU8(OOB_ACCEPTED);
+    reply.WriteU8(static_cast<uint8_t>(clientId));
+    reply.Finish();
+    SendOutOfBand(from, reply);
+    entry->state = EChallengeAccepted;
+}
+
+int NetManager::AllocateClientId() const
+{
+    bool held[kMaxClientId + 1] = {};
+    for (int i = 0; i < peers.Count(); ++i) {
+        int id = peers[i]->clientId;
+        if (id <= kMaxClientId)
+            held[id] = true;
+    }
+    for (int id = 0; id <= kMaxClientId; ++id) {
+        if (!held[id])
+            return id;
+    }
+    return -1;
+}
+
+bool NetManager::CanConnectNewClient(bool wantsSpectator)
+{
+    int slots = wantsSpectator ? serverInfo.maxSpectators : serverInfo.maxPlayers;
+    if (gEngine && gEngine->state == 4 && (spectator != 0) == wantsSpectator)
+        slots -= 1;
+    for (const ChallengeEntry& e : challenges) {
+        if (e.state == EChallengeChecked && (e.spectator != 0) == wantsSpectator)
+            slots -= 1;
+    }
+    int spectators = 0;
+    int players = 0;
+    for (int i = 0; i < peers.Count(); ++i) {
+        if (peers[i]->spectator)
+            spectators++;
+        else
+            players++;
+    }
+    return wantsSpectator ? spectators < slots : players < slots;
+}
+
+bool NetManager::CheckOpenRequest(const NetAddress& from)
+{
+    for (ChallengeEntry& e : challenges) {
+        if (e.address == from) {
+            if (e.state == EChallengeAccepted) {
+                e.state = EChallengeOpened;
+                return true;
+            }
+            e.state = EChallengeFree;
+            break;
+        }
+    }
+    SendError(from, ENetErrorOpenWithoutConnect);
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  "Net Info: Rejected net open from '%s': it tried to do it without a prior connect\n",
+                  Text(from.ToString()));
+    Notify(EMessageNotice, text);
+    return false;
+}
+
+void NetManager::OnConnectionClosed(const NetAddress& from)
+{
+    if (state <= ENetIdle)
+        return;
+    DestroyPeerOf(from);
+    if (state == ENetServer)
+        return;
+    Notify(EMessageConnectionError,
+           "Net Error: Connection closed from other side ( probably other side is down right now )\n");
+    RemoveAllPeers();
+}
+
+void NetManager::OnChallenge(const NetAddress& from, NetMessage& datagram)
+{
+    String challenge = datagram.ReadString();
+    if (datagram.HasError() || challenge.Length() != 10)
+        return;
+    datagram.ReadBool();
+    String answer("");
+    MakePasswordAnswer(serverInfo.password, challenge, answer);
+    String version = GetScriptVersion();
+    String netVersion = GetScriptNetVersion();
+    uint32_t checksum = 0;
+    bool secure = CheckScriptsSecure(checksum);
+
+    NetMessage request(MAX_UDP_PACKET_SIZE);
+    request.WriteU8(OOB_CONNECT);
+    request.WriteString(Text(version));
+    request.WriteString(Text(netVersion));
+    request.WriteString(Text(challenge));
+    request.WriteU8(spectator ? 1 : 0);
+    request.WriteString(Text(answer));
+    request.WriteBool(secure);
+    request.WriteU32(checksum);
+    request.Finish();
+    SendOutOfBand(from, request);
+    state = ENetConnectRequested;
+}
+
+void NetManager::OnConnectAccepted(const NetAddress& from, NetMessage& datagram)
+{
+    uint8_t clientId = datagram.ReadU8();
+    if (datagram.HasError())
+        return;
+    DestroyPeerOf(from);
+    NetPeer* peer = new NetPeer(*this, from);
+    peer->clientId = clientId;
+    peer->spectator = spectator != 0;
+    peer->state = EStateConnecting;
+    peers.Push(peer);
+    NetMessage open(MAX_UDP_PACKET_SIZE);
+    open.WriteU8(HIGHLAYER_OPEN);
+    open.Finish();
+    peer->SendMessage(true, open);
+    state = ENetConnected;
+}
+
+void NetManager::OnErrorReport(const NetAddress&, NetMessage& datagram)
+{
+    uint8_t code = datagram.ReadU8();
+    if (datagram.HasError())
+        return;
+    auto toIdle = [this](int kind, const char* text) {
+        if (state == ENetConnectRequested)
+            state = ENetIdle;
+        Notify(kind, text);
+    };
+    char text[1024];
+    switch (code) {
+    case ENetErrorNotAServer:
+        toIdle(EMessageConnectionError, "Net Error: trying to connect to host that is not a Duskhammer server!!\n");
+        break;
+    case ENetErrorVersion: {
+        String server = datagram.ReadString();
+        String client = datagram.ReadString();
+        std::snprintf(text, sizeof(text),
+                      "Net Error: the server is version '%s', we are '%s'.\nCan't connect!! Please upgrade the game.\n",
+                      Text(server), Text(client));
+        toIdle(EMessageConnectionError, text);
+        break;
+    }
+    case ENetErrorNetVersion:
+        toIdle(EMessageConnectionError, "Net Error: we have different scripts than the server, but the same game "
+                                         "version.\nPlease upgrade or reinstall the game.\n");
+        break;
+    case ENetErrorPassword:
+        toIdle(EMessagePasswordNeeded, "Please enter a password to access this server\n");
+        break;
+    case ENetErrorChallenge:
+        toIdle(EMessageConnectionError, "Net Error: failed challenge authentication!! A hack job, perhaps?\n");
+        break;
+    case ENetErrorNoChallenge:
+        if (state == ENetConnectRequested) {
+            state = ENetChallengeRequested;
+            challengeTime = GetTimeSeconds();
+            SendChallengeRequest();
+            challengeRetries = 0;
+            Notify(EMessageNotice, "Network: server challenge timeout...reconnecting\n");
+        }
+        break;
+    case ENetErrorServerFull:
+        toIdle(EMessageConnectionError, "Net Error: No more players allowed on this server\n");
+        break;
+    case ENetErrorNotChallenged:
+    case ENetErrorOpenWithoutConnect: {
+        String said = datagram.ReadString();
+        const char* what = code == ENetErrorNotChallenged
+                               ? "tried to answer a challenge that the server didn't provide!"
+                               : "tried to issue a Net Open command without connecting first!";
+        std::snprintf(text, sizeof(text), "Net Error: the client %s\nServer said: %s\n", what, Text(said));
+        toIdle(EMessageConnectionError, text);
+        break;
+    }
+    case ENetErrorPasswordTooLong:
+        toIdle(EMessageConnectionError, "Net Error: password given was too long.\n");
+        break;
+    case ENetErrorFrameTooLarge:
+        toIdle(EMessageConnectionError, "Net Error: Maximal frame size exceeded! Try lowering your fps or getting "
+                                         "server frames more frequently\n");
+        break;
+    case ENetErrorScriptsChecksum:
+        toIdle(EMessageConnectionError,
+               "Net Error: failed connection due to pure server and different checksum of our scripts\n");
+        break;
+    default:
+        Notify(EMessageNotice, "Net Error: unknown error report received!!\n");
+        break;
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+// Token buckets per source address plus one shared by all sources. A source
+// may spend `perSourceBurst` events at once and regains `perSourceRate` per
+// second; all sources together `totalBurst` and `totalRate`. Times are the
+// engine's milliseconds.
+class RateLimiter {
+public:
+    RateLimiter(double perSourceBurst, double perSourceRate, double totalBurst, double totalRate);
+
+    // Takes one event for the source; false (nothing taken) when either the
+    // source's bucket or the shared one is empty.
+    bool Allow(uint32_t source, uint32_t now);
+    // Whether the source's bucket still holds an event, without taking one.
+    bool HasBudget(uint32_t source, uint32_t now);
+    void Clear();
+
+private:
+    struct Bucket {
+        double tokens = 0.0;
+        uint32_t time = 0;
+    };
+
+    void Refill(Bucket& bucket, double burst, double rate, uint32_t now) const;
+    Bucket& SourceBucket(uint32_t source, uint32_t now);
+
+    double perSourceBurst;
+    double perSourceRate;
+    double totalBurst;
+    double totalRate;
+    Bucket total;
+    bool totalStarted = false;
+    std::unordered_map<uint32_t, Bucket> sources;
+};

@@ -1,0 +1,273 @@
+#include "TestClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "core/String.h"
+#include "net/ConnectionCredentials.h"
+#include "net/NetManager.h"
+#include "net/NetMessage.h"
+#include "net/NetPeer.h"
+
+namespace {
+
+uint32_t NowMs()
+{
+    using namespace std::chrono;
+    static const steady_clock::time_point start = steady_clock::now();
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+void PutString(TestClient::Bytes& out, const std::string& text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+}
+
+bool IsOutOfBand(const TestClient::Bytes& d)
+{
+    return d.size() >= 4 && d[0] == 0xFF && d[1] == 0xFF && d[2] == 0xFF && d[3] == 0xFF;
+}
+
+} // namespace
+
+uint16_t FindFreeUdpPort()
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof(a));
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t n = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+TestClient::TestClient(const NetAddress& server_) : server(server_)
+{
+    socketFd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (socketFd < 0)
+        return;
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof(a));
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(socketFd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        close(socketFd);
+        socketFd = -1;
+        return;
+    }
+    socklen_t n = sizeof(a);
+    getsockname(socketFd, reinterpret_cast<sockaddr*>(&a), &n);
+    localPort = ntohs(a.sin_port);
+}
+
+TestClient::~TestClient()
+{
+    delete peer;
+    if (socketFd != -1)
+        close(socketFd);
+}
+
+uint32_t TestClient::GetTime()
+{
+    return NowMs();
+}
+
+bool TestClient::SendRaw(const Bytes& bytes)
+{
+    sockaddr_in to;
+    server.ToSockAddr(to);
+    return sendto(socketFd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) ==
+           static_cast<ssize_t>(bytes.size());
+}
+
+bool TestClient::SendDatagram(const NetAddress&, const NetMessage& msg)
+{
+    return SendRaw(Bytes(msg.GetData(), msg.GetData() + msg.GetSize()));
+}
+
+bool TestClient::ReceiveRaw(Bytes& out, int timeoutMs)
+{
+    pollfd p{socketFd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0)
+        return false;
+    uint8_t buffer[65536];
+    ssize_t n = recv(socketFd, buffer, sizeof(buffer), 0);
+    if (n < 0)
+        return false;
+    out.assign(buffer, buffer + n);
+    bytesReceived += static_cast<uint64_t>(n);
+    datagramsReceived++;
+    return true;
+}
+
+TestClient::Bytes TestClient::OutOfBand(const Bytes& payload)
+{
+    Bytes out = {0xFF, 0xFF, 0xFF, 0xFF};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+bool TestClient::SendGetChallenge()
+{
+    return SendRaw(OutOfBand({2}));
+}
+
+TestClient::Bytes TestClient::ConnectRequest(const std::string& version, const std::string& netVersion,
+                                             const std::string& echo, bool spectator, const std::string& answer,
+                                             bool scriptsSecure, uint32_t checksum)
+{
+    Bytes payload = {4};
+    PutString(payload, version);
+    PutString(payload, netVersion);
+    PutString(payload, echo);
+    payload.push_back(spectator ? 1 : 0);
+    PutString(payload, answer);
+    payload.push_back(scriptsSecure ? 1 : 0);
+    for (int i = 0; i < 4; ++i)
+        payload.push_back(static_cast<uint8_t>(checksum >> (8 * i)));
+    return OutOfBand(payload);
+}
+
+bool TestClient::Handshake(const std::string& version, const std::string& netVersion, const std::string& password,
+                           int timeoutMs)
+{
+    lastError = -1;
+    SendGetChallenge();
+    Bytes d;
+    uint32_t deadline = NowMs() + static_cast<uint32_t>(timeoutMs);
+    bool challenged = false;
+    while (static_cast<int32_t>(deadline - NowMs()) > 0) {
+        if (!ReceiveRaw(d, static_cast<int>(deadline - NowMs())))
+            break;
+        if (!IsOutOfBand(d) || d.size() < 5)
+            continue;
+        if (!challenged && d[4] == 3 && d.size() == 17) {
+            challenge.assign(reinterpret_cast<const char*>(&d[5]), 10);
+            String answer("");
+            MakePasswordAnswer(String(password.c_str()), String(challenge.c_str()), answer);
+            SendRaw(ConnectRequest(version, netVersion, challenge, false, answer.c_str() ? answer.c_str() : "",
+                                   false, 0));
+            challenged = true;
+        } else if (challenged && d[4] == 5 && d.size() == 6) {
+            clientId = d[5];
+            return true;
+        } else if (d[4] == 0 && d.size() >= 6) {
+            lastError = d[5];
+            return false;
+        }
+    }
+    return false;
+}
+
+void TestClient::Open()
+{
+    delete peer;
+    peer = new NetPeer(*this, server);
+    peer->clientId = static_cast<uint8_t>(clientId);
+    peer->state = EStateConnecting;
+    NetMessage open(MAX_UDP_PACKET_SIZE);
+    open.WriteU8(HIGHLAYER_OPEN);
+    open.Finish();
+    peer->SendMessage(true, open);
+}
+
+void TestClient::Deliver(const Bytes& d)
+{
+    if (IsOutOfBand(d)) {
+        outOfBand.push_back(d);
+        if (d.size() == 5 && d[4] == 1)
+            closedByServer = true;
+        return;
+    }
+    if (!peer)
+        return;
+    // The reliable set rides first after the 8-byte header.
+    if (d.size() > 8 && d[8] == NETMSG_CREATE_BATCH) {
+        createBatches++;
+        if (!synchronized)
+            createBatchBeforeSync = true;
+    }
+    NetMessage datagram(65537);
+    datagram.WriteBytes(d.data(), static_cast<int>(d.size()));
+    datagram.Finish();
+    datagram.Rewind();
+    if (peer->ReadHeader(datagram))
+        peer->ProcessMessages(datagram);
+}
+
+void TestClient::Pump(int milliseconds)
+{
+    uint32_t deadline = NowMs() + static_cast<uint32_t>(milliseconds);
+    Bytes d;
+    do {
+        int left = static_cast<int32_t>(deadline - NowMs());
+        while (ReceiveRaw(d, left > 10 ? 10 : (left > 0 ? left : 0)))
+            Deliver(d);
+        if (peer)
+            peer->Service();
+    } while (static_cast<int32_t>(deadline - NowMs()) > 0);
+}
+
+void TestClient::Tick(const PlayerInput& input)
+{
+    nextInput = input;
+    hasInput = true;
+    Bytes d;
+    while (ReceiveRaw(d, 0))
+        Deliver(d);
+    if (peer && peer->state == EStatePlaying)
+        peer->BuildClientFrame();
+    if (peer)
+        peer->Service();
+}
+
+bool TestClient::WaitForPlaying(int timeoutMs)
+{
+    uint32_t deadline = NowMs() + static_cast<uint32_t>(timeoutMs);
+    while (static_cast<int32_t>(deadline - NowMs()) > 0) {
+        Pump(20);
+        if (peer && peer->state == EStatePlaying && synchronized)
+            return true;
+    }
+    return false;
+}
+
+void TestClient::Close()
+{
+    for (int i = 0; i < 3; ++i)
+        SendRaw(OutOfBand({1}));
+}
+
+bool TestClient::LoadLevel(const char* mapName)
+{
+    loadedMap = mapName ? mapName : "";
+    return true;
+}
+
+void TestClient::LoadMap(const char* mapName)
+{
+    loadedMap = mapName ? mapName : "";
+    if (!peer)
+        return;
+    peer->ResetForNewMap();
+    SendMapLoadedReply(*peer, true);
+}
+
+bool TestClient::GetLocalPlayerInput(PlayerInput& input)
+{
+    if (!hasInput)
+        return false;
+    input = nextInput;
+    return true;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/NetAddress.h"
+#include "net/NetPeerHost.h"
+#include "net/PlayerInput.h"
+
+class NetPeer;
+
+// A game client for tests and tools: its own UDP socket on 127.0.0.1, the
+// out-of-band handshake written byte by byte, and after the accept the
+// engine's own peer channel (in client mode) for the connection.
+class TestClient : public NetPeerHost {
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    explicit TestClient(const NetAddress& server);
+    ~TestClient() override;
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    bool IsOpen() const { return socketFd != -1; }
+    uint16_t GetLocalPort() const { return localPort; }
+
+    // Raw datagrams.
+    bool SendRaw(const Bytes& bytes);
+    // The next datagram from the server; false when none came in time.
+    bool ReceiveRaw(Bytes& out, int timeoutMs);
+
+    // Out-of-band requests (FF FF FF FF, type, payload).
+    static Bytes OutOfBand(const Bytes& payload);
+    bool SendGetChallenge();
+    // A connect request with the given fields; the password answer is made
+    // from the password and the challenge.
+    static Bytes ConnectRequest(const std::string& version, const std::string& netVersion,
+                                const std::string& challenge, bool spectator, const std::string& answer,
+                                bool scriptsSecure, uint32_t checksum);
+    // Get-challenge, connect with the answer; true when accepted (client id
+    // kept). Rejections leave their code in lastError.
+    bool Handshake(const std::string& version, const std::string& netVersion, const std::string& password,
+                   int timeoutMs = 3000);
+
+    // The channel after an accept: sends OPEN and then runs the channel.
+    void Open();
+    // Receives and handles datagrams for the given time, servicing the peer.
+    void Pump(int milliseconds);
+    // One client tick: input frame when playing, then the channel service.
+    void Tick(const PlayerInput& input);
+    // Pumps until the peer plays or the time runs out.
+    bool WaitForPlaying(int timeoutMs);
+    // Tells the server the connection ends (OOB closed, three times).
+    void Close();
+    NetPeer* GetPeer() const { return peer; }
+
+    // NetPeerHost.
+    uint32_t GetTime() override;
+    bool IsServer() const override { return false; }
+    bool SendDatagram(const NetAddress& to, const NetMessage& msg) override;
+    bool LoadLevel(const char* mapName) override;
+    // A map change while connected: loads and answers as a game client does.
+    void LoadMap(const char* mapName) override;
+    void AfterWorldSynchronization() override { synchronized = true; }
+    bool GetLocalPlayerInput(PlayerInput& input) override;
+    void MultiplayerError(int, const char* text) override { errors.push_back(text ? text : ""); }
+
+    int clientId = -1;
+    int lastError = -1;
+    std::string challenge;
+    std::string loadedMap;
+    bool synchronized = false;
+    int createBatches = 0;
+    bool createBatchBeforeSync = false;
+    bool closedByServer = false;
+    std::vector<Bytes> outOfBand;
+    std::vector<std::string> errors;
+    uint64_t bytesReceived = 0;
+    uint64_t datagramsReceived = 0;
+
+private:
+    void Deliver(const Bytes& datagram);
+
+    NetAddress server;
+    int socketFd = -1;
+    uint16_t localPort = 0;
+    NetPeer* peer = nullptr;
+    PlayerInput nextInput;
+    bool hasInput = false;
+};
+
+// A free UDP port on 127.0.0.1 at the moment of the call.
+uint16_t FindFreeUdpPort();
