@@ -276,19 +276,6 @@ TEST_F(ModelTest, PresentationStateIsKeptPerModelOrPerSharedMesh)
     EXPECT_EQ(m->shadowTarget, nullptr);
 }
 
-// Reads the spawn header the World's loader consumes before LoadEntity.
-void SkipSpawnHeader(Stream& stream)
-{
-    RecordReader in(stream);
-    EXPECT_EQ(in.U32(), static_cast<uint32_t>(ENTITY_MODEL));
-    String file, entityName;
-    in.Str(file);
-    in.Str(entityName);
-    in.F32();
-    in.U8();
-    EXPECT_TRUE(in.Ok());
-}
-
 TEST_F(ModelTest, TheEntityRecordRoundTrips)
 {
     Model* a = Create("walker", 1.0f);

@@ -3,6 +3,7 @@
 #include "ModelFileWriter.h"
 #include "fs/MemFile.h"
 #include "models/AnimatedMesh.h"
+#include "world/RecordReader.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
 
@@ -150,3 +151,16 @@ public:
     std::vector<uint8_t> buffer;
     MemFile file;
 };
+
+// Reads the spawn header the World's loader consumes before LoadEntity.
+inline void SkipSpawnHeader(Stream& stream)
+{
+    RecordReader in(stream);
+    EXPECT_EQ(in.U32(), static_cast<uint32_t>(ENTITY_MODEL));
+    String file, entityName;
+    in.Str(file);
+    in.Str(entityName);
+    in.F32();
+    in.U8();
+    EXPECT_TRUE(in.Ok());
+}
