@@ -151,10 +151,17 @@ int IniFile::GetInt(const char* section, const char* key)
 
 bool IniFile::Save(const char* path) const
 {
-    if (!path)
+    if (!path || !*path)
         return false;
-    // A disk file of its own, not a path-space file: editors write these in place.
-    FILE* fp = fopen(path, "w");
+    // A disk file of its own, not a path-space file: editors write these in
+    // place. Written where Load will look for it: the path space reaches the
+    // disk through lower-cased paths with slashes only.
+    String diskPath(path);
+    for (char* p = diskPath.At(0); *p; ++p)
+        if (*p == '\\')
+            *p = '/';
+    diskPath.MakeLower();
+    FILE* fp = fopen(diskPath.c_str(), "w");
     if (!fp)
         return false;
     for (const IniSection& section : sections) {

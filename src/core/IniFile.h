@@ -35,7 +35,8 @@ public:
     // Adds the sections and keys of the text from the stream's position on.
     void Load(Stream& stream);
 
-    // Writes every section to a disk file; false when it cannot be opened.
+    // Writes every section to a disk file, under the path as Load reads it
+    // (backslashes as slashes, lower case); false when it cannot be written.
     bool Save(const char* path) const;
     bool Save(const String& path) const { return Save(path.c_str()); }
 

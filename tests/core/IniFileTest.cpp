@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,8 +31,11 @@ class TempDir {
 public:
     TempDir()
     {
-        char templ[] = "/tmp/inifile-test-XXXXXX";
-        path = mkdtemp(templ);
+        // Lower case: ini files are saved under lower-cased paths.
+        static int serial = 0;
+        path = "/tmp/inifile-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        if (mkdir(path.c_str(), 0755) != 0)
+            ADD_FAILURE() << "could not create " << path;
     }
     ~TempDir()
     {

@@ -132,11 +132,13 @@ TEST(DataFiles, PackageAndIniFileReadFromAMountedPack)
     EXPECT_STREQ(loose.GetValue("decal", "texture"), "loose");
     EXPECT_EQ(loose.GetValue("decal", "size"), nullptr);
 
-    // Saved to disk and read back through the path space, duplicates in order.
-    const std::string saved = dir / "data/saved.ini";
+    // Saved to disk and read back through the path space by the same
+    // mixed-case name, duplicates in order.
+    const std::string saved = dir / "Data\\Saved.INI";
     ASSERT_TRUE(decal.Save(saved.c_str()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "data/saved.ini"));
     IniFile back;
-    ASSERT_TRUE(back.Load((dir / "data/SAVED.ini").c_str()));
+    ASSERT_TRUE(back.Load(saved.c_str()));
     ASSERT_EQ(back.SectionCount(), 2);
     const StringMap& keys = back.SectionAt(0).keys;
     ASSERT_EQ(keys.EntryCount(), 3);
