@@ -33,8 +33,15 @@ function Game:Init()
     self.frags = {}
 end
 
+-- Levels live in levels.pak as <name>/<name>.mpk.
 function Game:LoadLevel(name)
     self.levelName = name
+    if WORLD and WORLD.LoadMap then
+        local level = string.lower(name)
+        WORLD.Release()
+        WORLD.LoadMap("../Data/Levels/" .. level .. "/" .. level .. ".mpk", name)
+        WORLD.Init()
+    end
     Say("Map " .. name .. " (" .. tostring(Cfg.GameMode) .. ")")
 end
 
@@ -52,8 +59,10 @@ end
 function Game:AfterChangeGameType()
 end
 
-function Game:AfterWorldSynchronization(mapName, fileName)
-    self.levelName = mapName
+function Game:AfterWorldSynchronization(fileName, mapName)
+    if mapName and mapName ~= "" then
+        self.levelName = mapName
+    end
 end
 
 function Game:OnPlay(started)
@@ -120,7 +129,21 @@ end
 function CPlayer_SetupAction(entity, actions)
 end
 
-function GetNetEvent(clientId, message)
+function GetNetEvent(message, clientId)
+end
+
+function AcknowledgeNetMsgDelivery(id)
+end
+
+-- The entity index of a client's player, 0 while it has none.
+function GetPlayerEntityByClient(clientId)
+    local player = Game.players[clientId]
+    return player and player.entity or 0
+end
+
+-- The mass factor of an active level mesh; nil keeps the default.
+function Level_GetActiveMeshesData(meshName)
+    return nil
 end
 
 function DuskMenu_MultiplayerErrorCallback(code)

@@ -27,14 +27,14 @@ TEST(ServerE2E, QuitOnTheConsoleSavesTheConfigurationAndEndsCleanly)
 {
     ServerProcess server;
     server.Start();
-    // Start-up ends with a save of the configuration.
-    ASSERT_TRUE(server.WaitForFile("Bin/config.ini")) << server.Output();
+    // The console shows the loaded map once start-up (and its save) is done.
+    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
     server.RemoveFile("Bin/config.ini");
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
     ASSERT_TRUE(server.FileExists("Bin/config.ini"));
     std::string config = ReadFile(server.Root() + "/Bin/config.ini");
-    EXPECT_NE(config.find("ServerPort = 3455"), std::string::npos) << config;
+    EXPECT_NE(config.find("ServerPort = " + std::to_string(server.Port())), std::string::npos) << config;
 }
 
 TEST(ServerE2E, MissingLevelsPackIsReported)
@@ -50,30 +50,31 @@ TEST(ServerE2E, MissingLevelsPackIsReported)
 TEST(ServerE2E, ConfiguredMapAndPortWinOverTypedOnes)
 {
     ServerProcess server;
-    server.WriteFile("Bin/config.ini", "ServerPort = 4000\nServerMapsFFA = { \"Arena\", \"Hall\" }\n");
+    server.WriteConfig("ServerMapsFFA = { \"Arena\", \"Hall\" }\n");
     server.AppendToLoader(ReportLevelAndExit);
     server.Start({"+port", "1234", "+map", "Typed", "+password", "secret7"});
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
     // The password reached the Engine but not the script state.
-    EXPECT_NE(server.Output().find("Script Message: map=Arena port=4000 passwd=nil"), std::string::npos)
-        << server.Output();
+    std::string expected = "Script Message: map=Arena port=" + std::to_string(server.Port()) + " passwd=nil";
+    EXPECT_NE(server.Output().find(expected), std::string::npos) << server.Output();
 }
 
 TEST(ServerE2E, NoArgumentsStartTheDefaults)
 {
     ServerProcess server;
-    server.WriteFile("Bin/config.ini", "ServerMapsFFA = {}\n");
+    server.WriteConfig("ServerMapsFFA = {}\n");
     server.AppendToLoader(ReportLevelAndExit);
     server.Start();
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
-    EXPECT_NE(server.Output().find("Script Message: map=DM_Sacred port=3455"), std::string::npos)
+    EXPECT_NE(server.Output().find("Script Message: map=DM_Sacred port=" + std::to_string(server.Port())),
+              std::string::npos)
         << server.Output();
 }
 
 TEST(ServerE2E, UnknownGameModeKeepsTheConfiguredMapList)
 {
     ServerProcess server;
-    server.WriteFile("Bin/config.ini", "GameMode = \"Custom\"\nServerMaps = { \"Own\" }\n");
+    server.WriteConfig("GameMode = \"Custom\"\nServerMaps = { \"Own\" }\n");
     server.AppendToLoader(ReportLevelAndExit);
     server.Start();
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
@@ -84,7 +85,7 @@ TEST(ServerE2E, TypedPasswordReachesTheServerStart)
 {
     ServerProcess server;
     // Only letters and digits make a valid password: the start fails.
-    server.Start({"+password", "not-valid"});
+    server.Start({"+password", "bad!pw"});
     EXPECT_NE(server.WaitForExit(), 0);
     EXPECT_NE(server.Output().find("Server initialization failed!"), std::string::npos) << server.Output();
 }
@@ -177,7 +178,7 @@ TEST(ServerE2E, HelpAndStatusAnswerOnTheConsole)
 {
     ServerProcess server;
     server.Start();
-    ASSERT_TRUE(server.WaitForFile("Bin/config.ini")) << server.Output();
+    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
     server.Type("status\r");
     EXPECT_TRUE(server.WaitForOutput("Map: DM_Sacred")) << server.Output();
     // Tab completes the command through the scripts.

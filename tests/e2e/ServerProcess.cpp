@@ -3,12 +3,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -22,6 +25,26 @@ std::string EnvOr(const char* name, const char* fallback)
 {
     const char* value = getenv(name);
     return value && *value ? value : fallback;
+}
+
+// A UDP port nothing uses right now, so tests running side by side never
+// compete for the server's socket.
+int FreeUdpPort()
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        close(fd);
+    if (port == 0)
+        throw std::runtime_error("no free UDP port");
+    return port;
 }
 
 long long NowMs()
@@ -42,6 +65,7 @@ ServerProcess::ServerProcess()
     root = buffer.data();
     fs::path game = fs::path(EnvOr("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT)) / "game";
     fs::copy(game, root, fs::copy_options::recursive);
+    port = FreeUdpPort();
 }
 
 ServerProcess::~ServerProcess()
@@ -54,6 +78,15 @@ ServerProcess::~ServerProcess()
         close(master);
     std::error_code ignored;
     fs::remove_all(root, ignored);
+}
+
+void ServerProcess::WriteConfig(const std::string& text)
+{
+    std::string config = text;
+    if (config.find("ServerPort") == std::string::npos)
+        config += "ServerPort = " + std::to_string(port) + "\n";
+    WriteFile("Bin/config.ini", config);
+    configWritten = true;
 }
 
 void ServerProcess::WriteFile(const std::string& path, const std::string& text)
@@ -101,6 +134,8 @@ void ServerProcess::RemoveFile(const std::string& path)
 
 void ServerProcess::Start(const std::vector<std::string>& arguments)
 {
+    if (!configWritten)
+        WriteConfig("");
     std::string program = root + "/Bin/dedserver";
     std::vector<char*> argv;
     argv.push_back(program.data());
@@ -169,18 +204,6 @@ bool ServerProcess::WaitForOutput(const std::string& text, int timeoutMs)
             Drain(0);
             return output.find(text) != std::string::npos;
         }
-        Drain(20);
-        Reap();
-    }
-    return true;
-}
-
-bool ServerProcess::WaitForFile(const std::string& path, int timeoutMs)
-{
-    long long end = NowMs() + timeoutMs;
-    while (!FileExists(path)) {
-        if (NowMs() > end || status >= 0)
-            return false;
         Drain(20);
         Reap();
     }

@@ -12,6 +12,11 @@ public:
     ServerProcess();
     ~ServerProcess();
 
+    // Writes Bin/config.ini; a free UDP port of this machine is added as the
+    // server port unless the text sets one.
+    void WriteConfig(const std::string& text);
+    int Port() const { return port; }
+
     // Writes a file below the tree copy (path relative to its root).
     void WriteFile(const std::string& path, const std::string& text);
     // The demo loader with extra script text appended, as a loose file that
@@ -30,7 +35,6 @@ public:
     // Reads output until it contains the text or the process ends; false when
     // it never appeared.
     bool WaitForOutput(const std::string& text, int timeoutMs = 10000);
-    bool WaitForFile(const std::string& path, int timeoutMs = 10000);
     // The exit status, or -1 when the process did not end in time.
     int WaitForExit(int timeoutMs = 10000);
 
@@ -42,6 +46,8 @@ private:
     void Reap();
 
     std::string root;
+    int port = 0;
+    bool configWritten = false;
     pid_t pid = -1;
     int master = -1;
     int status = -1;
