@@ -41,7 +41,7 @@ public:
 
 TEST(ConnectionCredentials, AnswerOfAnAnswerIsThePassword)
 {
-    const char* passwords[] = {"a", "secret7", "ABCxyz019-_", "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"};
+    const char* passwords[] = {"a", "secret7", "ABCxyz019_.", "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"};
     for (const char* password : passwords) {
         String answer("");
         ASSERT_TRUE(MakePasswordAnswer(String(password), String("Xy3kP0qLmZ"), answer)) << password;
@@ -68,6 +68,8 @@ TEST(ConnectionCredentials, EmptyAndForeignCharacters)
 
     out = String("kept");
     EXPECT_FALSE(MakePasswordAnswer(String("pass word"), String("AAAAAAAAAA"), out));
+    EXPECT_EQ(Str(out), "kept");
+    EXPECT_FALSE(MakePasswordAnswer(String("not-valid"), String("AAAAAAAAAA"), out));
     EXPECT_EQ(Str(out), "kept");
     EXPECT_FALSE(MakePasswordAnswer(String("caf\xc3\xa9"), String("AAAAAAAAAA"), out));
     EXPECT_EQ(Str(out), "kept");
