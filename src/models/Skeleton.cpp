@@ -11,6 +11,9 @@ int Skeleton::FindBone(const String& name) const
 bool Skeleton::BuildParents()
 {
     const int n = bones.Count();
+    // Without bones there is nothing a root count could run past.
+    if (n == 0)
+        return true;
     for (int i = 0; i < n; i++)
         bones[i].parent = -1;
 

@@ -28,6 +28,7 @@ TEST(Skeleton, ParentsFollowTheChildCountsOfOneOrMoreRoots)
         {1, {1, 0, 0}, {-1, 0, -1}, false},   // a bone left over
         {1, {3, 0}, {-1, 0}, false},          // children past the last bone
         {2, {0}, {-1}, false},                // a root past the last bone
+        {1, {}, {}, true},                    // no skeleton at all
     };
     for (const Case& c : cases) {
         Skeleton s;
