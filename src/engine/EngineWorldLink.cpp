@@ -41,6 +41,11 @@ void EngineWorldLink::Release(World* world)
     world->Release();
 }
 
+void EngineWorldLink::Tick(World* world, float step)
+{
+    world->Tick(step);
+}
+
 void EngineWorldLink::DeleteDelayedEntities(World* world)
 {
     world->DeleteDelayedEntities();

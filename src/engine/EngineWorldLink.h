@@ -10,6 +10,7 @@ public:
     World* CreateWorld() override;
     void DeleteWorld(World* world) override;
     void Release(World* world) override;
+    void Tick(World* world, float step) override;
     void DeleteDelayedEntities(World* world) override;
     Entity* CreatePlayer(World* world, const char* name, bool keepRagdoll) override;
 };

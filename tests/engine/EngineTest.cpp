@@ -8,6 +8,7 @@
 #include "engine/Game.h"
 #include "engine/ServerGame.h"
 #include "script/Script.h"
+#include "world/World.h"
 
 namespace {
 
@@ -173,7 +174,10 @@ TEST_F(EngineFixture, ServerStateHoldsAWorldFromTheWorldModule)
     gWorldLink = &worldLink;
     engine->packageCache = worldLink.CreatePackageCache();
     engine->SwitchToState(Engine::StateDedicatedServer);
-    EXPECT_NE(engine->world, nullptr);
+    ASSERT_NE(engine->world, nullptr);
+    // Each game step ticks the World once.
+    engine->game->Tick(false, 0.02f);
+    EXPECT_EQ(engine->world->frameCounter, 1u);
     // No model module yet: the player cannot be created and says so.
     EXPECT_EQ(engine->game->CreatePlayer("player", false), nullptr);
     engine->SwitchToState(Engine::StateShutdown);
