@@ -14,12 +14,6 @@
 
 namespace {
 
-class TestHost : public WorldHost {
-public:
-    World* GetWorld() override { return world; }
-    World* world = nullptr;
-};
-
 class LightingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,7 +45,7 @@ protected:
     }
 
     World world;
-    TestHost host;
+    TestWorldHost host;
 };
 
 TEST_F(LightingTest, NewLightHasItsDefaults) {

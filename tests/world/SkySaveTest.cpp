@@ -110,12 +110,6 @@ TEST_F(SkyTest, FlashShowsAFrameUntilTheClockPassesItsEnd) {
     }
 }
 
-class TestHost : public WorldHost {
-public:
-    World* GetWorld() override { return world; }
-    World* world = nullptr;
-};
-
 class SaveSectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,7 +121,7 @@ protected:
         gWorldHost = nullptr;
     }
     World world;
-    TestHost host;
+    TestWorldHost host;
 };
 
 TEST_F(SaveSectionTest, PortalAndDeathZoneStatesRoundTrip) {

@@ -3,6 +3,7 @@
 #include "core/Array.h"
 #include "fs/MemFile.h"
 #include "world/World.h"
+#include "world/WorldHost.h"
 #include "world/WorldMesh.h"
 
 #include <cstdint>
@@ -11,6 +12,13 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+// Makes a World the one the entities under test belong to.
+class TestWorldHost : public WorldHost {
+public:
+    World* GetWorld() override { return world; }
+    World* world = nullptr;
+};
 
 // A directory under /tmp with a lower-case name (the path space lower-cases
 // what it opens for reading), removed with its files at the end.

@@ -17,12 +17,6 @@
 
 namespace {
 
-class TestHost : public WorldHost {
-public:
-    World* GetWorld() override { return world; }
-    World* world = nullptr;
-};
-
 // A real script state whose Game_GetMsg writes every game message as one
 // line "NAME|arg|arg..." into the table MSGS.
 class WorldScriptTest : public ScriptFixture {
@@ -64,7 +58,7 @@ protected:
     }
 
     World world;
-    TestHost host;
+    TestWorldHost host;
 };
 
 Zone* BoxZone(const char* name, const AABB& box) {
