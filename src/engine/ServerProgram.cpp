@@ -14,8 +14,10 @@
 #include "engine/Game.h"
 #include "engine/ServerGame.h"
 #include "fs/FileSystem.h"
+#include "models/ModelLink.h"
 #include "fs/PakArchive.h"
 #include "script/Script.h"
+#include "world/Region.h"
 
 namespace {
 
@@ -296,6 +298,8 @@ void InstallSubsystemLinks()
     static EngineWorldHost worldHost;
     gWorldLink = &worldLink;
     gWorldHost = &worldHost;
+    InstallRegionCreator();
+    InstallModelHooks();
 }
 
 int ServerMain(int argc, char** argv)
