@@ -186,6 +186,7 @@ public:
     int GetLevelMapSize(const char* mapName) override;
     const char* GetMapName() override;
     const char* GetLevelFileName() override;
+    bool LoadLevel(const char* mapName) override;
     void AfterNewClientConnected(int clientId) override;
     void AfterClientDisconnected(int clientId) override;
     void SetupPlayerAction(int clientId, uint32_t actions, int yaw, int pitch) override;

@@ -45,6 +45,16 @@ int NetManager::GetLevelMapSize(const char* mapName)
     return CallScriptForInt("Game_GetLevelMapSize", mapName);
 }
 
+bool NetManager::LoadLevel(const char* mapName)
+{
+    World* world = CurrentWorld();
+    if (world)
+        world->fileName = String("");
+    RunScriptChunk("local mapName = ...\nGame:LoadLevel(mapName)", mapName);
+    world = CurrentWorld();
+    return world && world->fileName.Length() > 0;
+}
+
 void NetManager::LoadMap(String mapName)
 {
     currentMapName = mapName;

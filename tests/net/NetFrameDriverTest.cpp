@@ -309,3 +309,22 @@ TEST_F(NetManagerFixture, StartRefusesPasswordsNoClientCouldMatch)
     NetManager third;
     EXPECT_FALSE(third.StartServer(String("m"), String(""), String("1.2.3"), FindFreeUdpPort()));
 }
+
+TEST_F(NetEngineFixture, ServerStartSetsTheStepRateFromTheConfiguration)
+{
+    struct Case {
+        const char* setting;
+        double interval;
+    };
+    const Case cases[] = {{"Cfg.ServerFPS = 200", 1.0 / 120}, {"Cfg.ServerFPS = 10", 1.0 / 30},
+                          {"Cfg.ServerFPS = nil", 1.0 / 45}, {"Cfg.ServerFPS = 60", 1.0 / 60}};
+    for (const Case& c : cases) {
+        gScript.DoString("%s", c.setting);
+        ASSERT_TRUE(manager->StartServer(String("DM_Test"), String(""), String("127.0.0.1"), FindFreeUdpPort()));
+        EXPECT_DOUBLE_EQ(engine.frameInterval, c.interval) << c.setting;
+        EXPECT_EQ(manager->GetState(), ENetServer);
+    }
+    // Without "+interface" every interface is bound.
+    ASSERT_TRUE(manager->StartServer(String("DM_Test"), String(""), String(""), FindFreeUdpPort()));
+    EXPECT_EQ(manager->GetLocalAddress().address, 0u);
+}
