@@ -37,6 +37,22 @@ TEST(ServerE2E, QuitOnTheConsoleSavesTheConfigurationAndEndsCleanly)
     EXPECT_NE(config.find("ServerPort = " + std::to_string(server.Port())), std::string::npos) << config;
 }
 
+TEST(ServerE2E, DemoLevelLoadsIntoTheWorld)
+{
+    ServerProcess server;
+    server.AppendToLoader(R"(
+local loadLevel = Game.LoadLevel
+function Game:LoadLevel(name)
+    loadLevel(self, name)
+    MsgBox("level file=" .. WORLD.GetFileName())
+    Exit()
+end
+)");
+    server.Start();
+    EXPECT_EQ(server.WaitForExit(), 0);
+    EXPECT_NE(server.Output().find("Script Message: level file=dm_sacred.mpk"), std::string::npos) << server.Output();
+}
+
 TEST(ServerE2E, MissingLevelsPackIsReported)
 {
     ServerProcess server;

@@ -134,7 +134,7 @@ void ServerProcess::RemoveFile(const std::string& path)
 
 void ServerProcess::Start(const std::vector<std::string>& arguments)
 {
-    if (!configWritten)
+    if (!configWritten && !FileExists("Bin/config.ini"))
         WriteConfig("");
     std::string program = root + "/Bin/dedserver";
     std::vector<char*> argv;
