@@ -1,6 +1,7 @@
 #include "engine/EngineWorldHost.h"
 
 #include "engine/Engine.h"
+#include "engine/NetLink.h"
 #include "script/Script.h"
 
 World* EngineWorldHost::GetWorld()
@@ -43,4 +44,10 @@ bool EngineWorldHost::IsNetServer()
 {
     // The server program's network manager is always the server.
     return HasNetManager() && IsDedicatedServer();
+}
+
+void EngineWorldHost::EnableNetworkSynchronization(Entity* entity, int mode)
+{
+    if (gEngine && gEngine->netManager)
+        gNetLink->EnableNetworkSynchronization(gEngine->netManager, entity, mode);
 }

@@ -14,4 +14,5 @@ public:
     int DynamicLightsSetting() override;
     bool HasNetManager() override;
     bool IsNetServer() override;
+    void EnableNetworkSynchronization(Entity* entity, int mode) override;
 };

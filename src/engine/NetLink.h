@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class Entity;
 class NetManager;
 
 // The Engine's road to the network manager. The network module installs its
@@ -24,6 +25,14 @@ public:
         (void)accumulated;
     }
     virtual void Send(NetManager* manager) { (void)manager; }
+    // An entity's network-synchronisation mode changes (called before the
+    // entity stores the new mode).
+    virtual void EnableNetworkSynchronization(NetManager* manager, Entity* entity, int mode)
+    {
+        (void)manager;
+        (void)entity;
+        (void)mode;
+    }
     // Whether the master server of the listing service is available.
     virtual bool WaitForMasterServer() { return false; }
 };

@@ -44,6 +44,14 @@ void NetEngineLink::Send(NetManager* manager)
         manager->Send();
 }
 
+void NetEngineLink::EnableNetworkSynchronization(NetManager* manager, Entity* entity, int mode)
+{
+    // A manager that is not serving yet registers nothing: the server start
+    // picks up entities already switched on.
+    if (manager && manager->IsServer())
+        manager->EnableNetworkSynchronization(entity, static_cast<uint8_t>(mode));
+}
+
 bool NetEngineLink::WaitForMasterServer()
 {
     return ::WaitForMasterServer();

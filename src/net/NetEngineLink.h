@@ -12,6 +12,7 @@ public:
     void LoadMap(NetManager* manager, const char* mapName) override;
     void Receive(NetManager* manager, float accumulated) override;
     void Send(NetManager* manager) override;
+    void EnableNetworkSynchronization(NetManager* manager, Entity* entity, int mode) override;
     bool WaitForMasterServer() override;
 };
 

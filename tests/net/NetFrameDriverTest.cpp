@@ -1,6 +1,9 @@
 #include "NetManagerFixture.h"
 #include "engine/Engine.h"
+#include "engine/EngineWorldHost.h"
+#include "engine/NetLink.h"
 #include "engine/Game.h"
+#include "net/NetEngineLink.h"
 #include "net/NetEntity.h"
 #include "net/PendingScriptMessage.h"
 #include "world/Entity.h"
@@ -327,4 +330,29 @@ TEST_F(NetEngineFixture, ServerStartSetsTheStepRateFromTheConfiguration)
     // Without "+interface" every interface is bound.
     ASSERT_TRUE(manager->StartServer(String("DM_Test"), String(""), String(""), FindFreeUdpPort()));
     EXPECT_EQ(manager->GetLocalAddress().address, 0u);
+}
+
+TEST_F(NetEngineFixture, EntitiesReachTheManagerThroughTheEngine)
+{
+    WorldHost* oldHost = gWorldHost;
+    NetLink* oldLink = gNetLink;
+    EngineWorldHost host;
+    gWorldHost = &host;
+    InstallNetLink();
+    engine.netManager = manager.get();
+    gNetEntityFactory = MakeTestRecord;
+    {
+        Entity model(ENTITY_MODEL);
+        model.index = 7;
+        model.EnableNetworkSynchronization(1);
+        EXPECT_EQ(model.netSyncMode, 1);
+        EXPECT_EQ(manager->GetNetIdOfEntity(&model), 0);
+        EXPECT_EQ(manager->GetEntityByNetId(0), &model);
+    }
+    // The entity's end switched it off: its record went with it.
+    EXPECT_EQ(manager->GetEntityByNetId(0), nullptr);
+    EXPECT_EQ(manager->GetNetEntities().Count(), 0);
+    engine.netManager = nullptr;
+    gNetLink = oldLink;
+    gWorldHost = oldHost;
 }
