@@ -249,3 +249,26 @@ TEST_F(NetManagerFixture, OutOfBandTypesAreServedOnlyInTheirStates)
     EXPECT_EQ(manager->GetPeerCount(), 0);
     EXPECT_TRUE(Alerts().empty());
 }
+
+TEST_F(NetManagerFixture, ClientIdsStayBelow255)
+{
+    manager->serverInfo.maxPlayers = 1000;
+    for (int i = 0; i <= NetManager::kMaxClientId; ++i) {
+        manager->now += 100; // within the reply limits
+        ASSERT_EQ(Connect(NewClient()), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 5, static_cast<uint8_t>(i)})) << i;
+    }
+    // Every id of 0..254 is held: the next client finds no room.
+    manager->now += 100;
+    EXPECT_EQ(Connect(NewClient()), ErrorReply(6));
+}
+
+TEST_F(NetManagerFixture, PureScriptsWithoutAPackIsDropped)
+{
+    gScript.DoString("Cfg.PureScripts = true");
+    manager->dataRoot = String("/nonexistent-data-root");
+    ASSERT_TRUE(manager->StartServer(String("DM_Test"), String(""), String("127.0.0.1"), port));
+    EXPECT_EQ(manager->pureScripts, 0);
+    EXPECT_EQ(manager->scriptsChecksum, 0u);
+    // Clients are not turned away with code 14 for it.
+    EXPECT_EQ(Connect(NewClient(), "", false), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 5, 0}));
+}
