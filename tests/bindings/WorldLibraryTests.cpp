@@ -2,6 +2,10 @@
 #include "world/WorldTestUtil.h"
 
 #include "engine/Engine.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
 #include "world/Entity.h"
 #include "world/Environment.h"
 #include "world/Light.h"
@@ -106,30 +110,54 @@ TEST_F(WorldLibrary, EngineAndFrameSettings)
     EXPECT_TRUE(Eval("WORLD.IsGamePaused() == false"));
 }
 
-class StepsPhysics : public PhysicsHooks {
+// Writes down what the level set-up asks of the physics world.
+class RecordingPhysics : public NullPhysicsHooks {
 public:
-    bool HasPhysicsEngine() override { return true; }
-    PhysicsObject* CreatePhysicsObject(World*, Entity*, const Vector3&, const Quaternion&, int, float, int,
-                                       bool) override
+    PhysicsWorld* CreatePhysicsWorld(World*, float a, float b) override
     {
-        return nullptr;
+        calls.push_back("create " + Text(a) + " " + Text(b));
+        return reinterpret_cast<PhysicsWorld*>(&steps);
     }
-    void DeletePhysicsObject(PhysicsObject*) override {}
-    bool SavePhysicsObject(PhysicsObject*, Stream&) override { return false; }
-    bool LoadPhysicsObject(PhysicsObject*, Stream&) override { return false; }
-    Glass* GetGlass(PhysicsObject*) override { return nullptr; }
-    bool SeesPoint(World*, PhysicsObject*, const Vector3&) override { return false; }
-    bool SeesEntity(World*, PhysicsObject*, PhysicsObject*) override { return false; }
-    void DeletePhysicsWorld(PhysicsWorld*) override {}
-    void RemoveMesh(PhysicsWorld*, WorldMesh*) override {}
+    void GetPhysicsWorldSettings(PhysicsWorld*, float values[3]) override
+    {
+        values[0] = 9.0f;
+        values[1] = 0.25f;
+        values[2] = 0.75f;
+    }
+    void SetPhysicsWorldSettings(PhysicsWorld*, const float values[3]) override
+    {
+        calls.push_back("settings " + Text(values[0]) + " " + Text(values[1]) + " " + Text(values[2]));
+    }
+    bool BuildLevelPhysics(PhysicsWorld*) override
+    {
+        calls.push_back("level meshes");
+        return true;
+    }
+    bool LoadHkeScene(PhysicsWorld*, const char* scene) override
+    {
+        calls.push_back(std::string("scene ") + scene);
+        return true;
+    }
+    void StartPhysicsWorld(PhysicsWorld*, bool keepActive) override
+    {
+        calls.push_back(keepActive ? "start keep" : "start");
+    }
+    void DeletePhysicsWorld(PhysicsWorld*) override { calls.push_back("delete"); }
+    static std::string Text(float v)
+    {
+        char text[32];
+        snprintf(text, sizeof(text), "%g", v);
+        return text;
+    }
     void SetStepsPerSecond(int value) override { steps = value; }
     int steps = 0;
+    std::vector<std::string> calls;
 };
 
 TEST_F(WorldLibrary, PhysicsStepsAreClamped)
 {
     Run("WORLD.SetPhysicsFPS(60)");  // no physics engine: nothing to set
-    StepsPhysics physics;
+    RecordingPhysics physics;
     gPhysicsHooks = &physics;
     struct Case {
         const char* call;
@@ -139,6 +167,25 @@ TEST_F(WorldLibrary, PhysicsStepsAreClamped)
         Run(c.call);
         EXPECT_EQ(physics.steps, c.steps) << c.call;
     }
+    gPhysicsHooks = nullptr;
+}
+
+TEST_F(WorldLibrary, InitBuildsTheLevelPhysicsInOrder)
+{
+    RecordingPhysics physics;
+    gPhysicsHooks = &physics;
+    Run("WORLD.Init()");
+    std::vector<std::string> expected = {"create 5 0.3", "settings 1 0.25 0.75", "level meshes", "start"};
+    EXPECT_EQ(physics.calls, expected);
+    physics.calls.clear();
+    world.sceneFileName = String("arena.hke");
+    Run("WORLD.Init(2, 0.5, nil, 6, 0.5, true)");
+    expected = {"delete", "create 6 0.5", "settings 2 0.5 0.75", "scene arena.hke", "start keep"};
+    EXPECT_EQ(physics.calls, expected);
+    physics.calls.clear();
+    Run("WORLD.Release()");
+    EXPECT_EQ(physics.calls, std::vector<std::string>{"delete"});
+    EXPECT_EQ(world.physicsWorld, nullptr);
     gPhysicsHooks = nullptr;
 }
 

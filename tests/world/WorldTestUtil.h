@@ -3,6 +3,7 @@
 #include "core/Array.h"
 #include "fs/MemFile.h"
 #include "world/World.h"
+#include "world/PhysicsHooks.h"
 #include "world/WorldHost.h"
 #include "world/WorldMesh.h"
 
@@ -18,6 +19,25 @@ class TestWorldHost : public WorldHost {
 public:
     World* GetWorld() override { return world; }
     World* world = nullptr;
+};
+
+// Physics hooks that answer every required call with nothing; fakes derive
+// from it and override what their test watches.
+class NullPhysicsHooks : public PhysicsHooks {
+public:
+    bool HasPhysicsEngine() override { return true; }
+    PhysicsObject* CreatePhysicsObject(World*, Entity*, const Vector3&, const Quaternion&, int, float, int,
+                                       bool) override {
+        return nullptr;
+    }
+    void DeletePhysicsObject(PhysicsObject*) override {}
+    bool SavePhysicsObject(PhysicsObject*, Stream&) override { return false; }
+    bool LoadPhysicsObject(PhysicsObject*, Stream&) override { return false; }
+    Glass* GetGlass(PhysicsObject*) override { return nullptr; }
+    bool SeesPoint(World*, PhysicsObject*, const Vector3&) override { return false; }
+    bool SeesEntity(World*, PhysicsObject*, PhysicsObject*) override { return false; }
+    void DeletePhysicsWorld(PhysicsWorld*) override {}
+    void RemoveMesh(PhysicsWorld*, WorldMesh*) override {}
 };
 
 // A directory under /tmp with a lower-case name (the path space lower-cases

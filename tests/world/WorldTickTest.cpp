@@ -3,6 +3,8 @@
 #include "script/ScriptFixture.h"
 #include "world/AntiPortal.h"
 #include "world/Entity.h"
+#include "world/FogVolume.h"
+#include "world/ModelHooks.h"
 #include "world/PhysicsHooks.h"
 #include "world/Portal.h"
 #include "world/Region.h"
@@ -210,22 +212,76 @@ TEST_F(WorldScriptTest, ExpiringEntitiesLeaveByTheirKind) {
     world.DestroyEntity(dying);
 }
 
-// Records what the regions ask of the physics world.
-class FakeRegionPhysics : public PhysicsHooks {
+// Bodies stand somewhere other than their entities.
+class BodyPositions : public NullPhysicsHooks {
 public:
-    bool HasPhysicsEngine() override { return true; }
-    PhysicsObject* CreatePhysicsObject(World*, Entity*, const Vector3&, const Quaternion&, int, float, int,
-                                       bool) override {
-        return nullptr;
+    Vector3 GetPhysicsObjectPosition(PhysicsObject*) override { return Vector3(5, 0.5f, 5); }
+};
+
+class RagdollModels : public ModelHooks {
+public:
+    Entity* CreateModel(World&, const char*, float) override { return nullptr; }
+    void ClearMeshCache(World&) override {}
+    Matrix4 GetJointMatrix(Entity*, int) override { return Matrix4::Identity(); }
+    bool GetRagdollRootPosition(Entity*, Vector3& out) override {
+        out = Vector3(6, 0.25f, 6);
+        return true;
     }
-    void DeletePhysicsObject(PhysicsObject*) override {}
-    bool SavePhysicsObject(PhysicsObject*, Stream&) override { return false; }
-    bool LoadPhysicsObject(PhysicsObject*, Stream&) override { return false; }
-    Glass* GetGlass(PhysicsObject*) override { return nullptr; }
-    bool SeesPoint(World*, PhysicsObject*, const Vector3&) override { return false; }
-    bool SeesEntity(World*, PhysicsObject*, PhysicsObject*) override { return false; }
-    void DeletePhysicsWorld(PhysicsWorld*) override {}
-    void RemoveMesh(PhysicsWorld*, WorldMesh*) override {}
+};
+
+TEST_F(WorldScriptTest, DeathZoneTestsWhereTheBodyIs) {
+    world.deathZones.Push(BoxZone("lava", AABB(Vector3(0, -5, 0), Vector3(10, 0, 10))));
+    BodyPositions physics;
+    RagdollModels models;
+    gPhysicsHooks = &physics;
+    gModelHooks = &models;
+    int body = 0;
+    Entity* crate = Spawn(Vector3(50, 50, 50));
+    crate->physicsObject = reinterpret_cast<PhysicsObject*>(&body);
+    crate->deathZoneTest = 1;
+    Entity* model = new Entity(ENTITY_MODEL);
+    world.AddEntity(model);
+    model->SetPosition(Vector3(-50, 50, 50));
+    model->deathZoneTest = 1;
+    gDeathZoneTimer = 1.0f;
+    world.Tick(0.0f);
+    std::vector<std::string> msgs = Messages();
+    ASSERT_EQ(msgs.size(), 2u);
+    // The active list runs newest first.
+    EXPECT_EQ(msgs[0], "IN_DEATH_ZONE|" + std::to_string(model->index) + "|6|0.25|6|lava");
+    EXPECT_EQ(msgs[1], "IN_DEATH_ZONE|" + std::to_string(crate->index) + "|5|0.5|5|lava");
+    crate->physicsObject = nullptr;
+    world.DestroyEntity(model);
+    gPhysicsHooks = nullptr;
+    gModelHooks = nullptr;
+}
+
+TEST_F(WorldScriptTest, FogVolumesCollectTheMeshesTheyTouchUnlessFast) {
+    WorldMesh* source = MakeBoxMesh("hall_volfog", 0, 0, 0, 4, 4, 4);
+    FogVolume* slow = new FogVolume(*source, 1);
+    delete source;
+    source = MakeBoxMesh("hall_fast_volfog", 0, 0, 0, 4, 4, 4);
+    FogVolume* fast = new FogVolume(*source, 1);
+    delete source;
+    world.SetSlot(slow, world.fogVolumes.Push(slow));
+    world.SetSlot(fast, world.fogVolumes.Push(fast));
+    world.AddEntity(slow);
+    world.AddEntity(fast);
+    WorldMesh* touching = MakeBoxMesh("floor", 4, 0, 0, 8, 1, 4);
+    WorldMesh* apart = MakeBoxMesh("roof", 5, 5, 5, 8, 8, 8);
+    world.RegisterMesh(touching);
+    world.RegisterMesh(apart);
+    world.AddEntity(touching);
+    world.AddEntity(apart);
+    world.AddStaticMeshesToVolumetrics();
+    ASSERT_EQ(slow->staticMeshes.Count(), 1);
+    EXPECT_EQ(slow->staticMeshes[0], touching);
+    EXPECT_EQ(fast->staticMeshes.Count(), 0);
+}
+
+// Records what the regions ask of the physics world.
+class FakeRegionPhysics : public NullPhysicsHooks {
+public:
     void* BuildRegionFromPoint(PhysicsWorld*, const Array<Vector3>& points, Region*, float) override {
         return points.Count() >= 4 ? &phantom : nullptr;
     }
