@@ -187,6 +187,7 @@ public:
     const char* GetMapName() override;
     const char* GetLevelFileName() override;
     bool LoadLevel(const char* mapName) override;
+    void AfterWorldSynchronization() override;
     void AfterNewClientConnected(int clientId) override;
     void AfterClientDisconnected(int clientId) override;
     void SetupPlayerAction(int clientId, uint32_t actions, int yaw, int pitch) override;

@@ -85,15 +85,21 @@ void NetManager::LoadMap(String mapName)
         game->gamePaused = wasPaused;
 
     if (state == ENetServer) {
-        RunScriptChunk("local fileName, mapName = ...\nGame:AfterWorldSynchronization(fileName, mapName)",
-                       world ? Text(world->fileName) : "", world ? Text(world->mapName) : "");
-        gScript.DoString("Game:OnPlay(true)");
+        AfterWorldSynchronization();
         return;
     }
     NetPeer* server = GetServerPeer();
     if (!server)
         return;
     SendMapLoadedReply(*server, loaded);
+}
+
+void NetManager::AfterWorldSynchronization()
+{
+    World* world = CurrentWorld();
+    RunScriptChunk("local fileName, mapName = ...\nGame:AfterWorldSynchronization(fileName, mapName)",
+                   world ? Text(world->fileName) : "", world ? Text(world->mapName) : "");
+    gScript.DoString("Game:OnPlay(true)");
 }
 
 void SendMapLoadedReply(NetPeer& server, bool loaded)
