@@ -151,9 +151,11 @@ private:
     Animation* AnimAt(int index) const;
     // The animation list block and channel block of the save records.
     void WriteAnimations(Stream& stream);
-    bool ReadAnimations(Stream& stream);
+    // Fills listed with the index in this mesh's list of every saved index
+    // (-1 for a null entry or an animation that did not load).
+    bool ReadAnimations(Stream& stream, Array<int>& listed);
     void WriteChannels(Stream& stream);
-    bool ReadChannels(Stream& stream);
+    bool ReadChannels(Stream& stream, const Array<int>& listed);
     bool ReadVisibility(Stream& stream);
 
     bool inSkeletonUpdate = false;

@@ -59,6 +59,17 @@ Matrix4 ModelLink::GetJointMatrix(Entity* model, int joint)
     return static_cast<Model*>(model)->GetJointMatrix(joint);
 }
 
+bool ModelLink::GetRagdollRootPosition(Entity* model, Vector3& out)
+{
+    if (!model || model->type != ENTITY_MODEL)
+        return false;
+    Model* m = static_cast<Model*>(model);
+    if (!m->IsRagdoll() || m->rootJoint < 0)
+        return false;
+    out = m->GetJointMatrix(m->rootJoint).GetTranslation();
+    return true;
+}
+
 void InstallModelHooks()
 {
     gModelHooks = &gModelLink;

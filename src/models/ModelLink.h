@@ -12,6 +12,7 @@ public:
     Entity* CreateModel(World& world, const char* fileName, float scale) override;
     void ClearMeshCache(World& world) override;
     Matrix4 GetJointMatrix(Entity* model, int joint) override;
+    bool GetRagdollRootPosition(Entity* model, Vector3& out) override;
 };
 
 // Installs the link in gModelHooks; start-up calls it once.

@@ -41,7 +41,7 @@ void Model::WriteAnimations(Stream& stream)
     }
 }
 
-bool Model::ReadAnimations(Stream& stream)
+bool Model::ReadAnimations(Stream& stream, Array<int>& listed)
 {
     uint32_t count;
     {
@@ -51,11 +51,17 @@ bool Model::ReadAnimations(Stream& stream)
         if (!in.Ok() || (count > 1 && !in.Count(count - 1, 1)))
             return false;
     }
+    // Where each saved index lives in this mesh's list: LoadAnim keeps an
+    // animation the mesh already has where it is, so the saved index and
+    // ours can differ. Index 0 is always "$ragdoll".
+    listed.Reset(0);
+    listed.Push(0);
     for (uint32_t i = 1; i < count; i++) {
         RecordReader in(stream);
         if (!in.U8()) {
             if (!in.Ok())
                 return false;
+            listed.Push(-1);
             continue;
         }
         String animName;
@@ -65,6 +71,7 @@ bool Model::ReadAnimations(Stream& stream)
         if (!in.Ok())
             return false;
         const int index = LoadAnim(animName.c_str(), loopFlag, static_cast<int>(i));
+        listed.Push(index);
         if (index >= 0 && flags != 0)
             SetAnimMovementCurve(index, String("ROOOT"), flags);
     }
@@ -88,7 +95,7 @@ void Model::WriteChannels(Stream& stream)
     }
 }
 
-bool Model::ReadChannels(Stream& stream)
+bool Model::ReadChannels(Stream& stream, const Array<int>& listed)
 {
     uint32_t count;
     {
@@ -109,9 +116,12 @@ bool Model::ReadChannels(Stream& stream)
         AnimationChannel channel;
         if (!channel.Read(stream))
             return false;
-        // A channel whose animation is not in the list is dropped, never
-        // followed.
-        Animation* a = (mesh && index != kNoAnimation) ? mesh->GetAnim(index) : nullptr;
+        // A channel whose animation the saved list does not hold (255, past
+        // the list, a null entry or a file that would not load) is dropped,
+        // never followed.
+        Animation* a = nullptr;
+        if (mesh && index != kNoAnimation && index < listed.Count())
+            a = mesh->GetAnim(listed[index]);
         if (!a)
             continue;
         channel.animation = a;
@@ -204,7 +214,8 @@ bool Model::LoadEntity(Stream& stream)
         if (shadow)
             CreateShadowMap(1);
     }
-    if (!ReadVisibility(stream) || !ReadAnimations(stream) || !ReadChannels(stream))
+    Array<int> listed;
+    if (!ReadVisibility(stream) || !ReadAnimations(stream, listed) || !ReadChannels(stream, listed))
         return false;
 
     DeletePhysicsObject();
@@ -294,7 +305,8 @@ bool Model::LoadState(Stream& stream)
 {
     if (!Entity::LoadState(stream))
         return false;
-    if (!ReadVisibility(stream) || !ReadAnimations(stream) || !ReadChannels(stream))
+    Array<int> listed;
+    if (!ReadVisibility(stream) || !ReadAnimations(stream, listed) || !ReadChannels(stream, listed))
         return false;
     RecordReader in(stream);
     const uint8_t active = in.U8();

@@ -20,9 +20,17 @@ protected:
         tree.Write("walker.dhmdl", ChainModelFile());
         tree.Write("walker.walk.ani", AnimationFileBytes(0.3f, ThreeKeyTracks()));
     }
-    Model* Create(const char* file, float scale = 1.0f)
+    Model* Create(const char* file, float scale = 1.0f) { return CreateIn(world, file, scale); }
+    static Model* CreateIn(World& w, const char* file, float scale = 1.0f)
     {
-        return static_cast<Model*>(world.CreateEntity(ENTITY_MODEL, file, "", scale, false));
+        return static_cast<Model*>(w.CreateEntity(ENTITY_MODEL, file, "", scale, false));
+    }
+    // The Model's entity record, with the stream left where LoadEntity starts.
+    static void SaveForLoading(Model* m, BufferStream& s)
+    {
+        ASSERT_TRUE(m->SaveEntity(s.file));
+        s.Rewind();
+        SkipSpawnHeader(s.file);
     }
     GameTree tree;
     World world;
@@ -35,6 +43,7 @@ TEST_F(ModelTest, TheFactoryMakesModelsThatShareTheirMeshAndReportsMissingOnes)
     EXPECT_EQ(Create("nosuch"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Missing model: nosuch\n");
     EXPECT_EQ(world.models.Count(), 0);
+    EXPECT_EQ(world.entities.Count(), 1);   // only the empty slot 0
 
     Model* a = Create("walker");
     Model* b = Create("walker");
@@ -327,7 +336,9 @@ TEST_F(ModelTest, ChannelsNamingNoListedAnimationAreDropped)
 {
     Model* a = Create("walker");
     ASSERT_NE(a, nullptr);
-    a->SetAnim(a->LoadAnim("walk", 1, -1), 1, 1.0f, 0.2f, 0);
+    // The list becomes "$ragdoll", a null entry, walk.
+    ASSERT_EQ(a->LoadAnim("walk", 1, 2), 2);
+    a->SetAnim(2, 1, 1.0f, 0.2f, 0);
     BufferStream s;
     ASSERT_TRUE(a->SaveEntity(s.file));
     const int written = s.Written();
@@ -335,8 +346,8 @@ TEST_F(ModelTest, ChannelsNamingNoListedAnimationAreDropped)
     // The channel's index byte stands before its 22 bytes, the physics byte
     // and the two ragdoll bytes.
     const size_t indexAt = static_cast<size_t>(written) - 3 - AnimationChannel::kStreamBytes - 1;
-    ASSERT_EQ(s.buffer[indexAt], 1);
-    for (uint8_t bad : {uint8_t(255), uint8_t(2), uint8_t(200)}) {
+    ASSERT_EQ(s.buffer[indexAt], 2);
+    for (uint8_t bad : {uint8_t(255), uint8_t(1), uint8_t(3), uint8_t(200)}) {
         s.buffer[indexAt] = bad;
         s.file.Seek(0, 0);
         SkipSpawnHeader(s.file);
@@ -345,6 +356,88 @@ TEST_F(ModelTest, ChannelsNamingNoListedAnimationAreDropped)
         EXPECT_EQ(b->mixer.Count(), 0) << int(bad);
         EXPECT_EQ(s.file.Tell(), written);
     }
+}
+
+TEST_F(ModelTest, SavedChannelsFindTheirAnimationWhereTheLoadingMeshKeepsIt)
+{
+    tree.Write("walker.run.ani", AnimationFileBytes(0.3f, ThreeKeyTracks()));
+    Model* a = Create("walker");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->LoadAnim("walk", 1, -1), 1);
+    ASSERT_EQ(a->LoadAnim("run", 1, -1), 2);
+    a->SetAnim(2, 1, 1.0f, 0.0f, 0);
+    BufferStream s;
+    SaveForLoading(a, s);
+
+    // Another level whose mesh loaded the two in the other order.
+    World other;
+    HostScope otherHost(&other);
+    Model* b = CreateIn(other, "walker");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->LoadAnim("run", 1, -1), 1);
+    ASSERT_EQ(b->LoadAnim("walk", 1, -1), 2);
+    ASSERT_TRUE(b->LoadEntity(s.file));
+    ASSERT_EQ(b->mixer.Count(), 1);
+    EXPECT_EQ(b->mixer[0].animation->name, String("run"));
+}
+
+TEST_F(ModelTest, LoadingIntoAnOccupiedSlotLeavesPlayingModelsOnTheirAnimation)
+{
+    tree.Write("walker.run.ani", AnimationFileBytes(0.3f, ThreeKeyTracks()));
+    Model* a = Create("walker");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->LoadAnim("walk", 1, -1), 1);
+    a->SetAnim(1, 1, 1.0f, 0.0f, 0);
+    Animation* walk = a->mixer[0].animation;
+
+    // A second Model of the mesh puts another animation into slot 1.
+    Model* b = Create("walker");
+    ASSERT_EQ(b->LoadAnim("run", 1, 1), 1);
+    EXPECT_EQ(a->mixer[0].animation, walk);
+    EXPECT_EQ(a->mesh->FindAnim(String("walk")), 2);
+    EXPECT_EQ(a->mesh->GetAnim(2), walk);
+    world.frameCounter = 11;
+    a->Tick(0.1f);
+    EXPECT_NEAR(a->GetAnimTime(2), 0.1f, 1e-5f);
+
+    // Its save names the animation where the list now holds it.
+    BufferStream s;
+    SaveForLoading(a, s);
+    World other;
+    HostScope otherHost(&other);
+    Model* c = CreateIn(other, "walker");
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->LoadEntity(s.file));
+    ASSERT_EQ(c->mixer.Count(), 1);
+    EXPECT_EQ(c->mixer[0].animation->name, String("walk"));
+    EXPECT_EQ(c->mesh->FindAnim(String("run")), 1);
+}
+
+TEST_F(ModelTest, ADeathZoneSeesALyingModelAtItsRootJoint)
+{
+    Model* m = Create("walker");
+    ASSERT_NE(m, nullptr);
+    m->SetPosition(Vector3(3, 4, 5));
+    Vector3 at(0, 0, 0);
+    EXPECT_FALSE(gModelHooks->GetRagdollRootPosition(m, at));
+    m->EnableRagdoll(1, 0);
+    world.frameCounter = 21;
+    ASSERT_TRUE(gModelHooks->GetRagdollRootPosition(m, at));
+    EXPECT_EQ(at, Vector3(3, 4, 5));
+    m->ragdollJoints[0].matrix = Translation(0, -2, 0);
+    world.frameCounter = 22;
+    ASSERT_TRUE(gModelHooks->GetRagdollRootPosition(m, at));
+    EXPECT_EQ(at, Vector3(3, 2, 5));
+
+    // Without a bone named "root" the test takes the Model's own position.
+    AnimatedMesh rootless;
+    BuildChainMesh(rootless);
+    rootless.skeleton.bones[0].name = String("base");
+    tree.Write("rootless.dhmdl", ModelFileBytes(rootless));
+    Model* n = Create("rootless");
+    ASSERT_NE(n, nullptr);
+    n->EnableRagdoll(1, 0);
+    EXPECT_FALSE(gModelHooks->GetRagdollRootPosition(n, at));
 }
 
 TEST_F(ModelTest, TheStateRecordCountsItsBytesAndRoundTrips)
@@ -433,6 +526,75 @@ TEST_F(ModelTest, TheDemoPlayerRunsFromTheGeneratedFiles)
         for (int i = 0; i < 16; i++)
             EXPECT_TRUE(std::isfinite(m->jointMatrices[b].Data()[i]));
     EXPECT_FALSE(m->worldBox.IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Plays every animation the mesh holds on a Model of it for a few frames,
+// with joint queries and movement, so that the sanitizers see every read the
+// loaded data leads to.
+void Exercise(Model& m, World& world)
+{
+    for (int i = 1; i < m.mesh->AnimCount(); i++) {
+        if (!m.mesh->GetAnim(i))
+            continue;
+        m.SetAnimMovementCurve(i, String("root"), 0xF);
+        m.SetAnim(i, static_cast<uint8_t>(i & 1), i & 2 ? -1.0f : 1.0f, 0.05f, 0);
+        for (int frame = 0; frame < 6; frame++) {
+            world.frameCounter++;
+            m.Tick(0.07f);
+            (void)m.GetJointMatrix(frame % 4);
+            (void)m.GetAnimMovement(i, 0.1f);
+        }
+    }
+    m.EnableRagdoll(1, 0);
+    world.frameCounter++;
+    (void)m.GetJointMatrix(0);
+}
+
+class HostileFiles : public ModelTest {};
+
+TEST_F(HostileFiles, FlippedBytesOfModelAndAnimationFilesLoadSafelyOrNotAtAll)
+{
+    const Bytes model = ChainModelFile();
+    const Bytes animation = AnimationFileBytes(0.3f, ThreeKeyTracks());
+    const uint8_t values[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
+    int loaded = 0;
+    tree.Write("flip.walk.ani", animation);
+    for (size_t at = 0; at < model.size(); at++) {
+        for (uint8_t v : values) {
+            Bytes bad = model;
+            bad[at] = v;
+            tree.Write("flip.dhmdl", bad);
+            MeshManager manager;
+            Model m;
+            if (!m.SetMesh("flip", 1.0f, &manager))
+                continue;
+            loaded++;
+            m.LoadAnim("walk", 1, -1);
+            Exercise(m, world);
+        }
+    }
+    EXPECT_GT(loaded, 0);
+
+    MeshManager manager;
+    Model m;
+    ASSERT_TRUE(m.SetMesh("walker", 1.0f, &manager));
+    int animations = 0;
+    for (size_t at = 4; at < animation.size(); at++) {
+        for (uint8_t v : values) {
+            Bytes bad = animation;
+            bad[at] = v;
+            const std::string name = "f" + std::to_string(at) + "_" + std::to_string(v);
+            tree.Write("walker." + name + ".ani", bad);
+            if (m.LoadAnim(name.c_str(), static_cast<uint8_t>(v & 1), -1) >= 0)
+                animations++;
+        }
+    }
+    EXPECT_GT(animations, 0);
+    Exercise(m, world);
 }
 
 } // namespace
