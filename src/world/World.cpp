@@ -48,6 +48,15 @@ struct WorldClassRegistration {
 };
 WorldClassRegistration gWorldClassRegistration;
 
+template <typename T>
+void RemoveAllOf(Array<T*>& list, Entity* e) {
+    for (int i = list.Count() - 1; i >= 0; i--) {
+        if (static_cast<Entity*>(list[i]) == e) {
+            list.RemoveAt(i);
+        }
+    }
+}
+
 }  // namespace
 
 World::World() {
@@ -295,6 +304,12 @@ void World::TakeOutOfLists(Entity* e) {
         for (int i = 0; i < fogVolumes.Count(); i++) {
             if (fogVolumes[i]) {
                 fogVolumes[i]->RemoveMesh(e);
+            }
+        }
+        // Environments keep plain pointers to the meshes their water reflects.
+        for (int i = 0; i < environments.Count(); i++) {
+            if (environments[i]) {
+                RemoveAllOf(static_cast<Environment*>(environments[i])->water.reflectMeshes, e);
             }
         }
     } else if (e->type == ENTITY_FOGVOLUME) {

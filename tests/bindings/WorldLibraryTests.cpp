@@ -316,6 +316,10 @@ TEST_F(EnvironmentLibrary, ReflectMeshesMustBeWorldMeshes)
     ASSERT_EQ(env->water.reflectMeshes.Count(), 1);
     Run("ENVIRONMENT.ResetReflectList(1)");
     EXPECT_EQ(env->water.reflectMeshes.Count(), 0);
+    // A mesh that goes leaves the list.
+    Run("ENVIRONMENT.AddReflectMesh(1, 'pool')");
+    world.DestroyEntity(mesh);
+    EXPECT_EQ(env->water.reflectMeshes.Count(), 0);
 }
 
 TEST_F(EnvironmentLibrary, EntityLightingEntries)
