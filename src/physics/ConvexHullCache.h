@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/Array.h"
+#include "core/HashMap.h"
+#include "core/String.h"
+#include "math/Vector3.h"
+#include "math/Vector4.h"
+
+#include <vector>
+
+// Convex hulls of mesh objects by "file:mesh" (":C" appended for the second
+// variant), with the scale they were built at.
+class ConvexHullCache {
+public:
+    struct Entry {
+        std::vector<Vector4> planes;
+        std::vector<Vector3> vertices;
+        float scale;
+    };
+
+    ConvexHullCache() = default;
+    ConvexHullCache(const ConvexHullCache&) = delete;
+    ConvexHullCache& operator=(const ConvexHullCache&) = delete;
+
+    const Entry* Find(const char* fileName, const char* meshName, bool variant) const;
+    void Add(const char* fileName, const char* meshName, const std::vector<Vector4>& planes,
+             const std::vector<Vector3>& vertices, float scale, bool variant);
+    int Count() const { return static_cast<int>(entries.size()); }
+
+private:
+    static String MakeKey(const char* fileName, const char* meshName, bool variant);
+
+    std::vector<Entry> entries;
+    HashMap<String, int, 32> index;
+};

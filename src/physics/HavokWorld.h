@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/Array.h"
+#include "core/HashMap.h"
+#include "core/String.h"
+#include "math/Vector3.h"
+#include "physics/ActiveMeshGroup.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class KitWorld;
+class KitBody;
+class KitMoppCode;
+class KitShape;
+class PhysicsEngine;
+class PhysicsObject;
+class WorldMesh;
+class World;
+class Entity;
+class Stream;
+class DeathZoneBorder;
+class ActiveMeshesDeactivator;
+class DebrisDeactivationListener;
+struct TraceResult;
+
+// The level's physics world: the kit world with its filter, border and
+// listeners, the lists the step walks, and the fixed-rate stepping.
+class HavokWorld {
+public:
+    HavokWorld(PhysicsEngine* engine, float deactivationPeriod, float minimumMovementSq);
+    ~HavokWorld();
+    HavokWorld(const HavokWorld&) = delete;
+    HavokWorld& operator=(const HavokWorld&) = delete;
+
+    // The server's step: whole 1/StepsPerSecond sub-steps, none when more
+    // than 15 are due. True when at least one sub-step ran.
+    bool Step(float dt);
+    bool StepVariant(float dt, bool engineRunning);
+    void StepAll(float dt);
+    void AfterStep();
+    void UpdateObjects(uint32_t ms);
+
+    // A fixed body over the mesh's triangles (with its cached tree), added to
+    // the kit world and to levelBodies; null without vertices or indices.
+    KitBody* CreateMeshBody(WorldMesh* mesh, float friction, float restitution, int group);
+    // The cache path of a mesh, below the MOPPCode folder; empty when the
+    // names would leave it.
+    String GetMoppFilePath(WorldMesh* mesh, String* setDirectory, String* mapFile) const;
+    // Null for a missing, short, foreign or stale file (wrong shape).
+    static KitMoppCode* ReadMoppFile(const String& path, const KitShape& shape);
+    static void WriteMoppFile(const String& path, const KitShape& shape, const KitMoppCode& code);
+
+    KitBody* FindMeshBody(Entity* entity, bool onlyInWorld) const;
+    bool SetMeshBodyCollisionGroup(Entity* entity, bool onlyInWorld, int group);
+    void RemoveBodyFromWorld(KitBody* body);
+    void MakeUnderwater(bool on);
+    bool IsUnderwater() const { return underwater != 0; }
+
+    // Mesh groups.
+    void ReorganizePinnedMeshes();
+    // The name key of a "statdest" mesh ("physdest..." with "Shape" cut out).
+    static String MakeDebrisKey(const char* statdestName);
+    int ActiveMeshGroupEnable(uint8_t group, bool enable);
+    int ActiveMeshGroupStaticMeshEnable(uint8_t group, bool enable);
+    int ActiveMeshGroupRecurrentActivationEnable(uint8_t group, bool enable);
+    void ActiveMeshGroupSetActivationParams(uint8_t group, const ActiveMeshGroupParams& params);
+    int SetCollisionGroupMeshGroup(uint8_t group, uint32_t collisionGroup);
+    void SetTimeToDeleteMeshGroup(uint8_t group, float time, float spread);
+    void DeleteMeshGroup(int index, uint8_t flag);
+    bool POLineTrace(Entity* entity, const Vector3& from, const Vector3& to, TraceResult* result);
+
+    bool SaveWorld(Stream& stream);
+    bool LoadWorld(Stream& stream);
+
+    void QueueRemoval(KitBody* body);
+
+    KitWorld* GetKitWorld() const { return kitWorld; }
+    PhysicsEngine* GetEngine() const { return engine; }
+    World* GetOwnerWorld() const { return ownerWorld; }
+    void SetOwnerWorld(World* world) { ownerWorld = world; }
+    ActiveMeshesDeactivator* GetDeactivator() const { return deactivator; }
+    DebrisDeactivationListener* GetDebrisListener() const { return debrisListener; }
+
+    uint8_t underwater = 0;
+    float lastSubstep = 0.1f;
+    Array<KitBody*> levelBodies;
+    int32_t meshGroupSlots = 0;
+    Array<ActiveMeshGroup*> meshGroups;
+    Array<WorldMesh*> pendingDebris;
+    float recursiveActivationDistance = 3000.0f;
+    std::map<uint8_t, ActiveMeshGroupParams> meshGroupParams;
+    Array<KitBody*> pendingRemovals;
+    float stepAccumulator = 0.0f;
+    int32_t stepCounter = 0;
+    Array<PhysicsObject*> activeObjects;
+    HashMap<PhysicsObject*, int, 16> levelObjectIndex;
+    Array<PhysicsObject*> levelObjects;
+
+private:
+    void TickMeshGroupTimers(float dt, float& timer);
+    void RemoveGroupAt(int index);
+    // Sets or clears a flag on every group of the number; the group count.
+    int SetGroupFlag(uint8_t group, uint8_t flag, bool set);
+
+    PhysicsEngine* engine;
+    World* ownerWorld = nullptr;
+    KitWorld* kitWorld;
+    DeathZoneBorder* border;
+    ActiveMeshesDeactivator* deactivator;
+    DebrisDeactivationListener* debrisListener;
+    float groupTimer = 0.0f;
+    float variantGroupTimer = 0.0f;
+};

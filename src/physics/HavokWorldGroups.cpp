@@ -1,0 +1,411 @@
+#include "physics/HavokWorld.h"
+
+#include "core/SaveToken.h"
+#include "core/StreamValue.h"
+#include "physics/KitBody.h"
+#include "physics/KitGroupFilter.h"
+#include "physics/KitRayCollector.h"
+#include "physics/KitWorld.h"
+#include "physics/PhysicsObjectHooks.h"
+#include "physics/TraceResult.h"
+#include "world/World.h"
+#include "world/WorldMesh.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const uint16_t kHavokWorldToken = 24144;
+
+PhysicsObjectHooks& Objects()
+{
+    return *PhysicsObjectHooks::GetInstance();
+}
+
+void HideWithChildren(Entity* e)
+{
+    e->flags |= ENTITY_FLAG_NODRAW;
+    for (int i = 0; i < e->children.Count(); ++i)
+        if (e->children[i])
+            e->children[i]->flags |= ENTITY_FLAG_NODRAW;
+}
+
+} // namespace
+
+String HavokWorld::MakeDebrisKey(const char* statdestName)
+{
+    std::string name = statdestName ? statdestName : "";
+    size_t at = name.find("statdest");
+    if (at == std::string::npos)
+        return String(name.c_str());
+    std::string key = "phys" + name.substr(at + 4);
+    size_t shape = key.find("Shape");
+    if (shape == std::string::npos)
+        shape = key.find("shape");
+    if (shape != std::string::npos)
+        key.erase(shape, 5);
+    return String(key.c_str());
+}
+
+void HavokWorld::ReorganizePinnedMeshes()
+{
+    std::vector<std::pair<std::string, int>> keys;
+    for (int i = 0; i < meshGroups.Count(); ++i) {
+        ActiveMeshGroup* g = meshGroups[i];
+        g->Index = i;
+        if (g->Pinned || !g->Mesh)
+            continue;
+        String key = MakeDebrisKey(g->Mesh->name.c_str());
+        keys.emplace_back(key.c_str() ? key.c_str() : "", i);
+    }
+    while (pendingDebris.Count() > 0) {
+        WorldMesh* e = pendingDebris[0];
+        const char* name = e->name.c_str() ? e->name.c_str() : "";
+        for (const auto& k : keys) {
+            if (strstr(name, k.first.c_str())) {
+                meshGroups[k.second]->Debris.Push(e);
+                break;
+            }
+        }
+        // The last entry moves to the front.
+        pendingDebris.RemoveAtSwap(0);
+    }
+    meshGroupSlots = meshGroups.Count();
+}
+
+int HavokWorld::SetGroupFlag(uint8_t group, uint8_t flag, bool set)
+{
+    for (int i = 0; i < meshGroups.Count(); ++i) {
+        ActiveMeshGroup* g = meshGroups[i];
+        if (g->Mesh && g->Mesh->meshGroup == group)
+            g->Flags = static_cast<uint8_t>(set ? (g->Flags | flag) : (g->Flags & ~flag));
+    }
+    return meshGroups.Count();
+}
+
+int HavokWorld::ActiveMeshGroupEnable(uint8_t group, bool enable)
+{
+    return SetGroupFlag(group, MESH_GROUP_DISABLED, !enable);
+}
+
+int HavokWorld::ActiveMeshGroupStaticMeshEnable(uint8_t group, bool enable)
+{
+    for (int i = 0; i < meshGroups.Count(); ++i) {
+        ActiveMeshGroup* g = meshGroups[i];
+        if (!g->Mesh || g->Mesh->meshGroup != group || !g->StaticBody)
+            continue;
+        if (enable && !g->StaticBody->IsInWorld())
+            kitWorld->AddBody(g->StaticBody);
+        else if (!enable && g->StaticBody->IsInWorld())
+            g->StaticBody->GetWorld()->RemoveBody(g->StaticBody);
+    }
+    return meshGroups.Count();
+}
+
+int HavokWorld::ActiveMeshGroupRecurrentActivationEnable(uint8_t group, bool enable)
+{
+    return SetGroupFlag(group, MESH_GROUP_NO_RECURRENT_ACTIVATION, !enable);
+}
+
+void HavokWorld::ActiveMeshGroupSetActivationParams(uint8_t group, const ActiveMeshGroupParams& params)
+{
+    meshGroupParams[group] = params;
+}
+
+int HavokWorld::SetCollisionGroupMeshGroup(uint8_t group, uint32_t collisionGroup)
+{
+    for (int i = 0; i < meshGroups.Count(); ++i) {
+        ActiveMeshGroup* g = meshGroups[i];
+        if (!g->Mesh || g->Mesh->meshGroup != group || !g->StaticBody)
+            continue;
+        g->StaticBody->SetFilterInfo(MakeCollisionFilterInfo(collisionGroup, 0));
+        if (g->StaticBody->IsInWorld())
+            g->StaticBody->GetWorld()->UpdateCollisionFilterOnBody(g->StaticBody);
+    }
+    return meshGroups.Count();
+}
+
+void HavokWorld::SetTimeToDeleteMeshGroup(uint8_t group, float time, float spread)
+{
+    if (meshGroups.Count() == 0)
+        return;
+    if (time == 0.0f) {
+        for (int i = meshGroups.Count() - 1; i >= 0; --i)
+            if (i < meshGroups.Count() && meshGroups[i]->Mesh && meshGroups[i]->Mesh->meshGroup == group)
+                DeleteMeshGroup(i, 0);
+        return;
+    }
+    for (int i = 0; i < meshGroups.Count();) {
+        ActiveMeshGroup* g = meshGroups[i];
+        if (!g->Mesh || g->Mesh->meshGroup != group) {
+            ++i;
+            continue;
+        }
+        float x = static_cast<float>(rand()) / 2147483648.0f * spread;
+        if (rand() % 2 == 0)
+            x = -x;
+        float t = time + x;
+        if (t < 0.0f)
+            t = 0.00000001f;
+        if (t == 0.0f) {
+            DeleteMeshGroup(i, 0);
+            continue;
+        }
+        g->DeleteTime = t;
+        ++i;
+    }
+}
+
+void HavokWorld::RemoveGroupAt(int index)
+{
+    delete meshGroups[index];
+    meshGroups.RemoveAtSwap(index);
+}
+
+void HavokWorld::DeleteMeshGroup(int index, uint8_t flag)
+{
+    (void)flag;
+    if (index < 0 || index >= meshGroups.Count())
+        return;
+    ActiveMeshGroup* g = meshGroups[index];
+    RemoveBodyFromWorld(g->StaticBody);
+    if (g->DynamicObject) {
+        Objects().DeleteObject(g->DynamicObject);
+    } else {
+        World* w = ownerWorld;
+        for (int i = 0; i < g->Debris.Count(); ++i)
+            if (w)
+                w->DestroyEntity(g->Debris[i]);
+        g->Debris.Reset(0);
+    }
+    if (g->Mesh) {
+        g->Mesh->physicsObject = nullptr;
+        HideWithChildren(g->Mesh);
+    }
+    RemoveGroupAt(index);
+}
+
+bool HavokWorld::POLineTrace(Entity* entity, const Vector3& from, const Vector3& to, TraceResult* result)
+{
+    KitBody* body = nullptr;
+    for (int i = 0; i < levelBodies.Count() && !body; ++i)
+        if (levelBodies[i]->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER) == entity)
+            body = levelBodies[i];
+    if (!body || !result)
+        return false;
+    KitRayHit hit;
+    KitRayCollector collector(from, to, hit);
+    collector.AddBroadphaseCandidate(body);
+    if (!collector.GetHitBody())
+        return false;
+    float f = hit.fraction;
+    Vector3 point = from * (1.0f - f) + to * f;
+    Vector3 normal = hit.normal;
+    normal.Normalize();
+    result->distance = (from - point).Length();
+    result->point = point;
+    result->normal = normal;
+    result->body = body;
+    result->owner = entity;
+    return true;
+}
+
+// --- Save section ------------------------------------------------------------
+
+bool HavokWorld::SaveWorld(Stream& stream)
+{
+    if (!WriteToken(stream, kHavokWorldToken))
+        return false;
+    WriteValue(stream, static_cast<uint32_t>(meshGroupParams.size()));
+    for (const auto& [number, p] : meshGroupParams) {
+        WriteValue(stream, static_cast<uint32_t>(number));
+        WriteValue(stream, p.Notify != 0);
+        WriteValue(stream, p.MaxMass);
+        WriteValue(stream, p.ListenerThreshold1);
+        WriteValue(stream, p.MinMass);
+        WriteValue(stream, p.ListenerThreshold2);
+        WriteValue(stream, p.ListenerChance);
+        WriteValue(stream, p.DeleteTimeSpread);
+        WriteValue(stream, p.DeleteTime);
+    }
+    WriteValue(stream, static_cast<uint32_t>(levelBodies.Count()));
+    for (int i = 0; i < levelBodies.Count(); ++i) {
+        KitBody* b = levelBodies[i];
+        Entity* e = b->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER);
+        WriteValue(stream, static_cast<uint8_t>(b->GetFilterInfo() & 0xFF));
+        WriteValue(stream, static_cast<int32_t>(e ? e->flags : 0));
+        WriteValue(stream, static_cast<int8_t>(b->IsInWorld() ? 1 : 0));
+        WriteValue(stream, static_cast<int8_t>(e && e->world ? 1 : 0));
+        WriteValue(stream, e ? e->timeToDie : -1.0f);
+    }
+    WriteValue(stream, static_cast<uint32_t>(levelObjects.Count()));
+    for (int i = 0; i < levelObjects.Count(); ++i) {
+        PhysicsObject* o = levelObjects[i];
+        KitBody* b = o ? Objects().GetBody(o) : nullptr;
+        if (!b) {
+            WriteValue(stream, static_cast<int8_t>(0));
+            continue;
+        }
+        WriteValue(stream, static_cast<int8_t>(1));
+        Vector3 p = b->GetPosition();
+        Quaternion q = b->GetRotation();
+        WriteValue(stream, p.x);
+        WriteValue(stream, p.y);
+        WriteValue(stream, p.z);
+        WriteValue(stream, q.x);
+        WriteValue(stream, q.y);
+        WriteValue(stream, q.z);
+        WriteValue(stream, q.w);
+        Objects().SaveObject(o, stream);
+        Entity* e = b->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER);
+        WriteValue(stream, static_cast<int32_t>(e ? e->flags : 0));
+        WriteValue(stream, e ? e->timeToDie : -1.0f);
+    }
+    WriteValue(stream, static_cast<uint32_t>(meshGroupSlots));
+    std::vector<ActiveMeshGroup*> slots(static_cast<size_t>(meshGroupSlots > 0 ? meshGroupSlots : 0), nullptr);
+    for (int i = 0; i < meshGroups.Count(); ++i)
+        if (meshGroups[i]->Index >= 0 && meshGroups[i]->Index < meshGroupSlots)
+            slots[static_cast<size_t>(meshGroups[i]->Index)] = meshGroups[i];
+    for (ActiveMeshGroup* g : slots) {
+        WriteValue(stream, static_cast<int8_t>(g ? 1 : 0));
+        if (!g)
+            continue;
+        WriteValue(stream, static_cast<uint32_t>(g->Index));
+        WriteValue(stream, (g->Flags & MESH_GROUP_DISABLED) != 0);
+        WriteValue(stream, (g->Flags & MESH_GROUP_NO_RECURRENT_ACTIVATION) != 0);
+        WriteValue(stream, g->DeleteTime);
+    }
+    return true;
+}
+
+bool HavokWorld::LoadWorld(Stream& stream)
+{
+    if (!ReadToken(stream, kHavokWorldToken))
+        return false;
+    uint32_t n = 0;
+    ReadValue(stream, n);
+    meshGroupParams.clear();
+    for (uint32_t i = 0; i < n && i < 256; ++i) {
+        uint32_t number = 0;
+        bool notify = false;
+        ActiveMeshGroupParams p;
+        ReadValue(stream, number);
+        ReadValue(stream, notify);
+        ReadValue(stream, p.MaxMass);
+        ReadValue(stream, p.ListenerThreshold1);
+        ReadValue(stream, p.MinMass);
+        ReadValue(stream, p.ListenerThreshold2);
+        ReadValue(stream, p.ListenerChance);
+        ReadValue(stream, p.DeleteTimeSpread);
+        ReadValue(stream, p.DeleteTime);
+        p.Notify = notify ? 1 : 0;
+        meshGroupParams[static_cast<uint8_t>(number & 0xFF)] = p;
+    }
+    // The section must be of this level: counts beyond the current lists are refused.
+    uint32_t bodyCount = 0;
+    ReadValue(stream, bodyCount);
+    if (bodyCount > static_cast<uint32_t>(levelBodies.Count()))
+        return false;
+    for (uint32_t i = 0; i < bodyCount; ++i) {
+        uint8_t group = 0;
+        int32_t flags = 0;
+        int8_t inKit = 0, inWorld = 0;
+        float timeToDie = -1.0f;
+        ReadValue(stream, group);
+        ReadValue(stream, flags);
+        ReadValue(stream, inKit);
+        ReadValue(stream, inWorld);
+        ReadValue(stream, timeToDie);
+        KitBody* b = levelBodies[static_cast<int>(i)];
+        Entity* e = b->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER);
+        if (e) {
+            e->flags = static_cast<uint32_t>(flags);
+            e->timeToDie = timeToDie;
+        }
+        if (inKit == 0)
+            RemoveBodyFromWorld(b);
+        if (b->GetFilterInfo() != group) {
+            b->SetFilterInfo(MakeCollisionFilterInfo(group, 0));
+            if (b->IsInWorld())
+                b->GetWorld()->UpdateCollisionFilterOnBody(b);
+        }
+        if (e) {
+            if (inWorld == 0 && ownerWorld)
+                ownerWorld->RemoveEntity(e);
+            e->flags |= ENTITY_FLAG_DYING;
+        }
+    }
+    uint32_t objectCount = 0;
+    ReadValue(stream, objectCount);
+    if (objectCount > static_cast<uint32_t>(levelObjects.Count()))
+        return false;
+    for (uint32_t i = 0; i < objectCount; ++i) {
+        int8_t present = 0;
+        ReadValue(stream, present);
+        PhysicsObject* o = levelObjects[static_cast<int>(i)];
+        KitBody* b = o ? Objects().GetBody(o) : nullptr;
+        Entity* e = b ? b->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER) : nullptr;
+        if (!present) {
+            if (e)
+                e->timeToDie = 0.0f;
+            continue;
+        }
+        if (!b)
+            return false;
+        Vector3 p;
+        Quaternion q;
+        ReadValue(stream, p.x);
+        ReadValue(stream, p.y);
+        ReadValue(stream, p.z);
+        ReadValue(stream, q.x);
+        ReadValue(stream, q.y);
+        ReadValue(stream, q.z);
+        ReadValue(stream, q.w);
+        b->SetPosition(p);
+        b->SetRotation(q);
+        if (!Objects().LoadObject(o, stream))
+            return false;
+        int32_t flags = 0;
+        float timeToDie = -1.0f;
+        ReadValue(stream, flags);
+        ReadValue(stream, timeToDie);
+        if (e) {
+            e->flags = static_cast<uint32_t>(flags);
+            e->timeToDie = timeToDie;
+        }
+    }
+    uint32_t slots = 0;
+    ReadValue(stream, slots);
+    if (slots > static_cast<uint32_t>(meshGroups.Count()))
+        return false;
+    std::vector<int> absent;
+    for (uint32_t s = 0; s < slots; ++s) {
+        int8_t present = 0;
+        ReadValue(stream, present);
+        if (!present) {
+            absent.push_back(static_cast<int>(s));
+            continue;
+        }
+        uint32_t index = 0;
+        bool disabled = false, noRecurrent = false;
+        float deleteTime = -1.0f;
+        ReadValue(stream, index);
+        ReadValue(stream, disabled);
+        ReadValue(stream, noRecurrent);
+        ReadValue(stream, deleteTime);
+        if (index >= static_cast<uint32_t>(meshGroups.Count()))
+            return false;
+        ActiveMeshGroup* g = meshGroups[static_cast<int>(index)];
+        g->Flags = static_cast<uint8_t>((disabled ? MESH_GROUP_DISABLED : 0) |
+                                        (noRecurrent ? MESH_GROUP_NO_RECURRENT_ACTIVATION : 0));
+        g->DeleteTime = deleteTime;
+    }
+    for (auto it = absent.rbegin(); it != absent.rend(); ++it)
+        if (*it < meshGroups.Count())
+            RemoveGroupAt(*it);
+    for (int i = 0; i < 49; ++i)
+        kitWorld->Step(0.00001f);
+    return true;
+}

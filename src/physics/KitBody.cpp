@@ -1,0 +1,316 @@
+#include "physics/KitBody.h"
+
+#include "physics/KitCollisionListener.h"
+#include "physics/KitShape.h"
+#include "physics/KitWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+std::unordered_set<const void*>& LiveBodies()
+{
+    static std::unordered_set<const void*> live;
+    return live;
+}
+
+btVector3 ToKit(const Vector3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+
+Vector3 FromKit(const btVector3& v)
+{
+    return Vector3(v.x(), v.y(), v.z());
+}
+
+// Every conversion between the engine's (w, x, y, z) and the kit's rotation
+// negates w.
+btQuaternion RotationToKit(const Quaternion& q)
+{
+    return btQuaternion(q.x, q.y, q.z, -q.w);
+}
+
+Quaternion RotationFromKit(const btQuaternion& q)
+{
+    return Quaternion(-q.w(), q.x(), q.y(), q.z());
+}
+
+} // namespace
+
+KitBody::KitBody(const KitBodyInfo& info)
+    : shape(info.shape), filterInfo(info.filterInfo), motionType(info.motionType),
+      restingMotionType(info.motionType)
+{
+    bool isStatic = info.motionType == KIT_MOTION_FIXED;
+    float mass = isStatic ? 0.0f : info.mass;
+    btVector3 inertia = ToKit(info.inertia);
+    if (!isStatic && inertia.isZero() && shape)
+        inertia = ToKit(shape->ComputeInertia(mass));
+    btTransform start(RotationToKit(info.rotation), ToKit(info.position));
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape ? shape->GetNative() : nullptr, inertia);
+    ci.m_startWorldTransform = start;
+    ci.m_linearDamping = info.linearDamping;
+    ci.m_angularDamping = info.angularDamping;
+    ci.m_friction = info.friction;
+    ci.m_restitution = info.restitution;
+    body = new btRigidBody(ci);
+    body->setUserPointer(this);
+    if (info.motionType == KIT_MOTION_KEYFRAMED)
+        SetPinned(true);
+    LiveBodies().insert(this);
+}
+
+KitBody::~KitBody()
+{
+    LiveBodies().erase(this);
+    if (world)
+        world->RemoveBody(this);
+    std::vector<KitCollisionListener*> listeners;
+    listeners.swap(collisionListeners);
+    for (KitCollisionListener* l : listeners)
+        l->BodyDeleted(this);
+    delete body;
+    delete shape;
+}
+
+bool KitBody::IsLive(const void* handle)
+{
+    return handle && LiveBodies().count(handle) != 0;
+}
+
+KitBody* KitBody::FromHandle(void* handle)
+{
+    return IsLive(handle) ? static_cast<KitBody*>(handle) : nullptr;
+}
+
+void KitBody::SetProperty(uint32_t key, uintptr_t value)
+{
+    for (auto& p : properties) {
+        if (p.first == key) {
+            p.second = value;
+            return;
+        }
+    }
+    properties.emplace_back(key, value);
+}
+
+uintptr_t KitBody::GetProperty(uint32_t key) const
+{
+    for (const auto& p : properties)
+        if (p.first == key)
+            return p.second;
+    return 0;
+}
+
+bool KitBody::HasProperty(uint32_t key) const
+{
+    for (const auto& p : properties)
+        if (p.first == key)
+            return true;
+    return false;
+}
+
+void KitBody::RemoveProperty(uint32_t key)
+{
+    properties.erase(std::remove_if(properties.begin(), properties.end(),
+                                    [key](const std::pair<uint32_t, uintptr_t>& p) { return p.first == key; }),
+                     properties.end());
+}
+
+void KitBody::SetPinned(bool pinned)
+{
+    if (IsFixed())
+        return;
+    int flags = body->getCollisionFlags();
+    if (pinned) {
+        motionType = KIT_MOTION_KEYFRAMED;
+        body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setActivationState(DISABLE_DEACTIVATION);
+    } else {
+        motionType = restingMotionType == KIT_MOTION_KEYFRAMED ? KIT_MOTION_DEFAULT : restingMotionType;
+        body->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->forceActivationState(ACTIVE_TAG);
+    }
+}
+
+Vector3 KitBody::GetPosition() const
+{
+    return FromKit(body->getWorldTransform().getOrigin());
+}
+
+void KitBody::SetPosition(const Vector3& p)
+{
+    btTransform t = body->getWorldTransform();
+    t.setOrigin(ToKit(p));
+    body->setWorldTransform(t);
+    body->setInterpolationWorldTransform(t);
+    if (world)
+        world->UpdateBodyBounds(this);
+}
+
+Quaternion KitBody::GetRotation() const
+{
+    return RotationFromKit(body->getWorldTransform().getRotation());
+}
+
+void KitBody::SetRotation(const Quaternion& q)
+{
+    btTransform t = body->getWorldTransform();
+    t.setRotation(RotationToKit(q));
+    body->setWorldTransform(t);
+    body->setInterpolationWorldTransform(t);
+    if (world)
+        world->UpdateBodyBounds(this);
+}
+
+Vector3 KitBody::RotateToWorld(const Vector3& v) const
+{
+    return FromKit(body->getWorldTransform().getBasis() * ToKit(v));
+}
+
+Vector3 KitBody::GetCenterOfMass() const
+{
+    return FromKit(body->getCenterOfMassPosition());
+}
+
+Vector3 KitBody::GetLinearVelocity() const
+{
+    return FromKit(body->getLinearVelocity());
+}
+
+void KitBody::SetLinearVelocity(const Vector3& v)
+{
+    body->setLinearVelocity(ToKit(v));
+}
+
+Vector3 KitBody::GetAngularVelocity() const
+{
+    return FromKit(body->getAngularVelocity());
+}
+
+void KitBody::SetAngularVelocity(const Vector3& v)
+{
+    body->setAngularVelocity(ToKit(v));
+}
+
+void KitBody::ApplyLinearImpulse(const Vector3& impulse)
+{
+    body->activate(true);
+    body->applyCentralImpulse(ToKit(impulse));
+}
+
+void KitBody::ApplyImpulseAt(const Vector3& impulse, const Vector3& point)
+{
+    body->activate(true);
+    body->applyImpulse(ToKit(impulse), ToKit(point) - body->getCenterOfMassPosition());
+}
+
+float KitBody::GetMass() const
+{
+    float inv = body->getInvMass();
+    return inv > 0.0f ? 1.0f / inv : 0.0f;
+}
+
+void KitBody::SetMass(float mass)
+{
+    if (IsFixed() || !(mass > 0.0f))
+        return;
+    btVector3 inertia = shape ? ToKit(shape->ComputeInertia(mass)) : btVector3(0, 0, 0);
+    body->setMassProps(mass, inertia);
+    body->updateInertiaTensor();
+}
+
+float KitBody::GetLinearDamping() const
+{
+    return body->getLinearDamping();
+}
+
+float KitBody::GetAngularDamping() const
+{
+    return body->getAngularDamping();
+}
+
+void KitBody::SetDamping(float linear, float angular)
+{
+    body->setDamping(linear, angular);
+}
+
+void KitBody::SetFriction(float friction)
+{
+    body->setFriction(friction);
+}
+
+void KitBody::SetRestitution(float restitution)
+{
+    body->setRestitution(restitution);
+}
+
+float KitBody::GetFriction() const
+{
+    return body->getFriction();
+}
+
+float KitBody::GetRestitution() const
+{
+    return body->getRestitution();
+}
+
+void KitBody::SetReportOnlyResponse()
+{
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
+bool KitBody::IsActive() const
+{
+    return !IsFixed() && body->isActive();
+}
+
+void KitBody::Activate()
+{
+    if (!IsFixed())
+        body->activate(true);
+}
+
+void KitBody::Deactivate()
+{
+    if (!IsFixed() && body->getActivationState() != DISABLE_DEACTIVATION) {
+        body->setActivationState(ISLAND_SLEEPING);
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+}
+
+void KitBody::SetNeverDeactivate()
+{
+    if (!IsFixed())
+        body->forceActivationState(DISABLE_DEACTIVATION);
+}
+
+int KitBody::GetIslandTag() const
+{
+    return body->getIslandTag();
+}
+
+void KitBody::AddCollisionListener(KitCollisionListener* listener)
+{
+    if (listener && std::find(collisionListeners.begin(), collisionListeners.end(), listener) ==
+                        collisionListeners.end())
+        collisionListeners.push_back(listener);
+}
+
+void KitBody::RemoveCollisionListener(KitCollisionListener* listener)
+{
+    collisionListeners.erase(std::remove(collisionListeners.begin(), collisionListeners.end(), listener),
+                             collisionListeners.end());
+}
+
+void KitBody::AddActivationListener(KitActivationListener* listener)
+{
+    if (listener && std::find(activationListeners.begin(), activationListeners.end(), listener) ==
+                        activationListeners.end())
+        activationListeners.push_back(listener);
+}

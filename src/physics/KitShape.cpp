@@ -1,0 +1,142 @@
+#include "physics/KitShape.h"
+
+#include "physics/KitMoppCode.h"
+
+#include <btBulletCollisionCommon.h>
+#include <zlib.h>
+
+KitShape::~KitShape()
+{
+    // The tree shape reads the mesh interface and the code: it goes first.
+    delete shape;
+}
+
+KitShape* KitShape::CreateSphere(float radius)
+{
+    KitShape* s = new KitShape();
+    s->kind = KIT_SHAPE_SPHERE;
+    s->shape = new btSphereShape(radius);
+    return s;
+}
+
+KitShape* KitShape::CreateBox(const Vector3& halfExtents)
+{
+    KitShape* s = new KitShape();
+    s->kind = KIT_SHAPE_BOX;
+    s->shape = new btBoxShape(btVector3(halfExtents.x, halfExtents.y, halfExtents.z));
+    return s;
+}
+
+KitShape* KitShape::CreateConvexVertices(const Vector3* points, int count)
+{
+    if (!points || count < 4)
+        return nullptr;
+    btConvexHullShape* hull = new btConvexHullShape();
+    for (int i = 0; i < count; ++i)
+        hull->addPoint(btVector3(points[i].x, points[i].y, points[i].z), false);
+    hull->recalcLocalAabb();
+    hull->setMargin(0.0f);
+    KitShape* s = new KitShape();
+    s->kind = KIT_SHAPE_CONVEX_VERTICES;
+    s->shape = hull;
+    return s;
+}
+
+KitShape* KitShape::CreateMultiSphere(const Vector3* centres, const float* radii, int count)
+{
+    if (!centres || !radii || count < 1)
+        return nullptr;
+    std::vector<btVector3> c;
+    std::vector<btScalar> r;
+    for (int i = 0; i < count; ++i) {
+        c.emplace_back(centres[i].x, centres[i].y, centres[i].z);
+        r.push_back(radii[i]);
+    }
+    KitShape* s = new KitShape();
+    s->kind = KIT_SHAPE_MULTI_SPHERE;
+    s->shape = new btMultiSphereShape(c.data(), r.data(), count);
+    return s;
+}
+
+KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
+                                       int indexCount, float radius)
+{
+    if (!positions || !indices || vertexCount <= 0 || indexCount < 3)
+        return nullptr;
+    int triangles = indexCount / 3;
+    for (int i = 0; i < triangles * 3; ++i)
+        if (indices[i] >= vertexCount)
+            return nullptr;
+    KitShape* s = new KitShape();
+    s->kind = KIT_SHAPE_BV_TREE;
+    s->radius = radius;
+    s->positions.resize(static_cast<size_t>(vertexCount) * 3);
+    for (int i = 0; i < vertexCount; ++i) {
+        s->positions[i * 3] = positions[i].x;
+        s->positions[i * 3 + 1] = positions[i].y;
+        s->positions[i * 3 + 2] = positions[i].z;
+    }
+    s->indices.assign(indices, indices + triangles * 3);
+    btIndexedMesh part;
+    part.m_numTriangles = triangles;
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(s->indices.data());
+    part.m_triangleIndexStride = 3 * sizeof(uint16_t);
+    part.m_numVertices = vertexCount;
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(s->positions.data());
+    part.m_vertexStride = 3 * sizeof(float);
+    part.m_indexType = PHY_SHORT;
+    part.m_vertexType = PHY_FLOAT;
+    s->meshInterface = std::make_unique<btTriangleIndexVertexArray>();
+    s->meshInterface->addIndexedMesh(part, PHY_SHORT);
+    return s;
+}
+
+uint32_t KitShape::GetMeshChecksum() const
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(positions.data()),
+                static_cast<uInt>(positions.size() * sizeof(float)));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(indices.data()),
+                static_cast<uInt>(indices.size() * sizeof(uint16_t)));
+    return static_cast<uint32_t>(crc);
+}
+
+KitMoppCode* KitShape::CompileMoppCode() const
+{
+    if (!meshInterface)
+        return nullptr;
+    KitMoppCode* c = new KitMoppCode();
+    c->Build(meshInterface.get());
+    return c;
+}
+
+void KitShape::AttachMoppCode(KitMoppCode* newCode)
+{
+    if (!meshInterface || !newCode || shape)
+        return;
+    code.reset(newCode);
+    btBvhTriangleMeshShape* tree = new btBvhTriangleMeshShape(meshInterface.get(), true, false);
+    tree->setOptimizedBvh(code.get());
+    tree->setMargin(radius);
+    shape = tree;
+}
+
+Vector3 KitShape::ComputeInertia(float mass) const
+{
+    btVector3 inertia(0, 0, 0);
+    if (shape && mass > 0.0f && !shape->isConcave())
+        shape->calculateLocalInertia(mass, inertia);
+    return Vector3(inertia.x(), inertia.y(), inertia.z());
+}
+
+void KitShape::GetBounds(Vector3& min, Vector3& max) const
+{
+    btVector3 a(0, 0, 0), b(0, 0, 0);
+    if (shape) {
+        btTransform t;
+        t.setIdentity();
+        shape->getAabb(t, a, b);
+    }
+    min = Vector3(a.x(), a.y(), a.z());
+    max = Vector3(b.x(), b.y(), b.z());
+}

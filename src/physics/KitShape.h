@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "math/Vector3.h"
+
+class btCollisionShape;
+class btTriangleIndexVertexArray;
+class KitMoppCode;
+
+// Shape kinds, numbered as the Parts number the kit's shape types.
+enum KitShapeKind {
+    KIT_SHAPE_BV_TREE = 2,
+    KIT_SHAPE_SPHERE = 5,
+    KIT_SHAPE_TRIANGLE = 7,
+    KIT_SHAPE_BOX = 8,
+    KIT_SHAPE_CONVEX_VERTICES = 11,
+    KIT_SHAPE_MULTI_SPHERE = 12,
+};
+
+// A collision shape of the kit layer. A body owns its shape; game code sees
+// only this class, never the library's shape types.
+class KitShape {
+public:
+    ~KitShape();
+    KitShape(const KitShape&) = delete;
+    KitShape& operator=(const KitShape&) = delete;
+
+    static KitShape* CreateSphere(float radius);
+    static KitShape* CreateBox(const Vector3& halfExtents);
+    // Null for fewer than 4 points.
+    static KitShape* CreateConvexVertices(const Vector3* points, int count);
+    // Spheres as (centre, radius); null for none.
+    static KitShape* CreateMultiSphere(const Vector3* centres, const float* radii, int count);
+    // A triangle mesh over copies of the positions and 16-bit indices (three
+    // per triangle). It has no tree yet: AttachMoppCode completes it. Null
+    // without vertices or triangles, or with an index past the vertices.
+    static KitShape* CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
+                                        int indexCount, float radius);
+
+    // Triangle meshes only.
+    int GetTriangleCount() const { return static_cast<int>(indices.size() / 3); }
+    // Checksum of the triangle data, so a cached tree is never used for
+    // another mesh of the same name and vertex count.
+    uint32_t GetMeshChecksum() const;
+    // Compiles a new tree over the triangles; the caller owns it until it is attached.
+    KitMoppCode* CompileMoppCode() const;
+    // The shape takes ownership of the code and becomes usable.
+    void AttachMoppCode(KitMoppCode* code);
+
+    int GetKind() const { return kind; }
+    bool IsUsable() const { return shape != nullptr; }
+    // Inertia of a solid of this shape with the given mass (diagonal, local).
+    Vector3 ComputeInertia(float mass) const;
+    // Local box of the shape.
+    void GetBounds(Vector3& min, Vector3& max) const;
+
+    btCollisionShape* GetNative() const { return shape; }
+
+private:
+    KitShape() = default;
+
+    int kind = 0;
+    btCollisionShape* shape = nullptr;
+    // Triangle meshes: own copies of the data the library reads in place.
+    std::vector<float> positions;
+    std::vector<uint16_t> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
+    std::unique_ptr<KitMoppCode> code;
+    float radius = 0.0f;
+};

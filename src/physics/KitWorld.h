@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "math/Vector3.h"
+#include "physics/KitGroupFilter.h"
+
+class btDiscreteDynamicsWorld;
+class btDefaultCollisionConfiguration;
+class btCollisionDispatcher;
+class btBroadphaseInterface;
+class btSequentialImpulseConstraintSolver;
+class KitBody;
+class KitRayCollector;
+class KitBorderListener;
+class KitWorldFilterCallback;
+
+// Construction record of a world.
+struct KitWorldInfo {
+    Vector3 gravity{0.0f, -9.8f, 0.0f};
+    // The broadphase (and border) box runs from -extent to +extent on every axis.
+    float broadphaseHalfExtent = 1500.0f;
+    float collisionTolerance = 0.1f;
+    int solverIterations = 4;
+};
+
+// A simulation world of the kit layer. Bodies are added and removed by their
+// owners (the world does not own them). After each step the world reports,
+// in this order: contacts to the bodies' collision listeners, overlap changes
+// to phantom bodies, bodies that left the border box, and activation changes.
+class KitWorld {
+public:
+    explicit KitWorld(const KitWorldInfo& info);
+    ~KitWorld();
+    KitWorld(const KitWorld&) = delete;
+    KitWorld& operator=(const KitWorld&) = delete;
+
+    void SetGravity(const Vector3& g);
+    Vector3 GetGravity() const;
+
+    // One simulation step of exactly dt seconds.
+    void Step(float dt);
+
+    void AddBody(KitBody* body);
+    void RemoveBody(KitBody* body);
+    const std::vector<KitBody*>& GetBodies() const { return bodies; }
+
+    KitGroupFilter& GetFilter() { return filter; }
+    // Re-reads the body's filter info after a change.
+    void UpdateCollisionFilterOnBody(KitBody* body);
+    // Moves the body's broadphase box after it was placed by hand.
+    void UpdateBodyBounds(KitBody* body);
+
+    // Hands every body whose box the segment crosses to the collector.
+    void CastRay(const Vector3& from, const Vector3& to, KitRayCollector& collector);
+
+    // Not owned; null for none.
+    void SetBorderListener(KitBorderListener* listener) { borderListener = listener; }
+    float GetBorderHalfExtent() const { return borderExtent; }
+
+    // Deactivation periods of the kit's own sleeping test (kept as numbers).
+    void SetLowFrequencyDeactivationPeriod(float seconds) { lowFrequencyPeriod = seconds; }
+    float GetLowFrequencyDeactivationPeriod() const { return lowFrequencyPeriod; }
+    float GetHighFrequencyDeactivationPeriod() const { return highFrequencyPeriod; }
+
+    int GetStepCount() const { return stepCount; }
+
+private:
+    void ReportContacts();
+    void ReportPhantoms();
+    void ReportBorder();
+    void ReportActivation();
+    void DropFromPhantoms(KitBody* body);
+
+    KitGroupFilter filter;
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<KitWorldFilterCallback> filterCallback;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::vector<KitBody*> bodies;
+    std::vector<KitBody*> phantoms;
+    KitBorderListener* borderListener = nullptr;
+    float borderExtent;
+    float lowFrequencyPeriod = 10.0f;
+    float highFrequencyPeriod = 0.2f;
+    int stepCount = 0;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+class HavokWorld;
+class KitBody;
+class PhysicsObject;
+class PhysicsWorld;
+class WorldMesh;
+class Stream;
+class Vector3;
+class Quaternion;
+
+// The level world's road to the physics objects, missiles and ragdolls of
+// entities, which live in their own module: it installs its implementation
+// with SetInstance. Until then no object exists, so the lists that hold
+// objects stay empty and none of these is reached with an object.
+class PhysicsObjectHooks {
+public:
+    virtual ~PhysicsObjectHooks() = default;
+
+    static PhysicsObjectHooks* GetInstance();
+    // Null restores the default (no objects).
+    static void SetInstance(PhysicsObjectHooks* hooks);
+
+    // Stepping, around the kit steps of one frame (n > 0 sub-steps).
+    virtual void BeginSubSteps(HavokWorld& world) { (void)world; }
+    virtual void BeforeSubStep(HavokWorld& world) { (void)world; }
+    // Players' post-step update and missiles' flight step.
+    virtual void AfterSubStep(HavokWorld& world, float subDt, int msPerStep)
+    {
+        (void)world, (void)subDt, (void)msPerStep;
+    }
+    // The other objects, once per frame with the frame time.
+    virtual void AfterSubSteps(HavokWorld& world, float dt) { (void)world, (void)dt; }
+    virtual void InterpolateRagdolls(HavokWorld& world, float fraction) { (void)world, (void)fraction; }
+    virtual void UpdateObjects(HavokWorld& world, float fraction) { (void)world, (void)fraction; }
+
+    // A movable object for a level mesh (kind 7 or 8), not yet in the world.
+    virtual PhysicsObject* CreateMeshPhysicsObject(PhysicsWorld& world, WorldMesh* mesh, int kind, int group)
+    {
+        (void)world, (void)mesh, (void)kind, (void)group;
+        return nullptr;
+    }
+    virtual KitBody* GetBody(PhysicsObject* object) { (void)object; return nullptr; }
+    virtual void Enable(PhysicsObject* object, bool enable) { (void)object, (void)enable; }
+    virtual void DeleteObject(PhysicsObject* object) { (void)object; }
+    virtual void ScaleMass(PhysicsObject* object, float factor) { (void)object, (void)factor; }
+    virtual void SetMaterial(PhysicsObject* object, float friction, float restitution)
+    {
+        (void)object, (void)friction, (void)restitution;
+    }
+    virtual void SetAngularDamping(PhysicsObject* object, float damping) { (void)object, (void)damping; }
+    virtual bool IsPlayer(PhysicsObject* object) { (void)object; return false; }
+    // The owner entity's object, when its body is this body, is disabled
+    // (true); false leaves the body to the caller.
+    virtual bool DisableObjectOfBody(KitBody* body) { (void)body; return false; }
+    virtual bool SaveObject(PhysicsObject* object, Stream& stream) { (void)object, (void)stream; return false; }
+    virtual bool LoadObject(PhysicsObject* object, Stream& stream) { (void)object, (void)stream; return false; }
+};

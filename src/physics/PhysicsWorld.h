@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/Array.h"
+#include "math/Vector3.h"
+
+#include <cstdint>
+#include <map>
+
+class HavokWorld;
+class PhysicsEngine;
+class World;
+class WorldMesh;
+class Entity;
+class KitBody;
+class KitRayCollector;
+class RegionPhantom;
+class PhysicsObject;
+class Stream;
+struct TraceResult;
+
+// The per-level physics handle the World holds: level defaults, pause state,
+// the level's bodies from its meshes, traces and region phantoms.
+class PhysicsWorld {
+public:
+    PhysicsWorld(PhysicsEngine* engine, float deactivationPeriod, float minimumMovementSq);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void Start(bool keepActive);
+    bool Step(float dt);
+    void StepAll(float dt);
+    void UpdateObjects(uint32_t elapsedMs);
+    void WarmUp(float seconds);
+    int GetStepCount() const;
+    KitBody* FindMeshBody(Entity* entity);
+    bool SetMeshCollisionGroup(Entity* entity, bool onlyInWorld, int group);
+    void Release();
+
+    // The level's bodies from the owner World's meshes. With a network
+    // manager (always on the server) decal meshes are skipped.
+    void BuildLevelPhysics(bool haveNetwork = true);
+    void AddLevelMesh(WorldMesh* mesh, float friction, float restitution, bool haveNetwork = true);
+    // The mass factor of a movable level mesh from the script function
+    // Level_GetActiveMeshesData; never 0 or less.
+    float GetMeshMassFactor(const char* meshName);
+
+    bool LineTrace(const Vector3& from, const Vector3& to, TraceResult& result);
+    bool LineTraceHitPlayerBalls(const Vector3& from, const Vector3& to, TraceResult& result);
+    bool LineTraceFixedGeom(const Vector3& from, const Vector3& to, TraceResult& result);
+    bool LineTraceFirstHit(const Vector3& from, const Vector3& to);
+
+    KitBody* BuildRegionFromPoint(const Array<Vector3>& points, Entity* region, float mass);
+    void DestroyRegionPhantom(KitBody* body);
+    void SetPhantomPosition(KitBody* body, const Vector3& position);
+    Vector3 GetPhantomPosition(KitBody* body);
+
+    bool Load(Stream& stream);
+    bool Save(Stream& stream);
+
+    HavokWorld* GetLevel() const { return Level; }
+
+    float MassScale = 1.0f;
+    float LevelFriction = 0.5f;
+    float LevelRestitution = 0.5f;
+    HavokWorld* Level;
+    World* Owner = nullptr;
+    bool Paused = true;
+    bool DeactivateOnStart = true;
+
+private:
+    void AddMeshGroup(WorldMesh* mesh, PhysicsObject* object, float friction, float restitution, bool pinned);
+
+    PhysicsEngine* engine;
+    std::map<KitBody*, RegionPhantom*> regionPhantoms;
+};
