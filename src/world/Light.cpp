@@ -162,38 +162,54 @@ void Light::UpdateProjector() {
     projectorMatrix = m * bias;
 }
 
-float Light::GetInfluence(Entity* e) {
-    if (!e) {
-        return 0.0f;
-    }
-    Vector3 p = e->GetCenter();
-    Vector3 toEntity = p - GetWorldPosition();
+float Light::Reach(Entity* e) {
+    Vector3 toEntity = e->GetCenter() - GetWorldPosition();
     float d = toEntity.Length();
-    auto distanceFactor = [this, d](float k) {
-        if (d > range) {
-            return 0.0f;
-        }
-        if (d > falloffStart) {
-            return k * (d - range) / (falloffStart - range);
-        }
-        return k;
-    };
+    float k = 1.0f;
     switch (lightType) {
     case LIGHT_DIRECTIONAL:
-        return intensity;
+        return 1.0f;
     case LIGHT_POINT:
-        return distanceFactor(1.0f) * intensity;
+        break;
     case LIGHT_PROJECTOR: {
         float c = d > 0.0f ? direction.Dot(toEntity * (1.0f / d)) : 0.0f;
         if (outerCone > c) {
             return 0.0f;
         }
-        float k = c > innerCone ? 1.0f : (outerCone - c) / (outerCone - innerCone);
-        return distanceFactor(k) * intensity;
+        k = c > innerCone ? 1.0f : (outerCone - c) / (outerCone - innerCone);
+        break;
     }
     default:
         return 0.0f;
     }
+    if (d > range) {
+        return 0.0f;
+    }
+    if (d > falloffStart) {
+        return k * (d - range) / (falloffStart - range);
+    }
+    return k;
+}
+
+float Light::GetInfluence(Entity* e) {
+    return e ? Reach(e) * intensity : 0.0f;
+}
+
+void Light::ComputeShading(Entity* e, Vector4 out[2]) {
+    if (!e || lightType < LIGHT_DIRECTIONAL || lightType > LIGHT_PROJECTOR) {
+        return;
+    }
+    Vector3 towards = direction * -1.0f;
+    if (lightType != LIGHT_DIRECTIONAL) {
+        towards = GetWorldPosition() - e->GetCenter();
+        float length = towards.Length();
+        if (length > 0.0f) {
+            towards = towards * (1.0f / length);
+        }
+    }
+    out[0] = Vector4(towards.x, towards.y, towards.z, 1.0f);
+    float scale = intensity * Reach(e) / 255.0f;
+    out[1] = Vector4(colour.r * scale, colour.g * scale, colour.b * scale, colour.a * scale);
 }
 
 void Light::WriteSettings(RecordWriter& out) {

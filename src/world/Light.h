@@ -50,6 +50,10 @@ public:
 
     // How strongly the light reaches an entity's centre (0 = not at all).
     float GetInfluence(Entity* e);
+    // Drawing data for an entity: the direction towards the light (w 1) and
+    // the colour scaled by intensity and reach. Other kinds fill nothing.
+    void ComputeShading(Entity* e, Vector4 out[2]);
+    Matrix4 GetProjectorMatrix() const { return projectorMatrix; }
 
     ColorARGB colour;
     float intensity = 1.0f;
@@ -68,6 +72,9 @@ public:
     float falloffStart = 4.0f;
 
 private:
+    // The share of the light that reaches an entity's centre, before the
+    // intensity: 1 for directional lights, by distance and cone otherwise.
+    float Reach(Entity* e);
     // The fields after the type, shared by the entity section and the spawn
     // parameters.
     void WriteSettings(class RecordWriter& out);

@@ -99,6 +99,25 @@ TEST_F(LightingTest, InfluenceTable) {
     }
 }
 
+TEST_F(LightingTest, ShadingPointsAtTheLightAndScalesTheColour) {
+    Entity e;
+    e.localBox = AABB(Vector3(0, 0, 0), Vector3(0, 0, 0));
+    e.SetPosition(Vector3(6, 0, 0));
+    Light point;
+    point.SetType(LIGHT_POINT);
+    point.intensity = 2.0f;
+    Vector4 out[2];
+    point.ComputeShading(&e, out);
+    EXPECT_EQ(Vector3(out[0].x, out[0].y, out[0].z), Vector3(-1, 0, 0));
+    EXPECT_EQ(out[0].w, 1.0f);
+    EXPECT_FLOAT_EQ(out[1].x, 1.0f);  // half the reach at distance 6, twice the intensity
+    Light sun;
+    sun.SetType(LIGHT_DIRECTIONAL);
+    sun.ComputeShading(&e, out);
+    EXPECT_EQ(Vector3(out[0].x, out[0].y, out[0].z), Vector3(0, 1, 0));
+    EXPECT_FLOAT_EQ(out[1].y, 1.0f);
+}
+
 TEST_F(LightingTest, DynamicLightTakesOneSlotAndFreesIt) {
     Light light;
     light.SetDynamic(true);
