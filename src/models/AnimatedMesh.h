@@ -18,8 +18,8 @@ class Stream;
 // mesh; each keeps its own pose.
 class AnimatedMesh : public Object {
 public:
-    // Slots an occupied slot of the animation list can be asked to take at
-    // most; higher slot numbers are refused.
+    // The highest slot LoadAnim fills: a slot number from a script or a save
+    // stream must not grow the list without bound.
     static constexpr int kMaxAnimSlot = 65535;
 
     AnimatedMesh() = default;

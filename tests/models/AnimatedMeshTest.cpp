@@ -92,6 +92,7 @@ protected:
 
 TEST_F(AnimatedMeshFiles, LoadsOnceByNameInAnyCase)
 {
+    EXPECT_EQ(mesh->FindAnim(String("$RAGDOLL")), 0);
     const int first = mesh->LoadAnim(String("walk"), 1, -1);
     EXPECT_EQ(first, 1);
     tree.Remove("walker.walk.ani");
