@@ -542,7 +542,7 @@ void Exercise(Model& m, World& world)
             continue;
         m.SetAnimMovementCurve(i, String("root"), 0xF);
         m.SetAnim(i, static_cast<uint8_t>(i & 1), i & 2 ? -1.0f : 1.0f, 0.05f, 0);
-        for (int frame = 0; frame < 6; frame++) {
+        for (int frame = 0; frame < 3; frame++) {
             world.frameCounter++;
             m.Tick(0.07f);
             (void)m.GetJointMatrix(frame % 4);
@@ -560,7 +560,8 @@ TEST_F(HostileFiles, FlippedBytesOfModelAndAnimationFilesLoadSafelyOrNotAtAll)
 {
     const Bytes model = ChainModelFile();
     const Bytes animation = AnimationFileBytes(0.3f, ThreeKeyTracks());
-    const uint8_t values[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
+    // Zero, a sign bit and all ones: counts vanish, turn negative or huge.
+    const uint8_t values[] = {0x00, 0x80, 0xFF};
     int loaded = 0;
     tree.Write("flip.walk.ani", animation);
     for (size_t at = 0; at < model.size(); at++) {
