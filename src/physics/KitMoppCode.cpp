@@ -169,7 +169,9 @@ bool KitMoppCode::FromBlob(const uint8_t* data, size_t size, uint32_t triangleCo
     m_bvhQuantization = quantization;
     m_useQuantization = true;
     m_traversalMode = static_cast<btTraversalMode>(traversal);
-    m_quantizedContiguousNodes.resize(static_cast<int>(nodeCount));
+    btQuantizedBvhNode blankNode;
+    memset(&blankNode, 0, sizeof(blankNode));
+    m_quantizedContiguousNodes.resize(static_cast<int>(nodeCount), blankNode);
     const int nodes = static_cast<int>(nodeCount);
     for (int i = 0; i < nodes; ++i) {
         btQuantizedBvhNode& n = m_quantizedContiguousNodes[i];
@@ -188,7 +190,12 @@ bool KitMoppCode::FromBlob(const uint8_t* data, size_t size, uint32_t triangleCo
                 return false;
         }
     }
-    m_SubtreeHeaders.resize(static_cast<int>(subtreeCount));
+    btBvhSubtreeInfo blankSubtree;
+    blankSubtree.m_rootNodeIndex = 0;
+    blankSubtree.m_subtreeSize = 0;
+    for (int k = 0; k < 3; ++k)
+        blankSubtree.m_quantizedAabbMin[k] = blankSubtree.m_quantizedAabbMax[k] = 0;
+    m_SubtreeHeaders.resize(static_cast<int>(subtreeCount), blankSubtree);
     for (int i = 0; i < static_cast<int>(subtreeCount); ++i) {
         btBvhSubtreeInfo& s = m_SubtreeHeaders[i];
         for (int k = 0; k < 3; ++k)
