@@ -50,6 +50,7 @@ public:
     }
     virtual void SetAngularDamping(PhysicsObject* object, float damping) { (void)object, (void)damping; }
     virtual bool IsPlayer(PhysicsObject* object) { (void)object; return false; }
+    virtual bool HasCollisionListener(PhysicsObject* object) { (void)object; return false; }
     // The owner entity's object, when its body is this body, is disabled
     // (true); false leaves the body to the caller.
     virtual bool DisableObjectOfBody(KitBody* body) { (void)body; return false; }
