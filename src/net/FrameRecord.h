@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "net/PlayerInput.h"
 
@@ -24,6 +25,10 @@ struct FrameInfo {
     uint16_t paramCount = 0;
     uint32_t lastScriptId = 0;
     EntitySnapshot* snapshots = nullptr;
+    // Server: dictionary ids whose values the frame carried; the client
+    // holds them once it confirms the frame.
+    std::vector<uint16_t> carriedStrings;
+    std::vector<uint16_t> carriedParams;
 };
 
 // One client tick in a peer's frame history (oldest first, linked).

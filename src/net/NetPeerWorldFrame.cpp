@@ -57,8 +57,8 @@ void DropSnapshot(FrameInfo& info, EntitySnapshot* snapshot)
 }
 
 struct DictionaryMark {
-    uint32_t strings;
-    int params;
+    StringDictionary::WriterMark strings;
+    PhysicsParamDictionary::WriterMark params;
 };
 
 // A u8-counted list of a world frame. Entries that would pass the frame's
@@ -116,6 +116,11 @@ bool NetPeer::BuildServerFrame(uint32_t now)
     if (base)
         FreeRecordsBefore(base);
     const FrameInfo* baseInfo = base ? base->info : nullptr;
+    if (baseInfo) {
+        // The client holds what the frame it confirmed carried.
+        stringDictionary.Confirm(baseInfo->carriedStrings);
+        paramDictionary.Confirm(baseInfo->carriedParams);
+    }
 
     struct Update {
         NetEntity* entity;
@@ -143,8 +148,8 @@ bool NetPeer::BuildServerFrame(uint32_t now)
     uint8_t flags = 0;
     frame.WriteU8(NETMSG_FRAME);
     frame.WriteU8(0);
-    stringDictionary.writerBoundary = baseInfo ? baseInfo->stringCount : 0;
-    paramDictionary.writerBoundary = baseInfo ? baseInfo->paramCount : 0;
+    stringDictionary.StartFrame(baseInfo ? baseInfo->stringCount : 0);
+    paramDictionary.StartFrame(baseInfo ? baseInfo->paramCount : 0);
     frame.WriteU16(stringDictionary.writerBoundary);
     frame.WriteU16(paramDictionary.writerBoundary);
     frame.WriteU32(newest->frameNumber);
@@ -153,7 +158,7 @@ bool NetPeer::BuildServerFrame(uint32_t now)
     // later frame: a creation simply stays missing from this frame's
     // snapshots; a deferred update or deletion keeps the base snapshot, so
     // the next frame is coded against what the client really has.
-    auto mark = [this]() { return DictionaryMark{stringDictionary.Mark(), paramDictionary.Count()}; };
+    auto mark = [this]() { return DictionaryMark{stringDictionary.Mark(), paramDictionary.Mark()}; };
     auto rollBack = [this](const DictionaryMark& m) {
         stringDictionary.RollBack(m.strings);
         paramDictionary.RollBack(m.params);
@@ -290,6 +295,8 @@ bool NetPeer::BuildServerFrame(uint32_t now)
 
     info.stringCount = stringDictionary.nextId;
     info.paramCount = static_cast<uint16_t>(paramDictionary.Count());
+    info.carriedStrings = stringDictionary.TakeCarried();
+    info.carriedParams = paramDictionary.TakeCarried();
     return true;
 }
 
@@ -303,8 +310,8 @@ void NetPeer::CreateSynchroEntities()
     inputBank = 0;
     inputBankTime = record->time;
     // The client reads creation batches with both reader boundaries at 0.
-    stringDictionary.writerBoundary = 0;
-    paramDictionary.writerBoundary = 0;
+    stringDictionary.StartFrame(0);
+    paramDictionary.StartFrame(0);
 
     auto startBatch = []() {
         NetMessage* batch = new NetMessage(MAX_UDP_PACKET_SIZE);
@@ -327,8 +334,8 @@ void NetPeer::CreateSynchroEntities()
     Array<NetEntity*>& entities = host.GetNetEntities();
     for (int i = 0; i < entities.Count(); ++i) {
         NetMessage& scratch = Scratch();
-        uint32_t stringMark = stringDictionary.Mark();
-        int paramMark = paramDictionary.Count();
+        StringDictionary::WriterMark stringMark = stringDictionary.Mark();
+        PhysicsParamDictionary::WriterMark paramMark = paramDictionary.Mark();
         EntitySnapshot* snapshot = entities[i]->WriteCreate(scratch, *this, *record);
         gNetMessageTag = 14;
         scratch.Finish();
@@ -351,6 +358,9 @@ void NetPeer::CreateSynchroEntities()
     closeBatch(batch, count, 16);
     record->info->stringCount = stringDictionary.nextId;
     record->info->paramCount = static_cast<uint16_t>(paramDictionary.Count());
+    // Reliable batches: the client has all of it once it plays.
+    record->info->carriedStrings = stringDictionary.TakeCarried();
+    record->info->carriedParams = paramDictionary.TakeCarried();
 }
 
 bool NetPeer::ReadCreateBatch(NetMessage& msg)

@@ -10,23 +10,29 @@ const int kMaxSets = 65536; // ids are 16-bit
 
 void PhysicsParamDictionary::Write(NetMessage& msg, const PhysicsParams& params)
 {
-    for (int i = 0; i < sets.Count(); ++i) {
-        if (sets[i] == params) {
-            msg.WriteU16(static_cast<uint16_t>(i));
-            if (i >= writerBoundary)
-                sets[i].Write(msg);
-            return;
-        }
+    int id = 0;
+    while (id < sets.Count() && !(sets[id] == params))
+        ++id;
+    if (id < writerBoundary) {
+        msg.WriteU16(static_cast<uint16_t>(id));
+        return;
     }
-    if (sets.Count() >= kMaxSets) {
+    // The reader may hold no set past the frontier: a reference there could
+    // be refused, or a set taken from the bytes of another field.
+    if (id > frontier || id >= kMaxSets) {
         msg.SetError();
         return;
     }
-    PhysicsParams copy = params;
-    copy.id = static_cast<uint16_t>(sets.Count());
-    sets.Push(copy);
-    msg.WriteU16(copy.id);
-    copy.Write(msg);
+    if (id == sets.Count()) {
+        PhysicsParams copy = params;
+        copy.id = static_cast<uint16_t>(id);
+        sets.Push(copy);
+    }
+    if (id == frontier)
+        ++frontier;
+    msg.WriteU16(static_cast<uint16_t>(id));
+    sets[id].Write(msg);
+    confirmations.Carried(static_cast<uint16_t>(id));
 }
 
 PhysicsParams PhysicsParamDictionary::Read(NetMessage& msg)
@@ -59,12 +65,24 @@ PhysicsParams PhysicsParamDictionary::Read(NetMessage& msg)
 void PhysicsParamDictionary::Clear()
 {
     sets.Reset(0);
+    confirmations.Clear();
+    frontier = 0;
     writerBoundary = 0;
     readerBoundary = 0;
 }
 
-void PhysicsParamDictionary::RollBack(int count)
+void PhysicsParamDictionary::StartFrame(uint16_t baseCount)
 {
-    while (sets.Count() > count)
+    int prefix = confirmations.ConfirmedPrefix();
+    writerBoundary = static_cast<uint16_t>(baseCount < prefix ? baseCount : prefix);
+    frontier = writerBoundary;
+    confirmations.TakeCarried();
+}
+
+void PhysicsParamDictionary::RollBack(const WriterMark& mark)
+{
+    while (sets.Count() > mark.count)
         sets.PopBack();
+    frontier = mark.frontier;
+    confirmations.DropCarriedFrom(mark.carried);
 }

@@ -16,16 +16,21 @@ void StringDictionary::Write(NetMessage& msg, const String& text)
     std::string key = Key(text);
     auto found = ids.find(key);
     uint16_t id;
-    if (found == ids.end()) {
-        id = nextId++;
-        ids.emplace(key, id);
-        order.push_back(key);
-    } else {
+    if (found != ids.end() && !(found->second < writerBoundary && !confirmations.IsConfirmed(found->second))) {
         id = found->second;
+        if (id < writerBoundary) {
+            msg.WriteU16(id);
+            return;
+        }
+    } else {
+        // New, or below the boundary with its text in no confirmed frame.
+        id = nextId++;
+        ids[key] = id;
+        order.push_back(key);
     }
     msg.WriteU16(id);
-    if (found == ids.end() || id >= writerBoundary)
-        msg.WriteString(key.c_str());
+    msg.WriteString(key.c_str());
+    confirmations.Carried(id);
 }
 
 String StringDictionary::Read(NetMessage& msg)
@@ -59,17 +64,27 @@ void StringDictionary::Reset()
 {
     ids.clear();
     order.clear();
+    confirmations.Clear();
     texts.clear();
     nextId = 0;
     writerBoundary = 0;
     readerBoundary = 0;
 }
 
-void StringDictionary::RollBack(uint32_t mark)
+void StringDictionary::StartFrame(uint16_t boundary)
 {
-    while (order.size() > mark) {
-        ids.erase(order.back());
-        order.pop_back();
+    writerBoundary = boundary;
+    confirmations.TakeCarried();
+}
+
+void StringDictionary::RollBack(const WriterMark& mark)
+{
+    while (order.size() > mark.minted) {
         --nextId;
+        auto found = ids.find(order.back());
+        if (found != ids.end() && found->second == nextId)
+            ids.erase(found);
+        order.pop_back();
     }
+    confirmations.DropCarriedFrom(mark.carried);
 }

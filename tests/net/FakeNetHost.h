@@ -111,22 +111,28 @@ public:
 };
 
 // A replicated record whose creation carries `size` filler bytes, a value and
-// a name through the peer's string dictionary, and whose update carries
-// `updateSize` filler bytes and the value when the value changed.
+// a name through the peer's string dictionary (class 1: then a physics set
+// whose mass is `mass` through the parameter dictionary), and whose update
+// carries `updateSize` filler bytes and the value when the value changed.
 class FakeNetEntity : public NetEntity {
 public:
-    FakeNetEntity(int32_t netId_, int size_ = 0, float value_ = 0.0f, const char* name_ = "e")
-        : NetEntity(netId_), size(size_), value(value_), name(name_)
+    FakeNetEntity(int32_t netId_, int size_ = 0, float value_ = 0.0f, const char* name_ = "e", int class_ = 0)
+        : NetEntity(netId_), size(size_), value(value_), name(name_), entityClass(class_)
     {
     }
 
     EntitySnapshot* WriteCreate(NetMessage& msg, NetPeer& peer, FrameRecord& frame) override
     {
-        WriteEntityHeader(msg, netId, 0);
+        WriteEntityHeader(msg, netId, entityClass);
         msg.WriteU16(static_cast<uint16_t>(size));
         msg.Fill('c', static_cast<uint16_t>(size));
         msg.WriteFloat(value);
         peer.stringDictionary.Write(msg, String(name.c_str()));
+        if (entityClass == 1) {
+            PhysicsParams params;
+            params.mass = mass;
+            peer.paramDictionary.Write(msg, params);
+        }
         return Leave(frame);
     }
     bool WriteUpdate(NetMessage& msg, NetPeer&, FrameRecord& frame, const EntitySnapshot* base) override
@@ -146,6 +152,8 @@ public:
         value = msg.ReadFloat();
         String text = peer.stringDictionary.Read(msg);
         name = text.c_str() ? text.c_str() : "";
+        if (entityClass == 1)
+            mass = peer.paramDictionary.Read(msg).mass;
         Leave(frame);
         return !msg.HasError();
     }
@@ -170,13 +178,15 @@ public:
     int updateSize = 0;
     float value;
     std::string name;
+    int entityClass;
+    float mass = 1.0f;
 };
 
 inline NetEntity* FakeNetHost::CreateNetEntity(int32_t netId, int entityClass)
 {
-    if (entityClass != 0)
+    if (entityClass != 0 && entityClass != 1)
         return nullptr;
-    NetEntity* e = new FakeNetEntity(netId);
+    NetEntity* e = new FakeNetEntity(netId, 0, 0.0f, "e", entityClass);
     entities.Push(e);
     return e;
 }

@@ -35,11 +35,21 @@ TEST(StringDictionary, TextFollowsUntilConfirmed)
     d.Write(msg, String("ab"));
     d.Write(msg, String("ab"));
     EXPECT_EQ(Written(msg), (ByteList{0, 0, 'a', 'b', 0, 0, 0, 'a', 'b', 0}));
-    d.writerBoundary = 1;
+    // A frame that carried it was confirmed: the id goes alone.
+    d.Confirm(d.TakeCarried());
+    d.StartFrame(1);
     NetMessage next(64);
     d.Write(next, String("ab"));
     d.Write(next, String(""));
     EXPECT_EQ(Written(next), (ByteList{0, 0, 1, 0, 0}));
+    // Below the boundary but carried by no confirmed frame: a fresh id.
+    d.TakeCarried();
+    d.StartFrame(2);
+    NetMessage fresh(64);
+    d.Write(fresh, String(""));
+    d.Write(fresh, String(""));
+    EXPECT_EQ(Written(fresh), (ByteList{2, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(d.TakeCarried(), (std::vector<uint16_t>{2, 2}));
     d.Reset();
     NetMessage again(64);
     d.Write(again, String("zz"));
@@ -80,7 +90,7 @@ TEST(StringDictionary, RollBackForgetsUnsentIds)
     StringDictionary d;
     NetMessage msg(64);
     d.Write(msg, String("a"));
-    uint32_t mark = d.Mark();
+    StringDictionary::WriterMark mark = d.Mark();
     d.Write(msg, String("b"));
     d.Write(msg, String("c"));
     d.RollBack(mark);

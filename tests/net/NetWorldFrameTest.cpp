@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "PeerLink.h"
 #include "net/EntitySnapshot.h"
@@ -273,4 +274,145 @@ TEST(WorldFrame, ClientRejectsFramesItCannotPlace)
     unknownUpdate.insert(unknownUpdate.end(), {1, (9 + 1) * 4, 0, 0, 0, 0, 0, 0});
     send(unknownUpdate);                         // update of an entity that does not exist
     EXPECT_TRUE(link.clientHost.entities.Count() == 0);
+}
+
+namespace {
+
+struct EntityState {
+    float value;
+    std::string name;
+    int entityClass;
+    float mass;
+    bool operator==(const EntityState&) const = default;
+};
+
+std::map<int32_t, EntityState> FullView(FakeNetHost& host)
+{
+    std::map<int32_t, EntityState> view;
+    for (int i = 0; i < host.entities.Count(); ++i) {
+        auto* e = static_cast<FakeNetEntity*>(host.entities[i]);
+        view[e->netId] = {e->value, e->name, e->entityClass, e->entityClass == 1 ? e->mass : 0.0f};
+    }
+    return view;
+}
+
+FakeNetEntity* AddBody(ReplicationLink& link, int32_t id, float mass, const char* name = "body")
+{
+    FakeNetEntity* e = link.AddServerEntity(id, 0, float(id), name);
+    e->entityClass = 1;
+    e->mass = mass;
+    return e;
+}
+
+} // namespace
+
+TEST(WorldFrame, AStringWhoseOnlyCarrierWasLostIsSentAgain)
+{
+    ReplicationLink link;
+    link.Tick();
+    link.AddServerEntity(1, 0, 1.0f, "crate");
+    link.Tick(false); // the one frame that carried "crate" is lost
+    link.RemoveServerEntity(1);
+    link.Tick(); // confirmed, built after the lost one, without the text
+    link.AddServerEntity(2, 0, 2.0f, "crate");
+    link.Tick();
+    ASSERT_EQ(FullView(link.clientHost), FullView(link.serverHost));
+    // Once a confirmed frame carried it, the id goes alone.
+    link.AddServerEntity(3, 0, 3.0f, "crate");
+    ByteList frame = link.Tick();
+    ASSERT_EQ(frame.size(), 10u + 1u + 9u);
+    EXPECT_EQ(ByteList(frame.end() - 2, frame.end()), (ByteList{1, 0}));
+    EXPECT_EQ(FullView(link.clientHost), FullView(link.serverHost));
+}
+
+TEST(WorldFrame, AParameterSetWhoseOnlyCarrierWasLostIsSentAgain)
+{
+    ReplicationLink link;
+    link.Tick();
+    AddBody(link, 1, 5.0f);
+    link.Tick(false);
+    link.RemoveServerEntity(1);
+    link.Tick();
+    // Set 0 lies below the frame count the client confirmed, but the client
+    // never got it: it must come with its values, not as a bare id.
+    AddBody(link, 2, 5.0f);
+    ByteList frame = link.Tick();
+    EXPECT_EQ(frame[4], 0); // parameter boundary lowered to what is confirmed
+    ASSERT_EQ(FullView(link.clientHost), FullView(link.serverHost));
+    AddBody(link, 3, 5.0f);
+    frame = link.Tick();
+    EXPECT_EQ(frame[4], 1);
+    EXPECT_EQ(ByteList(frame.end() - 2, frame.end()), (ByteList{0, 0}));
+    EXPECT_EQ(FullView(link.clientHost), FullView(link.serverHost));
+}
+
+TEST(WorldFrame, ANewSetWaitsUntilTheClientSurelyHoldsTheSetsBeforeIt)
+{
+    ReplicationLink link;
+    link.Tick();
+    AddBody(link, 1, 5.0f); // set 0
+    link.Tick(false);
+    link.RemoveServerEntity(1);
+    link.Tick();
+    // Set 1 would be past the client's table if it never got set 0: the body
+    // waits, everything else goes on.
+    AddBody(link, 2, 7.0f);
+    link.AddServerEntity(3, 0, 3.0f);
+    link.Tick();
+    auto client = FullView(link.clientHost);
+    EXPECT_EQ(client.count(2), 0u);
+    EXPECT_EQ(client.count(3), 1u);
+    // A body that uses set 0 again carries it; then set 1 can follow.
+    AddBody(link, 4, 5.0f);
+    link.Tick();
+    link.Tick();
+    EXPECT_EQ(FullView(link.clientHost), FullView(link.serverHost));
+}
+
+// Entities come and go with names and physics sets from small pools while
+// 30% of the world frames are lost; once every value is in use again and the
+// wire is quiet, the client holds what the server holds.
+namespace {
+
+void RunLossyReplication(unsigned seed)
+{
+    ReplicationLink link;
+    std::mt19937 random(seed);
+    const char* names[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    const float masses[] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+    int32_t nextId = 0;
+    for (int tick = 0; tick < 300; ++tick) {
+        int action = int(random() % 4);
+        if (action == 0 || link.serverHost.entities.Count() < 3) {
+            FakeNetEntity* e = link.AddServerEntity(nextId++, 0, 0.0f, names[random() % 10]);
+            if (random() % 2) {
+                e->entityClass = 1;
+                e->mass = masses[random() % 6];
+            }
+        } else if (action == 1) {
+            link.RemoveServerEntity(link.serverHost.entities[random() % link.serverHost.entities.Count()]->netId);
+        } else if (action == 2) {
+            auto* e = static_cast<FakeNetEntity*>(
+                link.serverHost.entities[random() % link.serverHost.entities.Count()]);
+            e->value += 1.0f;
+        }
+        link.Tick(random() % 10 >= 3);
+    }
+    for (float mass : masses)
+        AddBody(link, nextId++, mass);
+    for (const char* name : names)
+        link.AddServerEntity(nextId++, 0, 0.0f, name);
+    for (int i = 0; i < 4; ++i)
+        link.Tick();
+    EXPECT_EQ(FullView(link.clientHost), FullView(link.serverHost));
+}
+
+} // namespace
+
+TEST(WorldFrame, DictionariesStayInStepThroughLoss)
+{
+    for (unsigned seed : {1u, 6u, 8u}) {
+        SCOPED_TRACE(seed);
+        RunLossyReplication(seed);
+    }
 }
