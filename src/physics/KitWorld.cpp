@@ -7,6 +7,7 @@
 #include "physics/KitContactEvent.h"
 #include "physics/KitPhantomListener.h"
 #include "physics/KitRayCollector.h"
+#include "physics/SphereTriangleAgent.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -70,6 +71,9 @@ KitWorld::KitWorld(const KitWorldInfo& info) : borderExtent(info.broadphaseHalfE
 {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    auto* agents = new SphereTriangleAgent::CreateFunc();
+    sphereTriangleAgents.reset(agents);
+    SphereTriangleAgent::Register(dispatcher.get(), agents);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),

@@ -15,6 +15,7 @@ class KitBody;
 class KitRayCollector;
 class KitBorderListener;
 class KitWorldFilterCallback;
+struct btCollisionAlgorithmCreateFunc;
 
 // Construction record of a world.
 struct KitWorldInfo {
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<KitWorldFilterCallback> filterCallback;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereTriangleAgents;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<KitBody*> bodies;
     std::vector<KitBody*> phantoms;
