@@ -75,6 +75,9 @@ public:
     bool LoadWorld(Stream& stream);
 
     void QueueRemoval(KitBody* body);
+    // A mesh that leaves the level: its bodies leave the kit world and it
+    // leaves the groups and the debris lists.
+    void ForgetMesh(WorldMesh* mesh);
 
     KitWorld* GetKitWorld() const { return kitWorld; }
     PhysicsEngine* GetEngine() const { return engine; }

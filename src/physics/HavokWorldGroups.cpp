@@ -187,6 +187,29 @@ void HavokWorld::DeleteMeshGroup(int index, uint8_t flag)
     RemoveGroupAt(index);
 }
 
+void HavokWorld::ForgetMesh(WorldMesh* mesh)
+{
+    if (!mesh)
+        return;
+    for (int i = 0; i < levelBodies.Count(); ++i)
+        if (levelBodies[i]->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER) == static_cast<Entity*>(mesh))
+            RemoveBodyFromWorld(levelBodies[i]);
+    for (int i = 0; i < meshGroups.Count();) {
+        ActiveMeshGroup* g = meshGroups[i];
+        int at = g->Debris.Find(mesh);
+        if (at >= 0)
+            g->Debris.RemoveAt(at);
+        if (g->Mesh == mesh) {
+            RemoveGroupAt(i);
+            continue;
+        }
+        ++i;
+    }
+    int pending = pendingDebris.Find(mesh);
+    if (pending >= 0)
+        pendingDebris.RemoveAt(pending);
+}
+
 bool HavokWorld::POLineTrace(Entity* entity, const Vector3& from, const Vector3& to, TraceResult* result)
 {
     KitBody* body = nullptr;

@@ -5,6 +5,7 @@
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsObjectHooks.h"
 #include "physics/PhysicsWorld.h"
+#include "world/Region.h"
 #include "world/World.h"
 
 #include "PhysicsTestUtil.h"
@@ -115,7 +116,7 @@ TEST_F(HavokWorldTest, RegionPhantomRaisesEnterAndLeave)
 {
     PhysicsWorld* pw = engine.CreateWorld(nullptr, 5.0f, 0.3f);
     pw->Start(true);
-    Entity region(ENTITY_REGION);
+    Region region;
     region.index = 3;
     Entity visitor;
     visitor.index = 9;

@@ -1,0 +1,183 @@
+#include "physics/LevelPhysicsHooks.h"
+
+#include "physics/HavokWorld.h"
+#include "physics/KitBody.h"
+#include "physics/PhysicsEngine.h"
+#include "physics/PhysicsEngineLink.h"
+#include "physics/PhysicsObjectHooks.h"
+#include "physics/PhysicsWorld.h"
+#include "physics/RegionPhantom.h"
+#include "physics/TraceResult.h"
+#include "world/Region.h"
+
+namespace {
+
+PhysicsEngine* Engine()
+{
+    return PhysicsEngineLink::Get()->GetEngine();
+}
+
+PhysicsObjectHooks& Objects()
+{
+    return *PhysicsObjectHooks::GetInstance();
+}
+
+// Region phantoms hand their events to the region class.
+void ToRegion(Entity* region, bool entered, Entity* other)
+{
+    Region::OnPhantomEvent(static_cast<Region*>(region), entered, other);
+}
+
+} // namespace
+
+LevelPhysicsHooks* LevelPhysicsHooks::Get()
+{
+    static LevelPhysicsHooks hooks;
+    RegionPhantom::SetEventHandler(&ToRegion);
+    return &hooks;
+}
+
+bool LevelPhysicsHooks::HasPhysicsEngine()
+{
+    return Engine() != nullptr;
+}
+
+PhysicsObject* LevelPhysicsHooks::CreatePhysicsObject(World*, Entity*, const Vector3&, const Quaternion&, int, float,
+                                                      int, bool)
+{
+    // Entity physics objects come with their own module.
+    return nullptr;
+}
+
+void LevelPhysicsHooks::DeletePhysicsObject(PhysicsObject* object)
+{
+    Objects().DeleteObject(object);
+}
+
+bool LevelPhysicsHooks::SavePhysicsObject(PhysicsObject* object, Stream& stream)
+{
+    return Objects().SaveObject(object, stream);
+}
+
+bool LevelPhysicsHooks::LoadPhysicsObject(PhysicsObject* object, Stream& stream)
+{
+    return Objects().LoadObject(object, stream);
+}
+
+Glass* LevelPhysicsHooks::GetGlass(PhysicsObject* object)
+{
+    KitBody* body = object ? Objects().GetBody(object) : nullptr;
+    return body ? body->GetPropertyPointer<Glass>(KIT_PROPERTY_GLASS) : nullptr;
+}
+
+bool LevelPhysicsHooks::SeesPoint(World*, PhysicsObject*, const Vector3&)
+{
+    return false;
+}
+
+bool LevelPhysicsHooks::SeesEntity(World*, PhysicsObject*, PhysicsObject*)
+{
+    return false;
+}
+
+void LevelPhysicsHooks::DeletePhysicsWorld(PhysicsWorld* physicsWorld)
+{
+    if (!physicsWorld)
+        return;
+    physicsWorld->Release();
+    delete physicsWorld;
+}
+
+void LevelPhysicsHooks::RemoveMesh(PhysicsWorld* physicsWorld, WorldMesh* mesh)
+{
+    if (physicsWorld)
+        physicsWorld->GetLevel()->ForgetMesh(mesh);
+}
+
+PhysicsWorld* LevelPhysicsHooks::CreatePhysicsWorld(World* world, float deactivatorA, float deactivatorB)
+{
+    PhysicsEngine* engine = Engine();
+    return engine ? engine->CreateWorld(world, deactivatorA, deactivatorB) : nullptr;
+}
+
+void LevelPhysicsHooks::GetPhysicsWorldSettings(PhysicsWorld* physicsWorld, float values[3])
+{
+    if (!physicsWorld)
+        return PhysicsHooks::GetPhysicsWorldSettings(physicsWorld, values);
+    values[0] = physicsWorld->MassScale;
+    values[1] = physicsWorld->LevelFriction;
+    values[2] = physicsWorld->LevelRestitution;
+}
+
+void LevelPhysicsHooks::SetPhysicsWorldSettings(PhysicsWorld* physicsWorld, const float values[3])
+{
+    if (!physicsWorld)
+        return;
+    physicsWorld->MassScale = values[0];
+    physicsWorld->LevelFriction = values[1];
+    physicsWorld->LevelRestitution = values[2];
+}
+
+bool LevelPhysicsHooks::BuildLevelPhysics(PhysicsWorld* physicsWorld)
+{
+    if (!physicsWorld)
+        return false;
+    physicsWorld->BuildLevelPhysics(true);
+    return true;
+}
+
+void LevelPhysicsHooks::StartPhysicsWorld(PhysicsWorld* physicsWorld, bool keepActive)
+{
+    if (physicsWorld)
+        physicsWorld->Start(keepActive);
+}
+
+void LevelPhysicsHooks::SetStepsPerSecond(int steps)
+{
+    if (PhysicsEngine* engine = Engine())
+        engine->StepsPerSecond = steps;
+}
+
+void LevelPhysicsHooks::ApplyTweaks()
+{
+    if (PhysicsEngine* engine = Engine())
+        engine->ApplyTweaks();
+}
+
+void* LevelPhysicsHooks::BuildRegionFromPoint(PhysicsWorld* physicsWorld, const Array<Vector3>& points,
+                                              Region* region, float value)
+{
+    return physicsWorld ? physicsWorld->BuildRegionFromPoint(points, region, value) : nullptr;
+}
+
+void LevelPhysicsHooks::DestroyRegionPhantom(PhysicsWorld* physicsWorld, void* phantom)
+{
+    if (physicsWorld)
+        physicsWorld->DestroyRegionPhantom(KitBody::FromHandle(phantom));
+}
+
+void LevelPhysicsHooks::SetRegionPhantomPosition(PhysicsWorld* physicsWorld, void* phantom, const Vector3& position)
+{
+    if (physicsWorld)
+        physicsWorld->SetPhantomPosition(KitBody::FromHandle(phantom), position);
+}
+
+Vector3 LevelPhysicsHooks::GetRegionPhantomPosition(PhysicsWorld* physicsWorld, void* phantom)
+{
+    return physicsWorld ? physicsWorld->GetPhantomPosition(KitBody::FromHandle(phantom))
+                        : Vector3(0.0f, 0.0f, 0.0f);
+}
+
+Vector3 LevelPhysicsHooks::GetPhysicsObjectPosition(PhysicsObject* object)
+{
+    KitBody* body = object ? Objects().GetBody(object) : nullptr;
+    return body ? body->GetPosition() : Vector3(0.0f, 0.0f, 0.0f);
+}
+
+Entity* LevelPhysicsHooks::LineTraceEntity(PhysicsWorld* physicsWorld, const Vector3& from, const Vector3& to)
+{
+    TraceResult r{};
+    if (!physicsWorld || !physicsWorld->LineTrace(from, to, r))
+        return nullptr;
+    return r.owner;
+}

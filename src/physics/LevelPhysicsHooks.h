@@ -1,0 +1,42 @@
+#pragma once
+
+#include "world/PhysicsHooks.h"
+
+// The World's road to the level physics. The program installs it at
+// start-up with the engine link: gPhysicsHooks = LevelPhysicsHooks::Get().
+// Calls that need entity physics objects answer "none" until that module
+// is installed (PhysicsObjectHooks).
+class LevelPhysicsHooks : public PhysicsHooks {
+public:
+    static LevelPhysicsHooks* Get();
+
+    bool HasPhysicsEngine() override;
+    PhysicsObject* CreatePhysicsObject(World* world, Entity* entity, const Vector3& position,
+                                       const Quaternion& rotation, int kind, float size, int group,
+                                       bool notAdded) override;
+    void DeletePhysicsObject(PhysicsObject* object) override;
+    bool SavePhysicsObject(PhysicsObject* object, Stream& stream) override;
+    bool LoadPhysicsObject(PhysicsObject* object, Stream& stream) override;
+    Glass* GetGlass(PhysicsObject* object) override;
+    bool SeesPoint(World* world, PhysicsObject* from, const Vector3& point) override;
+    bool SeesEntity(World* world, PhysicsObject* from, PhysicsObject* to) override;
+    void DeletePhysicsWorld(PhysicsWorld* physicsWorld) override;
+    void RemoveMesh(PhysicsWorld* physicsWorld, WorldMesh* mesh) override;
+
+    PhysicsWorld* CreatePhysicsWorld(World* world, float deactivatorA, float deactivatorB) override;
+    void GetPhysicsWorldSettings(PhysicsWorld* physicsWorld, float values[3]) override;
+    void SetPhysicsWorldSettings(PhysicsWorld* physicsWorld, const float values[3]) override;
+    bool BuildLevelPhysics(PhysicsWorld* physicsWorld) override;
+    void StartPhysicsWorld(PhysicsWorld* physicsWorld, bool keepActive) override;
+    void SetStepsPerSecond(int steps) override;
+    void ApplyTweaks() override;
+
+    void* BuildRegionFromPoint(PhysicsWorld* physicsWorld, const Array<Vector3>& points, Region* region,
+                               float value) override;
+    void DestroyRegionPhantom(PhysicsWorld* physicsWorld, void* phantom) override;
+    void SetRegionPhantomPosition(PhysicsWorld* physicsWorld, void* phantom, const Vector3& position) override;
+    Vector3 GetRegionPhantomPosition(PhysicsWorld* physicsWorld, void* phantom) override;
+
+    Vector3 GetPhysicsObjectPosition(PhysicsObject* object) override;
+    Entity* LineTraceEntity(PhysicsWorld* physicsWorld, const Vector3& from, const Vector3& to) override;
+};

@@ -1,0 +1,36 @@
+#include "physics/PhysicsEngineLink.h"
+
+#include "physics/PhysicsEngine.h"
+
+PhysicsEngineLink* PhysicsEngineLink::Get()
+{
+    static PhysicsEngineLink link;
+    return &link;
+}
+
+PhysicsEngine* PhysicsEngineLink::CreatePhysicsEngine()
+{
+    PhysicsEngine* engine = new PhysicsEngine();
+    PhysicsEngine::StartHavok();
+    current = engine;
+    return engine;
+}
+
+void PhysicsEngineLink::DeletePhysicsEngine(PhysicsEngine* engine)
+{
+    if (engine == current)
+        current = nullptr;
+    delete engine;
+}
+
+void PhysicsEngineLink::ResetStepsPerSecond(PhysicsEngine* engine)
+{
+    if (engine)
+        engine->StepsPerSecond = 45;
+}
+
+void PhysicsEngineLink::Tick(PhysicsEngine* engine, float step, bool skipObjectUpdate)
+{
+    if (engine)
+        engine->Tick(step, skipObjectUpdate);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/PhysicsLink.h"
+
+// The physics module's side of the Engine's road to physics. The program
+// installs it at start-up: gPhysicsLink = PhysicsEngineLink::Get().
+class PhysicsEngineLink : public PhysicsLink {
+public:
+    static PhysicsEngineLink* Get();
+
+    PhysicsEngine* CreatePhysicsEngine() override;
+    void DeletePhysicsEngine(PhysicsEngine* engine) override;
+    void ResetStepsPerSecond(PhysicsEngine* engine) override;
+    void Tick(PhysicsEngine* engine, float step, bool skipObjectUpdate) override;
+
+    // The engine this link made for the Engine (null before and after).
+    PhysicsEngine* GetEngine() const { return current; }
+
+private:
+    PhysicsEngine* current = nullptr;
+};
