@@ -52,6 +52,12 @@ public:
     static KitMoppCode* ReadMoppFile(const String& path, const KitShape& shape);
     static void WriteMoppFile(const String& path, const KitShape& shape, const KitMoppCode& code);
 
+    // The body of a physics object by type and size (not added to the world).
+    KitBody* CreateBodyForPhysicsObject(Vector3& pivot, float size, int type, int group);
+    // The body of a movable mesh object (not added); out mass as the mass
+    // rules give it. Null for meshes without the data the type needs.
+    KitBody* CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type, int group);
+
     KitBody* FindMeshBody(Entity* entity, bool onlyInWorld) const;
     bool SetMeshBodyCollisionGroup(Entity* entity, bool onlyInWorld, int group);
     void RemoveBodyFromWorld(KitBody* body);
@@ -103,6 +109,7 @@ public:
 
 private:
     void TickMeshGroupTimers(float dt, float& timer);
+    void UnderwaterDamping(float& linear, float& angular) const;
     void RemoveGroupAt(int index);
     // Sets or clears a flag on every group of the number; the group count.
     int SetGroupFlag(uint8_t group, uint8_t flag, bool set);

@@ -2,6 +2,7 @@
 
 #include "physics/KitMoppCode.h"
 
+#include <BulletCollision/Gimpact/btGImpactShape.h>
 #include <btBulletCollisionCommon.h>
 #include <zlib.h>
 
@@ -39,6 +40,29 @@ KitShape* KitShape::CreateConvexVertices(const Vector3* points, int count)
     KitShape* s = new KitShape();
     s->kind = KIT_SHAPE_CONVEX_VERTICES;
     s->shape = hull;
+    return s;
+}
+
+KitShape* KitShape::CreateTriangle(const Vector3& a, const Vector3& b, const Vector3& c, float radius)
+{
+    KitShape* s = new KitShape();
+    s->kind = KIT_SHAPE_TRIANGLE;
+    btTriangleShape* t = new btTriangleShape(btVector3(a.x, a.y, a.z), btVector3(b.x, b.y, b.z), btVector3(c.x, c.y, c.z));
+    t->setMargin(radius);
+    s->shape = t;
+    return s;
+}
+
+KitShape* KitShape::CreateMovableMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
+                                      int indexCount, float radius)
+{
+    KitShape* s = CreateTriangleMesh(positions, vertexCount, indices, indexCount, radius);
+    if (!s)
+        return nullptr;
+    btGImpactMeshShape* mesh = new btGImpactMeshShape(s->meshInterface.get());
+    mesh->setMargin(radius);
+    mesh->updateBound();
+    s->shape = mesh;
     return s;
 }
 
@@ -124,7 +148,7 @@ void KitShape::AttachMoppCode(KitMoppCode* newCode)
 Vector3 KitShape::ComputeInertia(float mass) const
 {
     btVector3 inertia(0, 0, 0);
-    if (shape && mass > 0.0f && !shape->isConcave())
+    if (shape && mass > 0.0f && (!shape->isConcave() || shape->getShapeType() == GIMPACT_SHAPE_PROXYTYPE))
         shape->calculateLocalInertia(mass, inertia);
     return Vector3(inertia.x(), inertia.y(), inertia.z());
 }

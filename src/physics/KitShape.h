@@ -32,6 +32,12 @@ public:
     static KitShape* CreateBox(const Vector3& halfExtents);
     // Null for fewer than 4 points.
     static KitShape* CreateConvexVertices(const Vector3* points, int count);
+    // One triangle with a convex radius (a thin movable plate).
+    static KitShape* CreateTriangle(const Vector3& a, const Vector3& b, const Vector3& c, float radius);
+    // A movable triangle mesh (its own tree, built in memory); null without
+    // triangles or with an index past the vertices.
+    static KitShape* CreateMovableMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
+                                       int indexCount, float radius);
     // Spheres as (centre, radius); null for none.
     static KitShape* CreateMultiSphere(const Vector3* centres, const float* radii, int count);
     // A triangle mesh over copies of the positions and 16-bit indices (three

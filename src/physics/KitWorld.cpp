@@ -9,6 +9,7 @@
 #include "physics/KitRayCollector.h"
 #include "physics/SphereTriangleAgent.h"
 
+#include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -74,6 +75,8 @@ KitWorld::KitWorld(const KitWorldInfo& info) : borderExtent(info.broadphaseHalfE
     auto* agents = new SphereTriangleAgent::CreateFunc();
     sphereTriangleAgents.reset(agents);
     SphereTriangleAgent::Register(dispatcher.get(), agents);
+    // Movable triangle meshes collide through their own trees.
+    btGImpactCollisionAlgorithm::registerAlgorithm(dispatcher.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),

@@ -1,0 +1,271 @@
+#include "physics/HavokWorld.h"
+
+#include "physics/ConvexHullCache.h"
+#include "physics/KitBody.h"
+#include "physics/KitGroupFilter.h"
+#include "physics/KitShape.h"
+#include "physics/PhysicsEngine.h"
+#include "world/WorldMesh.h"
+
+#include <LinearMath/btConvexHullComputer.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Hull planes (outward normal, distance) and vertices of a point set, and its volume.
+bool BuildHull(const std::vector<Vector3>& points, std::vector<Vector4>& planes, std::vector<Vector3>& vertices,
+               float& volume)
+{
+    if (points.size() < 4)
+        return false;
+    btConvexHullComputer hull;
+    if (hull.compute(&points[0].x, sizeof(Vector3), static_cast<int>(points.size()), 0.0f, 0.0f) < 0)
+        return false;
+    planes.clear();
+    vertices.clear();
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        vertices.emplace_back(hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z());
+    Vector3 inside(0.0f, 0.0f, 0.0f);
+    for (const Vector3& v : vertices)
+        inside += v;
+    if (!vertices.empty())
+        inside *= 1.0f / static_cast<float>(vertices.size());
+    volume = 0.0f;
+    for (int f = 0; f < hull.faces.size(); ++f) {
+        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+        const btConvexHullComputer::Edge* e = first->getNextEdgeOfFace();
+        Vector3 a = vertices[first->getSourceVertex()];
+        Vector3 b = vertices[e->getSourceVertex()];
+        Vector3 normal(0.0f, 0.0f, 0.0f);
+        for (e = e->getNextEdgeOfFace(); e != first; e = e->getNextEdgeOfFace()) {
+            Vector3 c = vertices[e->getSourceVertex()];
+            Vector3 n = (b - a).Cross(c - a);
+            normal += n;
+            volume += std::fabs((a - inside).Dot((b - inside).Cross(c - inside))) / 6.0f;
+            b = c;
+        }
+        if (normal.Normalize() == 0.0f)
+            continue;
+        float d = normal.Dot(a);
+        // Outward: the hull's inside lies behind every plane.
+        if (normal.Dot(inside) > d) {
+            normal = normal.Negated();
+            d = -d;
+        }
+        planes.emplace_back(normal.x, normal.y, normal.z, d);
+    }
+    return true;
+}
+
+std::vector<Vector3> Weld(const std::vector<Vector3>& points, float tolerance)
+{
+    std::vector<Vector3> out;
+    const float tolSq = tolerance * tolerance;
+    for (const Vector3& p : points) {
+        bool close = false;
+        for (const Vector3& q : out)
+            if ((p - q).LengthSquared() <= tolSq) {
+                close = true;
+                break;
+            }
+        if (!close)
+            out.push_back(p);
+    }
+    return out;
+}
+
+// True when the points span no volume (all on one plane, within tolerance).
+bool IsFlat(const std::vector<Vector3>& points, float tolerance)
+{
+    if (points.size() < 4)
+        return true;
+    const Vector3& a = points[0];
+    for (size_t i = 1; i < points.size(); ++i)
+        for (size_t j = i + 1; j < points.size(); ++j) {
+            Vector3 n = (points[i] - a).Cross(points[j] - a);
+            if (n.LengthSquared() <= tolerance)
+                continue;
+            n.Normalize();
+            for (const Vector3& p : points)
+                if (std::fabs(n.Dot(p - a)) > tolerance)
+                    return false;
+            return true;
+        }
+    return true;
+}
+
+float MeshVolume(const std::vector<Vector3>& v, const Array<uint16_t>& indices)
+{
+    float volume = 0.0f;
+    for (int t = 0; t + 2 < indices.Count(); t += 3)
+        volume += v[indices[t]].Dot(v[indices[t + 1]].Cross(v[indices[t + 2]])) / 6.0f;
+    return std::fabs(volume);
+}
+
+} // namespace
+
+void HavokWorld::UnderwaterDamping(float& linear, float& angular) const
+{
+    if (!underwater)
+        return;
+    const PhysicsTuning::Underwater& uw = engine->tuning.underwater;
+    linear = 1.0f - (1.0f - linear) / uw.RaiseLinear;
+    angular = 1.0f - (1.0f - angular) / uw.RaiseAngular;
+}
+
+KitBody* HavokWorld::CreateBodyForPhysicsObject(Vector3& pivot, float size, int type, int group)
+{
+    const float s = size * 0.2f;
+    KitBodyInfo info;
+    info.mass = 10000.0f * s * s * s;
+    info.motionType = KIT_MOTION_DYNAMIC;
+    info.linearDamping = 0.0f;
+    info.angularDamping = 0.0f;
+    UnderwaterDamping(info.linearDamping, info.angularDamping);
+    int defaultGroup = 4;
+    if (type == 1 || type == 9) {
+        info.shape = KitShape::CreateSphere(5.5f * s);
+        info.friction = 0.5f;
+        info.restitution = 0.9f;
+        pivot = Vector3(0.0f, 0.0f, 0.0f);
+    } else {
+        // The probe ray below the stack, (0, -4.8 s, 0) to (0, -5.5 s, 0), is
+        // not part of the shape: the stack's pivot sits at its end.
+        if (type == 2 || type == 10) {
+            const Vector3 c[3] = {{0.0f, -2.2f * s, 0.0f}, {0.0f, s, 0.0f}, {0.0f, 4.0f * s, 0.0f}};
+            const float r[3] = {2.6f * s, 3.0f * s, 1.5f * s};
+            info.shape = KitShape::CreateMultiSphere(c, r, 3);
+            info.friction = 0.5f;
+            info.restitution = 0.4f;
+        } else {
+            const Vector3 c[4] = {{0.0f, -3.15f * s, 0.0f}, {0.0f, -0.5f * s, 0.0f}, {0.0f, 2.5f * s, 0.0f},
+                                  {0.0f, 4.5f * s, 0.0f}};
+            const float r[4] = {1.65f * s, 2.0f * s, 2.0f * s, s};
+            info.shape = KitShape::CreateMultiSphere(c, r, 4);
+            info.friction = 1.0f;
+            info.restitution = 0.0f;
+            if (type == 100)
+                defaultGroup = 23;
+        }
+        pivot = Vector3(0.0f, -5.5f * s, 0.0f);
+    }
+    info.filterInfo = MakeCollisionFilterInfo(static_cast<uint32_t>(group == -1 ? defaultGroup : group), 0);
+    KitBody* body = new KitBody(info);
+    body->SetProperty(KIT_PROPERTY_NO_TRACE, 1);
+    return body;
+}
+
+KitBody* HavokWorld::CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type, int group)
+{
+    if (!mesh || mesh->vertices.Count() == 0)
+        return nullptr;
+    const bool needsIndices = type == 5 || type == 6 || type == 8 || type == 13;
+    if (needsIndices && mesh->indices.Count() < 3)
+        return nullptr;
+    const float scale = mesh->scale;
+    std::vector<Vector3> points;
+    for (int i = 0; i < mesh->vertices.Count(); ++i)
+        points.push_back(mesh->VertexPosition(i) * scale);
+
+    KitBodyInfo info;
+    info.motionType = KIT_MOTION_BOX_INERTIA;
+    info.linearDamping = 0.05f;
+    info.angularDamping = 0.0f;
+    UnderwaterDamping(info.linearDamping, info.angularDamping);
+    info.filterInfo = MakeCollisionFilterInfo(static_cast<uint32_t>(group == -1 ? 3 : group), 0);
+
+    if (type == 6 || type == 13) {
+        // The two farthest vertices, then the vertex farthest from their line.
+        const float minSize = 0.005f / scale;
+        int bi = -1, bj = -1;
+        float best = -1.0f;
+        for (size_t i = 0; i < points.size(); ++i)
+            for (size_t j = i + 1; j < points.size(); ++j) {
+                float d = (mesh->VertexPosition(static_cast<int>(j)) - mesh->VertexPosition(static_cast<int>(i)))
+                              .LengthSquared();
+                if (d > best) {
+                    best = d;
+                    bi = static_cast<int>(i);
+                    bj = static_cast<int>(j);
+                }
+            }
+        if (bi < 0 || best < minSize * minSize)
+            return nullptr;
+        Vector3 a = mesh->VertexPosition(bi);
+        Vector3 axis = mesh->VertexPosition(bj) - a;
+        axis.Normalize();
+        int bk = -1;
+        float far = -1.0f;
+        for (int k = 0; k < mesh->vertices.Count(); ++k) {
+            if (k == bi || k == bj)
+                continue;
+            Vector3 d = mesh->VertexPosition(k) - a;
+            float off = (d - axis * d.Dot(axis)).LengthSquared();
+            if (off > far) {
+                far = off;
+                bk = k;
+            }
+        }
+        if (bk < 0 || far * 0.5f < minSize)
+            return nullptr;
+        Vector3 p[3] = {points[bi], points[bj], points[bk]};
+        Vector3 g = (p[0] + p[1] + p[2]) * (1.0f / 3.0f);
+        for (Vector3& v : p)
+            v = g + (v - g) * 0.8f;
+        info.shape = KitShape::CreateTriangle(p[0], p[1], p[2], 0.01f);
+        mass = 10.0f;
+        info.mass = 10.0f;
+    } else if (type == 4 || type == 7 || type == 11 || type == 12) {
+        std::vector<Vector4> planes;
+        std::vector<Vector3> vertices;
+        float volume = 0.0f;
+        const bool variant = type == 4 || type == 11;
+        const bool cacheable = mesh->packIndex == -1 && engine->HullCache;
+        const ConvexHullCache::Entry* hit =
+            cacheable ? engine->HullCache->Find(mesh->fileName.c_str(), mesh->name.c_str(), variant) : nullptr;
+        if (hit) {
+            planes = hit->planes;
+            vertices = hit->vertices;
+            if (planes.size() >= 4 && hit->scale != scale && hit->scale != 0.0f) {
+                float k = scale / hit->scale;
+                for (Vector4& pl : planes)
+                    pl.w *= k;
+                for (Vector3& v : vertices)
+                    v *= k;
+            }
+            std::vector<Vector4> unused;
+            std::vector<Vector3> hullVertices;
+            BuildHull(vertices, unused, hullVertices, volume);
+        } else {
+            std::vector<Vector3> welded = Weld(points, 0.0001f);
+            const std::vector<Vector3>& use = (welded.size() > 3 && !IsFlat(welded, 1e-11f)) ? welded : points;
+            if (!BuildHull(use, planes, vertices, volume))
+                return nullptr;
+            if (cacheable)
+                engine->HullCache->Add(mesh->fileName.c_str(), mesh->name.c_str(), planes, vertices, scale, variant);
+        }
+        if (planes.size() < 4)
+            return nullptr;
+        info.shape = KitShape::CreateConvexVertices(vertices.data(), static_cast<int>(vertices.size()));
+        if (!info.shape)
+            return nullptr;
+        mass = volume * 100.0f;
+        info.mass = mass > 30.0f ? mass : 30.0f;
+    } else if (type == 5 || type == 8) {
+        info.shape = KitShape::CreateMovableMesh(points.data(), static_cast<int>(points.size()), mesh->indices.Data(),
+                                                 mesh->indices.Count(), 0.05f);
+        if (!info.shape)
+            return nullptr;
+        mass = MeshVolume(points, mesh->indices) * 100.0f;
+        info.mass = mass;
+    } else {
+        // No shape for other types: no body.
+        return nullptr;
+    }
+    // A body needs a positive mass to move; a flat mesh gets the least one.
+    if (!(info.mass > 0.0f))
+        info.mass = 0.001f;
+    return new KitBody(info);
+}

@@ -1,0 +1,142 @@
+#include "physics/ConvexHullCache.h"
+#include "physics/HavokWorld.h"
+#include "physics/KitWorld.h"
+#include "physics/PhysicsEngine.h"
+#include "physics/PhysicsObjectHooks.h"
+
+#include "PhysicsTestUtil.h"
+
+#include <memory>
+
+namespace {
+
+// A closed box mesh of the given size, centred on the origin.
+WorldMesh* MakeBoxMesh(const char* name, float x, float y, float z)
+{
+    WorldMesh* m = new WorldMesh();
+    m->name = String(name);
+    m->fileName = String("level.pkg");
+    for (int i = 0; i < 8; ++i) {
+        MeshVertex v{};
+        v.x = i & 1 ? x * 0.5f : -x * 0.5f;
+        v.y = i & 2 ? y * 0.5f : -y * 0.5f;
+        v.z = i & 4 ? z * 0.5f : -z * 0.5f;
+        m->vertices.Push(v);
+    }
+    const uint16_t faces[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    for (uint16_t i : faces)
+        m->indices.Push(i);
+    return m;
+}
+
+class BodiesTest : public ::testing::Test {
+protected:
+    PhysicsEngine engine;
+    HavokWorld world{&engine, 5.0f, 0.3f};
+};
+
+} // namespace
+
+TEST_F(BodiesTest, ObjectBodiesByTypeAndSize)
+{
+    struct Case {
+        int type;
+        int group;
+        int kind;
+        uint32_t filter;
+        float friction;
+        float pivotY;
+    };
+    // size 5 gives s = 1.
+    const Case cases[] = {
+        {1, -1, KIT_SHAPE_SPHERE, 4, 0.5f, 0.0f},       {9, -1, KIT_SHAPE_SPHERE, 4, 0.5f, 0.0f},
+        {2, -1, KIT_SHAPE_MULTI_SPHERE, 4, 0.5f, -5.5f}, {3, -1, KIT_SHAPE_MULTI_SPHERE, 4, 1.0f, -5.5f},
+        {100, -1, KIT_SHAPE_MULTI_SPHERE, 23, 1.0f, -5.5f}, {100, 8, KIT_SHAPE_MULTI_SPHERE, 8, 1.0f, -5.5f},
+    };
+    for (const Case& c : cases) {
+        Vector3 pivot(9.0f, 9.0f, 9.0f);
+        std::unique_ptr<KitBody> b(world.CreateBodyForPhysicsObject(pivot, 5.0f, c.type, c.group));
+        ASSERT_TRUE(b) << c.type;
+        EXPECT_EQ(b->GetShape()->GetKind(), c.kind) << c.type;
+        EXPECT_EQ(b->GetFilterInfo(), c.filter) << c.type;
+        EXPECT_FLOAT_EQ(b->GetFriction(), c.friction) << c.type;
+        EXPECT_FLOAT_EQ(pivot.y, c.pivotY) << c.type;
+        EXPECT_NEAR(b->GetMass(), 10000.0f, 0.01f) << c.type;
+        EXPECT_EQ(b->GetProperty(KIT_PROPERTY_NO_TRACE), 1u);
+    }
+    Vector3 pivot;
+    std::unique_ptr<KitBody> sphere(world.CreateBodyForPhysicsObject(pivot, 5.0f, 1, -1));
+    Vector3 min, max;
+    sphere->GetShape()->GetBounds(min, max);
+    EXPECT_NEAR(max.x, 5.5f, 1e-4f);
+}
+
+TEST_F(BodiesTest, MeshObjectMassesAndTheHullCache)
+{
+    // Volume 0.2: the body weighs 30, the out mass is 20.
+    std::unique_ptr<WorldMesh> small(MakeBoxMesh("crate", 1.0f, 0.5f, 0.4f));
+    float mass = 0.0f;
+    std::unique_ptr<KitBody> b(world.CreateLevelMeshBody(small.get(), mass, 7, -1));
+    ASSERT_TRUE(b);
+    EXPECT_NEAR(mass, 20.0f, 1e-3f);
+    EXPECT_NEAR(b->GetMass(), 30.0f, 1e-3f);
+    EXPECT_EQ(b->GetFilterInfo(), 3u);
+    EXPECT_EQ(engine.HullCache->Count(), 1);
+    ASSERT_NE(engine.HullCache->Find("level.pkg", "crate", false), nullptr);
+
+    // The same mesh at twice the scale reuses the hull, rescaled: volume x 8.
+    small->scale = 2.0f;
+    std::unique_ptr<KitBody> big(world.CreateLevelMeshBody(small.get(), mass, 7, -1));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(engine.HullCache->Count(), 1);
+    EXPECT_NEAR(mass, 160.0f, 1e-2f);
+
+    // Concave (mesh) and single-triangle kinds.
+    std::unique_ptr<WorldMesh> box(MakeBoxMesh("rock", 2.0f, 2.0f, 2.0f));
+    std::unique_ptr<KitBody> concave(world.CreateLevelMeshBody(box.get(), mass, 8, -1));
+    ASSERT_TRUE(concave);
+    EXPECT_NEAR(mass, 800.0f, 1e-2f);
+    std::unique_ptr<KitBody> plate(world.CreateLevelMeshBody(box.get(), mass, 6, 5));
+    ASSERT_TRUE(plate);
+    EXPECT_EQ(plate->GetShape()->GetKind(), KIT_SHAPE_TRIANGLE);
+    EXPECT_EQ(plate->GetFilterInfo(), 5u);
+    EXPECT_EQ(mass, 10.0f);
+    EXPECT_EQ(world.CreateLevelMeshBody(box.get(), mass, 3, -1), nullptr);
+    box->indices.Reset(0);
+    EXPECT_EQ(world.CreateLevelMeshBody(box.get(), mass, 8, -1), nullptr);
+}
+
+namespace {
+
+// Hands the level world one body as its only active object.
+class OneBodyHooks : public PhysicsObjectHooks {
+public:
+    KitBody* GetBody(PhysicsObject*) override { return body; }
+    KitBody* body = nullptr;
+};
+
+} // namespace
+
+TEST_F(BodiesTest, UnderwaterSwitchChangesDampingOnce)
+{
+    OneBodyHooks hooks;
+    PhysicsObjectHooks::SetInstance(&hooks);
+    Vector3 pivot;
+    std::unique_ptr<KitBody> b(world.CreateBodyForPhysicsObject(pivot, 5.0f, 1, -1));
+    b->SetDamping(0.2f, 0.4f);
+    hooks.body = b.get();
+    int marker = 0;
+    world.activeObjects.Push(reinterpret_cast<PhysicsObject*>(&marker));
+    world.MakeUnderwater(true);
+    world.MakeUnderwater(true);
+    EXPECT_NEAR(b->GetLinearDamping(), 1.0f - 0.8f / 2.0f, 1e-6f);
+    EXPECT_NEAR(b->GetAngularDamping(), 1.0f - 0.6f / 1.5f, 1e-6f);
+    EXPECT_NEAR(world.GetKitWorld()->GetGravity().y, -0.2f, 1e-6f);
+    world.MakeUnderwater(false);
+    EXPECT_NEAR(b->GetLinearDamping(), 0.2f, 1e-6f);
+    EXPECT_NEAR(b->GetAngularDamping(), 0.4f, 1e-6f);
+    EXPECT_NEAR(world.GetKitWorld()->GetGravity().y, -19.62f, 1e-4f);
+    world.activeObjects.Reset(0);
+    PhysicsObjectHooks::SetInstance(nullptr);
+}
