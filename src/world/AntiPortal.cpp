@@ -6,6 +6,7 @@
 #include "world/WorldMesh.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 int gAntiPortalCounter = 0;
 
@@ -26,7 +27,9 @@ AntiPortal::AntiPortal(const WorldMesh& mesh) {
         }
         points.Push(p);
     }
-    if (!BuildConvexHull(points, hullVertices, hullIndices)) {
+    if (!BuildConvexHull(points, hullVertices, hullIndices) || hullIndices.Count() / 3 >= kMaxHullTriangles) {
+        hullVertices.Reset(0);
+        hullIndices.Reset(0);
         // "WARNING: degenerate mesh '%s' used to make an antiportal!!!!\n" goes
         // to the log; the empty hull then fails the closed-shape test.
         return;
@@ -69,38 +72,42 @@ void AntiPortal::BuildPlanes() {
 }
 
 bool AntiPortal::BuildEdgeNeighbours() {
-    if (hullIndices.Count() == 0) {
+    const int triangles = hullIndices.Count() / 3;
+    // A neighbour is a 16-bit triangle number and 65535 marks an open edge.
+    if (triangles == 0 || triangles >= kMaxHullTriangles) {
         return false;
     }
-    const int triangles = hullIndices.Count() / 3;
     triangleFlags.Resize(triangles);
     for (int t = 0; t < triangles; t++) {
         triangleFlags[t] = 0;
     }
-    edgeNeighbours.Resize(hullIndices.Count());
-    for (int i = 0; i < edgeNeighbours.Count(); i++) {
-        edgeNeighbours[i] = 65535;
+    edgeNeighbours.Resize(triangles * 3);
+    // Each directed edge, keyed by its two vertex numbers, finds the triangle
+    // that runs it the other way by one lookup; a hull from a level file may
+    // be large, so no pair of triangles is compared.
+    std::unordered_multimap<uint32_t, int> edges;
+    edges.reserve(static_cast<size_t>(triangles) * 3);
+    auto key = [](uint16_t from, uint16_t to) { return (static_cast<uint32_t>(from) << 16) | to; };
+    for (int i = 0; i < triangles * 3; i++) {
+        const int t = i / 3;
+        edges.emplace(key(hullIndices[i], hullIndices[3 * t + (i % 3 + 1) % 3]), t);
     }
-    for (int t = 0; t < triangles; t++) {
-        for (int k = 0; k < 3; k++) {
-            int a = hullIndices[3 * t + k], b = hullIndices[3 * t + (k + 1) % 3];
-            for (int u = t + 1; u < triangles; u++) {
-                for (int m = 0; m < 3; m++) {
-                    int c = hullIndices[3 * u + m], d = hullIndices[3 * u + (m + 1) % 3];
-                    if (a == d && b == c) {
-                        edgeNeighbours[3 * t + k] = static_cast<uint16_t>(u);
-                        edgeNeighbours[3 * u + m] = static_cast<uint16_t>(t);
-                    }
-                }
+    bool closed = true;
+    for (int i = 0; i < triangles * 3; i++) {
+        const int t = i / 3;
+        edgeNeighbours[i] = 65535;
+        auto range = edges.equal_range(key(hullIndices[3 * t + (i % 3 + 1) % 3], hullIndices[i]));
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second != t) {
+                edgeNeighbours[i] = static_cast<uint16_t>(it->second);
+                break;
             }
         }
-    }
-    for (int i = 0; i < triangles * 3; i++) {
         if (edgeNeighbours[i] == 65535) {
-            return false;
+            closed = false;
         }
     }
-    return true;
+    return closed;
 }
 
 void AntiPortal::Prepare(float scale) {
@@ -136,6 +143,9 @@ Stream& AntiPortal::Load(Stream& stream) {
         }
     }
     if (!in.Ok()) {
+        return stream;
+    }
+    if (idx.Count() / 3 >= kMaxHullTriangles) {
         return stream;
     }
     for (int i = 0; i < idx.Count(); i++) {

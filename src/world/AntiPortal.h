@@ -18,6 +18,10 @@ extern int gAntiPortalCounter;
 // hull; the server keeps its name, switch state and hull all the same.
 class AntiPortal : public Object {
 public:
+    // Edge neighbours are 16-bit triangle numbers, 65535 meaning none: a
+    // hull of more triangles is refused.
+    static constexpr int kMaxHullTriangles = 65535;
+
     AntiPortal() = default;
     // Hull of the mesh's vertices, named "<mesh>_antyp<counter>".
     explicit AntiPortal(const WorldMesh& mesh);

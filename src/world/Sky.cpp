@@ -59,7 +59,8 @@ int Sky::Load(const char* path) {
         std::snprintf(key, sizeof(key), "layer%.2d", k);
         for (int i = 0; i < meshes->Count(); i++) {
             WorldMesh* mesh = (*meshes)[i];
-            if (!std::strstr(mesh->name.c_str(), key)) {
+            // A record may leave the name without text.
+            if (mesh->name.Size() == 0 || !std::strstr(mesh->name.c_str(), key)) {
                 continue;
             }
             // A mesh naming two layer numbers serves only the first: a layer

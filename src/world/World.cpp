@@ -146,6 +146,16 @@ void World::Release() {
             DestroyEntity(lights[i]);
         }
     }
+    // So do entities still indexed but outside the level (made and never
+    // added, removed, expired while dying): the table is emptied below, so
+    // nothing could reach them again, and their physics objects and region
+    // phantoms live in the physics world.
+    for (int i = 1; i < entities.Count(); i++) {
+        if (entities[i]) {
+            entities[i]->UnregisterAllChildren(-1);
+            DestroyEntity(entities[i]);
+        }
+    }
 
     fogVolumes.Reset(0);
     meshes.Reset(0);

@@ -5,7 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
+
+// Writes a package record and reads it into another anti-portal.
+void SaveAndLoad(AntiPortal& from, AntiPortal& to) {
+    BufferStream s;
+    from.Save(s.file);
+    s.Rewind();
+    to.Load(s.file);
+}
 
 TEST(ConvexHull, BoxHullFacesOutwards) {
     Array<Vector3> points, vertices;
@@ -130,15 +140,56 @@ TEST(AntiPortal, PackageRecordRoundTrips) {
     WorldMesh* box = MakeBoxMesh("b", 0, 0, 0, 1, 1, 1);
     AntiPortal ap(*box);
     delete box;
-    BufferStream s;
-    ap.Save(s.file);
-    s.Rewind();
     AntiPortal back;
-    back.Load(s.file);
+    SaveAndLoad(ap, back);
     EXPECT_TRUE(back.LoadedClosed());
     EXPECT_EQ(back.hullVertices.Count(), 8);
     EXPECT_EQ(back.planes.Count(), 12);
     EXPECT_EQ(back.box.max, Vector3(1, 1, 1));
+}
+
+TEST(AntiPortal, ManySidedHullIsPairedAndOversizedHullsAreRefused) {
+    // Points on a sphere: every one is a hull vertex, so the hull has about
+    // two triangles per point, and each edge must still find its twin.
+    WorldMesh* ball = new WorldMesh();
+    ball->name = String("ball_antyp");
+    const int n = 600;
+    ball->vertices.Resize(n);
+    for (int i = 0; i < n; i++) {
+        float y = 1.0f - 2.0f * (i + 0.5f) / n;
+        float r = std::sqrt(1.0f - y * y);
+        float a = 2.39996323f * i;
+        SetVertex(*ball, i, r * std::cos(a), y, r * std::sin(a));
+    }
+    ball->ComputeBounds();
+    World world;
+    ASSERT_TRUE(world.AddAntiPortalFromMesh(*ball, false));
+    const AntiPortal& ap = *world.antiPortals[0];
+    ASSERT_GT(ap.hullIndices.Count() / 3, n);
+    for (int i = 0; i < ap.edgeNeighbours.Count(); i++) {
+        int u = ap.edgeNeighbours[i];
+        ASSERT_LT(u, ap.hullIndices.Count() / 3);
+        ASSERT_NE(u, i / 3);
+    }
+    delete ball;
+
+    // A package record whose hull has more triangles than a 16-bit
+    // neighbour can name is not taken.
+    AntiPortal big;
+    for (const Vector3& v : {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)}) {
+        big.hullVertices.Push(v);
+    }
+    const uint16_t tris[12] = {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2};
+    for (int t = 0; t < AntiPortal::kMaxHullTriangles / 4 + 1; t++) {
+        for (uint16_t i : tris) {
+            big.hullIndices.Push(i);
+        }
+    }
+    EXPECT_FALSE(big.BuildEdgeNeighbours());
+    AntiPortal back;
+    SaveAndLoad(big, back);
+    EXPECT_FALSE(back.LoadedClosed());
+    EXPECT_EQ(back.hullIndices.Count(), 0);
 }
 
 }  // namespace

@@ -59,6 +59,17 @@ TEST_F(SkyTest, MeshNamingTwoLayersServesOnlyOne) {
     EXPECT_EQ(world.sky.Load(path.c_str()), 1);
 }
 
+TEST_F(SkyTest, MeshWithoutANameServesNoLayer) {
+    Array<WorldMesh*> meshes;
+    meshes.Push(GroupMesh("x"));
+    meshes[0]->name = String();  // stored with a string count of 0
+    meshes.Push(GroupMesh("clouds_layer00"));
+    ASSERT_TRUE(World::SaveMeshList(path.c_str(), meshes));
+    delete meshes[0];
+    delete meshes[1];
+    EXPECT_EQ(world.sky.Load(path.c_str()), 1);
+}
+
 TEST_F(SkyTest, TickCopiesLayerValuesIntoTheGroups) {
     SaveList({"clouds_layer00"});
     ASSERT_EQ(world.sky.Load(path.c_str()), 1);

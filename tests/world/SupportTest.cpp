@@ -107,6 +107,35 @@ TEST_F(HooksTest, ReleaseFreesModelsOutsideTheLevelBeforeWhatTheyPointInto) {
     EXPECT_EQ(world.models[0], nullptr);
 }
 
+TEST_F(HooksTest, ReleaseFreesEveryIndexedEntityBeforeThePhysicsWorld) {
+    World world;
+    world.physicsWorld = reinterpret_cast<PhysicsWorld*>(&world);
+    // Made and never added; added and then removed; a dying one that expired
+    // (out of the active list, still indexed); its child outside the level.
+    Entity* never = world.CreateEntity(ENTITY_PLAIN, nullptr, nullptr, 1.0f, false);
+    Entity* removed = world.CreateEntity(ENTITY_PLAIN, nullptr, nullptr, 1.0f, false);
+    world.AddEntity(removed);
+    world.RemoveEntity(removed);
+    Entity* dying = world.CreateEntity(ENTITY_PLAIN, nullptr, nullptr, 1.0f, false);
+    world.AddEntity(dying);
+    dying->flags |= ENTITY_FLAG_DYING;
+    dying->timeToDie = 0.0f;
+    Entity* child = world.CreateEntity(ENTITY_PLAIN, nullptr, nullptr, 1.0f, false);
+    Entity::RegisterChild(never, child, true, -1);
+    for (Entity* e : {never, removed, child}) {
+        e->CreatePhysicsObject(100, 1.0f, -1, 1);
+    }
+    world.Tick(0.05f);
+    ASSERT_EQ(world.activeEntities, nullptr);
+    ASSERT_EQ(world.GetEntityByIndex(3), dying);
+    gCalls.clear();
+    world.Release();
+    const std::vector<std::string> expected = {"delete object", "delete object", "delete object",
+                                               "delete physics world", "clear mesh cache"};
+    EXPECT_EQ(gCalls, expected);
+    EXPECT_EQ(world.entities.Count(), 1);
+}
+
 TEST_F(HooksTest, ChildFollowsTheJointOfAParentModel) {
     World world;
     Entity* model = world.CreateEntity(ENTITY_MODEL, "m", "m", 1.0f, false);
