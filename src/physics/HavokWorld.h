@@ -3,12 +3,14 @@
 #include "core/Array.h"
 #include "core/HashMap.h"
 #include "core/String.h"
+#include "math/AABB.h"
 #include "math/Vector3.h"
 #include "physics/ActiveMeshGroup.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 class KitWorld;
 class KitBody;
@@ -68,6 +70,9 @@ public:
     void ReorganizePinnedMeshes();
     // The name key of a "statdest" mesh ("physdest..." with "Shape" cut out).
     static String MakeDebrisKey(const char* statdestName);
+    void ExplodeMesh(int index, const Vector3& position, float radius, float strength, int ownerClient,
+                     int userValue, float damage, int serial);
+    void ActiveMeshGroupActivate(uint8_t group);
     int ActiveMeshGroupEnable(uint8_t group, bool enable);
     int ActiveMeshGroupStaticMeshEnable(uint8_t group, bool enable);
     int ActiveMeshGroupRecurrentActivationEnable(uint8_t group, bool enable);
@@ -110,6 +115,11 @@ public:
 private:
     void TickMeshGroupTimers(float dt, float& timer);
     void UnderwaterDamping(float& linear, float& angular) const;
+    float DebrisTimeToDie(uint8_t group) const;
+    void ApplyListenerRule(PhysicsObject* object, uint8_t group);
+    // Explodes group i with the blast of an activation and collects its box
+    // for the chain unless the group passes nothing on.
+    void ActivateGroupAt(int index, std::vector<AABB>& boxes);
     void RemoveGroupAt(int index);
     // Sets or clears a flag on every group of the number; the group count.
     int SetGroupFlag(uint8_t group, uint8_t flag, bool set);

@@ -8,9 +8,11 @@
 #include "physics/KitWorld.h"
 #include "physics/PhysicsObjectHooks.h"
 #include "physics/TraceResult.h"
+#include "script/Script.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -431,4 +433,183 @@ bool HavokWorld::LoadWorld(Stream& stream)
     for (int i = 0; i < 49; ++i)
         kitWorld->Step(0.00001f);
     return true;
+}
+
+// --- Activation ----------------------------------------------------------------
+
+float HavokWorld::DebrisTimeToDie(uint8_t group) const
+{
+    auto it = meshGroupParams.find(group);
+    if (it == meshGroupParams.end())
+        return static_cast<float>(10 + rand() % 10);
+    return it->second.DeleteTime + it->second.DeleteTimeSpread * static_cast<float>(rand()) / 2147483648.0f;
+}
+
+void HavokWorld::ApplyListenerRule(PhysicsObject* object, uint8_t group)
+{
+    auto it = meshGroupParams.find(group);
+    if (!object || it == meshGroupParams.end() || !it->second.Notify)
+        return;
+    const ActiveMeshGroupParams& p = it->second;
+    KitBody* body = Objects().GetBody(object);
+    float m = body ? body->GetMass() : 0.0f;
+    if (p.MinMass < m && m < p.MaxMass && static_cast<float>(rand() % 100) < p.ListenerChance * (1.0f + m / p.MaxMass))
+        Objects().EnableCollisions(object, true, p.ListenerThreshold1, p.ListenerThreshold2, 0.0f);
+}
+
+namespace {
+
+// The push point and distance of a blast on a mesh: the mesh's vertex nearest
+// the blast when that is nearer than the given point.
+void NearestPush(WorldMesh* mesh, const Vector3& blast, float& dist, Vector3& point, Vector3& direction)
+{
+    float n = 0.0f;
+    Vector3 v(0.0f, 0.0f, 0.0f);
+    mesh->FindNearestVertex(blast, n, v);
+    if (dist > n) {
+        dist = n;
+        point = v;
+        direction = v - blast;
+    }
+}
+
+} // namespace
+
+void HavokWorld::ExplodeMesh(int index, const Vector3& p, float r, float s, int ownerClient, int userValue, float D,
+                             int serial)
+{
+    if (index < 0 || index >= meshGroups.Count())
+        return;
+    ActiveMeshGroup* g = meshGroups[index];
+    WorldMesh* mesh = g->Mesh;
+    const uint8_t number = mesh ? mesh->meshGroup : 0;
+    float dist = (g->Center - p).Length();
+    RemoveBodyFromWorld(g->StaticBody);
+
+    if (g->Pinned) {
+        PhysicsObject* o = g->DynamicObject;
+        Vector3 center = g->Center;
+        RemoveGroupAt(index);
+        if (o) {
+            Objects().Enable(o, true);
+            Objects().Activate(o, true);
+            ApplyListenerRule(o, number);
+        }
+        KitBody* body = o ? Objects().GetBody(o) : nullptr;
+        if (mesh && strstr(mesh->name.c_str() ? mesh->name.c_str() : "", "autodelete")) {
+            float t = DebrisTimeToDie(number);
+            if (mesh->timeToDie == -1.0f || mesh->timeToDie > t) {
+                if (body)
+                    body->SetNeverDeactivate();
+                mesh->timeToDie = t;
+            }
+        }
+        if (mesh)
+            mesh->flags |= ENTITY_FLAG_DYING;
+        Vector3 point = body ? body->GetCenterOfMass() : center;
+        Vector3 d = center - p;
+        if (mesh)
+            NearestPush(mesh, p, dist, point, d);
+        float f = r > 0.0f ? 1.0f - dist / r : 0.0f;
+        if (f < 0.0f)
+            f = 0.0f;
+        float damage = D * std::sin(f * 3.14159265f / 2.0f);
+        if (o && static_cast<double>(dist) > 0.0001) {
+            d.Normalize();
+            Objects().ApplyImpulse(o, d * (s * f), &point);
+        }
+        gScript.SendGameMessage("EXPLOSION", "%e,%f,%f,%f,%d,%d,%d,%f", static_cast<Entity*>(mesh),
+                                static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z), serial,
+                                ownerClient, userValue, static_cast<double>(damage));
+        return;
+    }
+
+    auto params = meshGroupParams.find(number);
+    if (params != meshGroupParams.end() && params->second.Notify)
+        gScript.SendGameMessage("EXPLODEMESH", "%d,%f,%f,%f", static_cast<int>(number), static_cast<double>(p.x),
+                                static_cast<double>(p.y), static_cast<double>(p.z));
+    Array<WorldMesh*> debris = g->Debris;
+    if (mesh) {
+        for (int i = 0; i < mesh->children.Count(); ++i)
+            if (mesh->children[i])
+                mesh->children[i]->flags |= ENTITY_FLAG_NODRAW;
+        if (ownerWorld)
+            ownerWorld->RemoveEntity(mesh);
+    }
+    RemoveGroupAt(index);
+    for (int i = 0; i < debris.Count(); ++i) {
+        WorldMesh* e = debris[i];
+        if (ownerWorld) {
+            ownerWorld->AddEntity(e);
+            ownerWorld->RegisterMesh(e);
+        }
+        e->timeToDie = DebrisTimeToDie(number);
+        PhysicsObject* q = e->physicsObject;
+        if (!q)
+            continue;
+        Objects().SetVelocity(q, Vector3(0.0f, 0.0f, 0.0f));
+        Objects().Enable(q, true);
+        Objects().Activate(q, true);
+        ApplyListenerRule(q, number);
+        Vector3 c = e->GetCenter();
+        float ed = (c - p).Length();
+        KitBody* body = Objects().GetBody(q);
+        Vector3 point = body ? body->GetCenterOfMass() : c;
+        Vector3 d = c - p;
+        NearestPush(e, p, ed, point, d);
+        if (ed < r) {
+            float f = 1.0f - ed / r;
+            if (f < 0.0f)
+                f = 0.0f;
+            if (static_cast<double>(ed) > 0.0001) {
+                d.Normalize();
+                Objects().ApplyImpulse(q, d * (s * f / 10.0f), &point);
+            }
+        }
+    }
+}
+
+void HavokWorld::ActivateGroupAt(int index, std::vector<AABB>& boxes)
+{
+    ActiveMeshGroup* g = meshGroups[index];
+    if (!(g->Flags & MESH_GROUP_NO_RECURRENT_ACTIVATION) && g->Mesh)
+        boxes.push_back(g->Mesh->worldBox);
+    ExplodeMesh(index, g->Center, 6.0f, 0.0f, 0, 0, 0.0f, 0);
+}
+
+void HavokWorld::ActiveMeshGroupActivate(uint8_t group)
+{
+    ActiveMeshGroupEnable(group, true);
+    std::vector<AABB> boxes;
+    for (int i = 0; i < meshGroups.Count();) {
+        if (meshGroups[i]->Mesh && meshGroups[i]->Mesh->meshGroup == group)
+            ActivateGroupAt(i, boxes);
+        else
+            ++i;
+    }
+    // The chain: groups of any number whose box touches an activated box.
+    const float tolerance = 0.005f;
+    auto touch = [tolerance](const AABB& a, const AABB& b) {
+        for (int k = 0; k < 3; ++k)
+            if (a.min[k] > b.max[k] + tolerance || b.min[k] > a.max[k] + tolerance)
+                return false;
+        return true;
+    };
+    size_t processed = 0;
+    while (boxes.size() > processed) {
+        processed = boxes.size();
+        for (int i = 0; i < meshGroups.Count();) {
+            ActiveMeshGroup* g = meshGroups[i];
+            bool activated = false;
+            for (size_t j = 0; j < boxes.size() && g->Mesh; ++j) {
+                if (touch(g->Mesh->worldBox, boxes[j]) && !(g->Flags & MESH_GROUP_DISABLED)) {
+                    ActivateGroupAt(i, boxes);
+                    activated = true;
+                    break;
+                }
+            }
+            if (!activated)
+                ++i;
+        }
+    }
 }

@@ -43,6 +43,17 @@ public:
     virtual KitBody* GetBody(PhysicsObject* object) { (void)object; return nullptr; }
     virtual void Enable(PhysicsObject* object, bool enable) { (void)object, (void)enable; }
     virtual void DeleteObject(PhysicsObject* object) { (void)object; }
+    virtual void Activate(PhysicsObject* object, bool active) { (void)object, (void)active; }
+    virtual void SetVelocity(PhysicsObject* object, const Vector3& velocity) { (void)object, (void)velocity; }
+    // At most a share of the impulse at once, the rest later (the object's rule).
+    virtual void ApplyImpulse(PhysicsObject* object, const Vector3& impulse, const Vector3* point)
+    {
+        (void)object, (void)impulse, (void)point;
+    }
+    virtual void EnableCollisions(PhysicsObject* object, bool on, float a, float b, float c)
+    {
+        (void)object, (void)on, (void)a, (void)b, (void)c;
+    }
     virtual void ScaleMass(PhysicsObject* object, float factor) { (void)object, (void)factor; }
     virtual void SetMaterial(PhysicsObject* object, float friction, float restitution)
     {

@@ -242,3 +242,45 @@ TEST_F(LevelPhysicsTest, SaveSectionKeepsGroupSlots)
     }
     delete fresh;
 }
+
+TEST_F(LevelPhysicsTest, ActivationShowsDebrisAndRunsTheChain)
+{
+    const uint32_t phys = 0x1000000;
+    // Group 5 at x in [-1, 1]; group 6 touches it; group 7 stands apart.
+    WorldMesh* five = AddMesh("wall_statdest5Shape", 0, 1.0f);
+    five->meshGroup = 5;
+    WorldMesh* six = AddMesh("wall_statdest6Shape", 0, 1.0f);
+    six->meshGroup = 6;
+    six->worldBox = AABB(Vector3(1.0f, 0.0f, -1.0f), Vector3(3.0f, 0.0f, 1.0f));
+    WorldMesh* seven = AddMesh("wall_statdest7Shape", 0, 1.0f);
+    seven->meshGroup = 7;
+    seven->worldBox = AABB(Vector3(10.0f, 0.0f, -1.0f), Vector3(12.0f, 0.0f, 1.0f));
+    WorldMesh* piece = AddMesh("wall_physdest5_a", phys, 0.5f);
+    Entity child;
+    five->children.Push(&child);
+    PhysicsWorld* pw = Build();
+    HavokWorld* h = pw->GetLevel();
+    ASSERT_EQ(h->meshGroups.Count(), 3);
+    EXPECT_EQ(piece->world, nullptr);
+    ActiveMeshGroupParams notify;
+    notify.Notify = 1;
+    h->ActiveMeshGroupSetActivationParams(5, notify);
+    h->ActiveMeshGroupEnable(5, false);
+
+    h->ActiveMeshGroupActivate(5);
+    ASSERT_EQ(h->meshGroups.Count(), 1);
+    EXPECT_EQ(h->meshGroups[0]->Mesh, seven);
+    EXPECT_EQ(five->world, nullptr);
+    EXPECT_EQ(six->world, nullptr);
+    EXPECT_EQ(seven->world, &world);
+    EXPECT_TRUE(child.flags & ENTITY_FLAG_NODRAW);
+    EXPECT_EQ(piece->world, &world);
+    EXPECT_GE(piece->timeToDie, 10.0f);
+    EXPECT_LE(piece->timeToDie, 20.0f);
+    EXPECT_FALSE(h->levelBodies[0]->IsInWorld());
+    std::vector<std::string> msgs = Messages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0], "EXPLODEMESH,5,0,0,0");
+    five->children.Reset(0);
+    delete pw;
+}
