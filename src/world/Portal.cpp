@@ -5,6 +5,8 @@
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
+#include <unordered_map>
+
 Stream& Portal::Load(Stream& stream) {
     Object::Load(stream);
     RecordReader in(stream);
@@ -64,27 +66,31 @@ bool Portal::BuildFromMesh(World& world, const WorldMesh& mesh) {
     outline.count = 0;
 
     // Boundary edges: those no other triangle shares, in either direction.
+    // Each edge is looked up by its two vertex numbers (a mesh from a level
+    // file may be large, so no pair of triangles is compared).
     Array<Vector3> points;
     const Array<uint16_t>& idx = mesh.indices;
     const int triangles = idx.Count() / 3;
-    for (int t = 0; t < triangles; t++) {
-        for (int k = 0; k < 3; k++) {
-            int a = idx[3 * t + k], b = idx[3 * t + (k + 1) % 3];
-            bool shared = false;
-            for (int u = 0; u < triangles && !shared; u++) {
-                if (u == t) {
-                    continue;
-                }
-                for (int m = 0; m < 3; m++) {
-                    int c = idx[3 * u + m], d = idx[3 * u + (m + 1) % 3];
-                    if ((a == c && b == d) || (a == d && b == c)) {
-                        shared = true;
-                        break;
-                    }
-                }
-            }
-            if (!shared) {
-                points.Push(mesh.VertexPosition(a));
+    auto key = [](int a, int b) {
+        return a < b ? (static_cast<uint32_t>(a) << 16) | static_cast<uint32_t>(b)
+                     : (static_cast<uint32_t>(b) << 16) | static_cast<uint32_t>(a);
+    };
+    std::unordered_multimap<uint32_t, int> edges;
+    edges.reserve(static_cast<size_t>(triangles) * 3);
+    for (int i = 0; i < triangles * 3; i++) {
+        edges.emplace(key(idx[i], idx[i - i % 3 + (i % 3 + 1) % 3]), i / 3);
+    }
+    for (int i = 0; i < triangles * 3; i++) {
+        const int a = idx[i], b = idx[i - i % 3 + (i % 3 + 1) % 3];
+        bool shared = false;
+        auto range = edges.equal_range(key(a, b));
+        for (auto it = range.first; it != range.second && !shared; ++it) {
+            shared = it->second != i / 3;
+        }
+        if (!shared) {
+            points.Push(mesh.VertexPosition(a));
+            if (points.Count() > ConvexPolygon::MaxVertices) {
+                return false;
             }
         }
     }

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -28,6 +29,42 @@ bool NameHas(const WorldMesh* mesh, const char* word) {
 
 bool NameHas(const String& name, const char* word) {
     return name.Size() > 0 && std::strstr(name.c_str(), word) != nullptr;
+}
+
+// Appends the mesh's vertex positions to out with exact duplicates merged (in
+// order of first appearance) and gives each vertex its place in out. Equal
+// positions are found by a hash of their coordinates, not by a search of
+// out, since a zone mesh from a file may have very many vertices.
+void WeldVertices(const WorldMesh& mesh, Array<Vector3>& out, Array<int>& remap) {
+    struct Key {
+        float x, y, z;
+        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            // +0.0 and -0.0 are equal and must hash alike.
+            auto bits = [](float f) {
+                uint32_t b;
+                f = f == 0.0f ? 0.0f : f;
+                std::memcpy(&b, &f, 4);
+                return static_cast<size_t>(b);
+            };
+            return bits(k.x) * 73856093u ^ bits(k.y) * 19349663u ^ bits(k.z) * 83492791u;
+        }
+    };
+    std::unordered_map<Key, int, Hash> seen;
+    for (int i = 0; i < mesh.vertices.Count(); i++) {
+        Vector3 p = mesh.VertexPosition(i);
+        auto found = seen.find(Key{p.x, p.y, p.z});
+        if (found != seen.end()) {
+            remap.Push(found->second);
+            continue;
+        }
+        int at = out.Push(p);
+        // A NaN equals nothing, so it is never found again.
+        seen.emplace(Key{p.x, p.y, p.z}, at);
+        remap.Push(at);
+    }
 }
 
 void DeleteMeshes(Array<WorldMesh*>& meshes) {
@@ -183,11 +220,7 @@ void World::SortLevelMesh(WorldMesh* mesh, int packIndex, int& nonBoxZones) {
         zone->box = mesh->worldBox;
         // Weld exact duplicates and map the triangles through the weld.
         Array<int> remap;
-        for (int i = 0; i < mesh->vertices.Count(); i++) {
-            Vector3 p = mesh->VertexPosition(i);
-            int found = zone->vertices.Find(p);
-            remap.Push(found >= 0 ? found : zone->vertices.Push(p));
-        }
+        WeldVertices(*mesh, zone->vertices, remap);
         for (int i = 0; i < mesh->indices.Count(); i++) {
             zone->indices.Push(static_cast<uint16_t>(remap[mesh->indices[i]]));
         }

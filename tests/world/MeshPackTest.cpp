@@ -88,6 +88,38 @@ TEST_F(MeshPackTest, FourRecordPackIsSortedByNameWithRunningMeshIds) {
     EXPECT_STREQ(world.meshPackNames[0].c_str(), "level.mpk");
 }
 
+TEST_F(MeshPackTest, ZoneWeldsEqualPositionsInOrderOfFirstAppearance) {
+    // A box whose every triangle corner is a vertex of its own (36), some
+    // written as -0.0: the zone keeps the 8 distinct corners.
+    WorldMesh* box = MakeBoxMesh("zone_weld", 0, 0, 0, 2, 2, 2);
+    WorldMesh* loose = MakeBoxMesh("zone_weld", 0, 0, 0, 1, 1, 1);
+    loose->vertices.Resize(36);
+    for (int i = 0; i < 36; i++) {
+        Vector3 p = box->VertexPosition(box->indices[i]);
+        SetVertex(*loose, i, p.x == 0.0f ? -0.0f : p.x, p.y, p.z);
+        loose->indices[i] = static_cast<uint16_t>(i);
+    }
+    loose->ComputeBounds();
+    delete box;
+    SaveList(pack, {loose});
+    World world;
+    ASSERT_TRUE(world.LoadMeshPakFile(pack.c_str()));
+    ASSERT_EQ(world.zones.Count(), 1);
+    const Zone& zone = *world.zones[0];
+    EXPECT_EQ(zone.vertices.Count(), 8);
+    EXPECT_TRUE(zone.flags & ZONE_BOXSHAPED);
+    ASSERT_EQ(zone.indices.Count(), 36);
+    // The first triangle's corners come first, in order.
+    EXPECT_EQ(zone.indices[0], 0);
+    EXPECT_EQ(zone.indices[1], 1);
+    EXPECT_EQ(zone.indices[2], 2);
+    for (int i = 0; i < 36; i++) {
+        ASSERT_LT(zone.indices[i], 8);
+    }
+    EXPECT_TRUE(zone.ContainsPoint(Vector3(1, 1, 1)));
+    EXPECT_FALSE(zone.ContainsPoint(Vector3(3, 1, 1)));
+}
+
 TEST_F(MeshPackTest, SpecialMeshesGoToTheirLists) {
     SaveList(pack, {MakeQuadMesh("door_portal_zone", 2.0f), MakeBoxMesh("pillar_antyp", 0, 0, 0, 1, 1, 1),
                     MakeBoxMesh("gate_antypswitch", 0, 0, 0, 1, 2, 1),

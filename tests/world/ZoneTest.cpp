@@ -235,4 +235,49 @@ TEST(PortalRecords, QuadMeshGivesFourOutlinePoints) {
     delete quad;
 }
 
+// A flat grid of n by n quads in the plane x = 1: its border has 4n edges.
+WorldMesh* MakeGridMesh(const char* name, int n) {
+    WorldMesh* mesh = new WorldMesh();
+    mesh->name = String(name);
+    mesh->vertices.Resize((n + 1) * (n + 1));
+    for (int i = 0; i <= n; i++) {
+        for (int k = 0; k <= n; k++) {
+            SetVertex(*mesh, i * (n + 1) + k, 1.0f, static_cast<float>(i), static_cast<float>(k));
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        for (int k = 0; k < n; k++) {
+            uint16_t a = static_cast<uint16_t>(i * (n + 1) + k), b = static_cast<uint16_t>(a + 1);
+            uint16_t c = static_cast<uint16_t>(a + n + 1), d = static_cast<uint16_t>(c + 1);
+            for (uint16_t v : {a, b, d, a, d, c}) {
+                mesh->indices.Push(v);
+            }
+        }
+    }
+    mesh->ComputeBounds();
+    return mesh;
+}
+
+TEST(PortalRecords, OutlineComesFromTheBorderOfAManyTriangleMesh) {
+    struct Case {
+        int n;
+        bool built;
+        int points;
+    } cases[] = {
+        {8, true, 32},     // 32 border edges fill the outline exactly
+        {9, false, 0},     // 36 do not fit
+        {150, false, 0},   // 45000 triangles: refused without comparing every pair
+    };
+    for (const Case& c : cases) {
+        World world;
+        WorldMesh* grid = MakeGridMesh("big_portal", c.n);
+        Portal portal;
+        EXPECT_EQ(portal.BuildFromMesh(world, *grid), c.built) << c.n;
+        if (c.built) {
+            EXPECT_EQ(portal.outline.count, c.points) << c.n;
+        }
+        delete grid;
+    }
+}
+
 }  // namespace
