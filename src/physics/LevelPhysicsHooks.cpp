@@ -9,6 +9,7 @@
 #include "physics/RegionPhantom.h"
 #include "physics/TraceResult.h"
 #include "world/Region.h"
+#include "world/World.h"
 
 namespace {
 
@@ -70,14 +71,14 @@ Glass* LevelPhysicsHooks::GetGlass(PhysicsObject* object)
     return body ? body->GetPropertyPointer<Glass>(KIT_PROPERTY_GLASS) : nullptr;
 }
 
-bool LevelPhysicsHooks::SeesPoint(World*, PhysicsObject*, const Vector3&)
+bool LevelPhysicsHooks::SeesPoint(World* world, PhysicsObject* from, const Vector3& point)
 {
-    return false;
+    return world && world->physicsWorld && world->physicsWorld->SeesPoint(from, point);
 }
 
-bool LevelPhysicsHooks::SeesEntity(World*, PhysicsObject*, PhysicsObject*)
+bool LevelPhysicsHooks::SeesEntity(World* world, PhysicsObject* from, PhysicsObject* to)
 {
-    return false;
+    return world && world->physicsWorld && world->physicsWorld->SeesEntity(from, to);
 }
 
 void LevelPhysicsHooks::DeletePhysicsWorld(PhysicsWorld* physicsWorld)

@@ -1,18 +1,29 @@
 #pragma once
 
+#include "math/Vector3.h"
+
 class HavokWorld;
 class KitBody;
 class PhysicsObject;
 class PhysicsWorld;
 class WorldMesh;
 class Stream;
-class Vector3;
 class Quaternion;
 
 // The level world's road to the physics objects, missiles and ragdolls of
 // entities, which live in their own module: it installs its implementation
 // with SetInstance. Until then no object exists, so the lists that hold
 // objects stay empty and none of these is reached with an object.
+// A viewer's sight: range, near distance, horizontal half-angle and vertical
+// limit (radians), and the object's size.
+struct SightParams {
+    float range = 40.0f;
+    float nearDistance = 1.0f;
+    float horizontalHalfAngle = 1.5707963f;
+    float verticalLimit = 3.14159265f;
+    float size = 1.0f;
+};
+
 class PhysicsObjectHooks {
 public:
     virtual ~PhysicsObjectHooks() = default;
@@ -61,6 +72,10 @@ public:
     }
     virtual void SetAngularDamping(PhysicsObject* object, float damping) { (void)object, (void)damping; }
     virtual bool IsPlayer(PhysicsObject* object) { (void)object; return false; }
+    // False when the object has no sight (no object module).
+    virtual bool GetSightParams(PhysicsObject* object, SightParams& out) { (void)object, (void)out; return false; }
+    // Body position + size x 4.5 x 0.2 upwards.
+    virtual Vector3 GetPawnHeadPos(PhysicsObject* object);
     virtual bool HasCollisionListener(PhysicsObject* object) { (void)object; return false; }
     // The owner entity's object, when its body is this body, is disabled
     // (true); false leaves the body to the caller.

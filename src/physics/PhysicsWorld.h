@@ -50,6 +50,14 @@ public:
     bool LineTraceFixedGeom(const Vector3& from, const Vector3& to, TraceResult& result);
     bool LineTraceFirstHit(const Vector3& from, const Vector3& to);
 
+    // Sight tests: a cone and range test, the portal walk between the zones
+    // and a line trace.
+    bool SeesPoint(PhysicsObject* viewer, const Vector3& point);
+    bool SeesEntity(PhysicsObject* viewer, PhysicsObject* target);
+    bool PortalPathExists(const Vector3& from, const Vector3& to, int zoneA, int zoneB);
+    int ClearPortalMarks();
+    void SetPortalMarks(int value);
+
     KitBody* BuildRegionFromPoint(const Array<Vector3>& points, Entity* region, float mass);
     void DestroyRegionPhantom(KitBody* body);
     void SetPhantomPosition(KitBody* body, const Vector3& position);
@@ -69,6 +77,7 @@ public:
     bool DeactivateOnStart = true;
 
 private:
+    bool PortalWalkAllows(const Vector3& from, const Vector3& to, int zoneA, int zoneB);
     void AddMeshGroup(WorldMesh* mesh, PhysicsObject* object, float friction, float restitution, bool pinned);
 
     PhysicsEngine* engine;
