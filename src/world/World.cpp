@@ -376,6 +376,8 @@ void World::DestroyEntity(Entity* e) {
     if (pickedEntity == e) {
         pickedEntity = nullptr;
     }
+    // The scripts read the last explosion's entities by pointer.
+    RemoveAllOf(lastExploded, e);
     if (CacheEntity(e)) {
         return;
     }

@@ -117,12 +117,17 @@ TEST(WorldTable, ChildrenDieWithTheirParentUnlessKept) {
     EXPECT_EQ(ActiveCount(world), 1);
 }
 
-TEST(WorldTable, PickedEntityIsClearedWhenItGoes) {
+TEST(WorldTable, PickedAndLastExplodedEntitiesForgetOneThatGoes) {
     World world;
     Entity* e = Spawn(world);
+    Entity* kept = Spawn(world);
     world.pickedEntity = e;
+    world.lastExploded.Push(e);
+    world.lastExploded.Push(kept);
     world.DestroyEntity(e);
     EXPECT_EQ(world.pickedEntity, nullptr);
+    ASSERT_EQ(world.lastExploded.Count(), 1);
+    EXPECT_EQ(world.lastExploded[0], kept);
 }
 
 TEST(WorldTable, ReleaseMapEntitiesKeepsScriptEntities) {
