@@ -190,18 +190,23 @@ bool NetPeer::ReadHeader(NetMessage& datagram)
     uint32_t sequence = first & 0x7FFFFFFFu;
     uint32_t ack = second & 0x7FFFFFFFu;
 
-    // Old or duplicate; or a jump no real peer makes; or an acknowledgement
-    // of a datagram never sent. None of them may move the channel or keep
-    // it alive.
-    uint32_t now = host.GetTime();
-    uint64_t window = kSequenceWindow + 2 * static_cast<uint64_t>(now - lastReceiveTime);
-    if (sequence <= incomingSequence)
+    // Old or duplicate, or an acknowledgement of a datagram never sent:
+    // neither may move the channel or keep it alive.
+    if (sequence <= incomingSequence || ack >= outgoingSequence)
         return false;
-    if (sequence - incomingSequence > window)
-        return false;
-    if (ack >= outgoingSequence)
-        return false;
+    // A far jump ahead is an outage or a forgery. A forged one taken at its
+    // word would make the real datagrams old until the real sequence caught
+    // up, which at keep-alive pace outlasts the time-out; so it counts only
+    // when the next datagram continues from it.
+    if (sequence - incomingSequence > kSequenceWindow) {
+        bool continues = farSequence != 0 && sequence > farSequence && sequence - farSequence <= kSequenceWindow;
+        farSequence = sequence;
+        if (!continues)
+            return false;
+    }
+    farSequence = 0;
 
+    uint32_t now = host.GetTime();
     lastReceiveTime = now;
     if (ack > acknowledgedSequence)
         acknowledgedSequence = ack;

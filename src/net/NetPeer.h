@@ -60,10 +60,11 @@ public:
     static constexpr uint32_t kKeepAliveMs = 301;
     static constexpr uint32_t kTimeoutMs = 60000;
     static constexpr uint32_t kLoadingTimeoutMs = 120000;
-    // Highest jump of the incoming sequence number one datagram may make,
-    // plus two for each millisecond since the last accepted datagram (no
-    // real peer sends faster), so long outages still recover.
-    static constexpr uint32_t kSequenceWindow = 256;
+    // Highest jump of the incoming sequence number one datagram may make.
+    // A larger jump (after a long outage) is taken only when the next
+    // datagram continues from it, so that one forged datagram can hold up
+    // the real sequence for at most this many datagrams.
+    static constexpr uint32_t kSequenceWindow = 32;
     static constexpr int kDefaultFrameRate = 25;
     // Most input time a client may bank ahead of real time.
     static constexpr uint32_t kMaxInputBankMs = 1000;
@@ -179,6 +180,8 @@ private:
     uint8_t sentToggle = 0;
     uint8_t receivedToggle = 0;
     uint32_t reliableHoldOff = 0;
+    // The latest datagram refused for jumping too far ahead; 0 when none.
+    uint32_t farSequence = 0;
     FrameRecord* frameHistory = nullptr;
     // Real time the client may still spend in inputs, and when it was topped up.
     uint32_t inputBank = 0;

@@ -295,10 +295,11 @@ TEST(ClientFrameBuild, LongGapsSendTheNewestInputsFirstInFull)
     client.state = EStatePlaying;
     client.maxPlayerActionsPassed = 50;
     client.ResetFrameHistory();
-    std::vector<uint8_t> last;
+    std::vector<uint8_t> previous, last;
     for (int i = 0; i < 60; ++i) {
         host.now += 10;
         client.BuildClientFrame();
+        previous = last;
         last = host.Take().back();
     }
     // Header 8, then type, flags, N, script id, ping, D, count.
@@ -311,6 +312,9 @@ TEST(ClientFrameBuild, LongGapsSendTheNewestInputsFirstInFull)
     server.state = EStateSynchronizing;
     server.CreateSynchroEntities();
     serverHost.now += 5000;
+    // Far ahead of the sequence the server has: taken once the next
+    // datagram continues from it.
+    EXPECT_FALSE(DeliverDatagram(server, previous));
     EXPECT_TRUE(DeliverDatagram(server, last));
     EXPECT_EQ(serverHost.inputsRun.size(), 50u);
     EXPECT_EQ(server.GetLastRecord()->frameNumber, 60u);

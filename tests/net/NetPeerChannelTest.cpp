@@ -18,9 +18,11 @@ ByteList Header(uint32_t sequence, bool reliable, uint32_t ack, bool toggle)
             uint8_t(b >> 24), uint8_t(b >> 16), uint8_t(b >> 8), uint8_t(b)};
 }
 
-// Hands one datagram to the peer the way the manager does.
-bool Deliver(NetPeer& peer, const ByteList& bytes)
+// Hands one datagram (header and body) to the peer the way the manager
+// does; false when the header refused it or nothing followed it.
+bool Deliver(NetPeer& peer, ByteList bytes, const ByteList& body = {})
 {
+    bytes.insert(bytes.end(), body.begin(), body.end());
     NetMessage datagram(65537);
     Load(datagram, bytes);
     if (!peer.ReadHeader(datagram))
@@ -196,7 +198,34 @@ TEST_F(ChannelTest, LongOutagesStillRecover)
     Deliver(peer, Header(1, false, 0, false));
     host.now += 5000; // the other end kept sending; all of it was lost
     EXPECT_FALSE(Deliver(peer, Header(1 + 5000, false, 0, false)));
+    EXPECT_TRUE(peer.IsStalled()); // one far datagram alone is not trusted
+    EXPECT_TRUE(Deliver(peer, Header(1 + 5003, false, 0, false), {15, 'v', 0, '1', 0}));
     EXPECT_FALSE(peer.IsStalled());
+    EXPECT_EQ(host.variables, (std::vector<std::string>{"255:v=1"}));
+    EXPECT_EQ(peer.totals.datagramsLost, 5002u);
+}
+
+TEST_F(ChannelTest, AForgedJumpCannotOutlastTheTimeOut)
+{
+    // Keep-alive pace, as while a map loads: one datagram every 301 ms.
+    peer.timeout = NetPeer::kLoadingTimeoutMs;
+    uint32_t sequence = 1;
+    Deliver(peer, Header(sequence, false, 0, false));
+    for (uint32_t jump : {600u, NetPeer::kSequenceWindow}) {
+        SCOPED_TRACE(jump);
+        host.now += 301;
+        Deliver(peer, Header(sequence + jump, false, 0, false));
+        int refused = 0;
+        for (int i = 0; i < 500 && !peer.IsDisconnected(); ++i) {
+            host.now += 301;
+            peer.Service();
+            if (!Deliver(peer, Header(++sequence, false, 0, false), {15, 'k', 0, '1', 0}))
+                ++refused;
+        }
+        EXPECT_FALSE(peer.IsDisconnected());
+        EXPECT_LE(refused, int(NetPeer::kSequenceWindow));
+        EXPECT_FALSE(peer.IsStalled());
+    }
 }
 
 TEST_F(ChannelTest, ToggleWithoutSentSetFreesNothing)
