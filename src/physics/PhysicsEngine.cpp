@@ -6,7 +6,9 @@
 #include "physics/ConvexHullCache.h"
 #include "physics/HavokErrorHandler.h"
 #include "physics/KitBody.h"
+#include "physics/PhysicsObjectHooks.h"
 #include "physics/PhysicsWorld.h"
+#include "world/Entity.h"
 #include "script/Script.h"
 
 #include <LinearMath/btConvexHullComputer.h>
@@ -386,6 +388,25 @@ void PhysicsEngine::RemoveWorld(PhysicsWorld* world)
             return;
         }
     }
+}
+
+int PhysicsEngine::GetHavokBodyInfo(KitBody* body, Entity*& entity, int& joint) const
+{
+    Entity* owner = body ? body->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER) : nullptr;
+    if (!owner)
+        return 0;
+    PhysicsObjectHooks* objects = PhysicsObjectHooks::GetInstance();
+    if (owner->physicsObject && objects->GetBody(owner->physicsObject) == body) {
+        entity = owner;
+        return 1;
+    }
+    int j = -1;
+    if (owner->type == ENTITY_MODEL && objects->GetRagdollJoint(owner, body, j)) {
+        entity = owner;
+        joint = j;
+        return 2;
+    }
+    return 0;
 }
 
 int PhysicsEngine::GetHavokBodyBarrierInfo(KitBody* body) const

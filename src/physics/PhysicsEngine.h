@@ -12,6 +12,7 @@ class ConvexHullCache;
 class KitBody;
 class Stream;
 class World;
+class Entity;
 
 // The one process-wide physics object: tuning, step rate, the per-level
 // worlds and the convex-hull cache. The Engine owns it.
@@ -42,6 +43,10 @@ public:
     // Called by a world that is going away.
     void RemoveWorld(PhysicsWorld* world);
 
+    // 1 (with the owner) when the body is its owner's physics object, 2 (with
+    // the owner and the joint) when it is a body of the owner model's ragdoll,
+    // else 0.
+    int GetHavokBodyInfo(KitBody* body, Entity*& entity, int& joint) const;
     // 0 for a null body or one that is not fixed; for a fixed body 1 when its
     // filter info is 22, 2 when it is 27, else 0.
     int GetHavokBodyBarrierInfo(KitBody* body) const;

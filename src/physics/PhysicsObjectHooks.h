@@ -2,6 +2,7 @@
 
 #include "math/Vector3.h"
 
+class Entity;
 class HavokWorld;
 class KitBody;
 class PhysicsObject;
@@ -80,6 +81,13 @@ public:
     // The owner entity's object, when its body is this body, is disabled
     // (true); false leaves the body to the caller.
     virtual bool DisableObjectOfBody(KitBody* body) { (void)body; return false; }
+    // False when the model has no ragdoll; else the ragdoll's joint of the
+    // body (-1 when none).
+    virtual bool GetRagdollJoint(Entity* model, KitBody* body, int& joint)
+    {
+        (void)model, (void)body, (void)joint;
+        return false;
+    }
     virtual bool SaveObject(PhysicsObject* object, Stream& stream) { (void)object, (void)stream; return false; }
     virtual bool LoadObject(PhysicsObject* object, Stream& stream) { (void)object, (void)stream; return false; }
 };

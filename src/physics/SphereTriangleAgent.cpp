@@ -104,21 +104,33 @@ void SphereTriangleAgent::processCollision(const btCollisionObjectWrapper* body0
     if (!manifold)
         return;
     // The callers hand the pair in either order: the shapes tell which is which.
-    const bool sphereFirst = body0->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    const int firstType = body0->getCollisionShape()->getShapeType();
+    const bool sphereFirst = firstType == SPHERE_SHAPE_PROXYTYPE || firstType == MULTI_SPHERE_SHAPE_PROXYTYPE;
     const btCollisionObjectWrapper* sphereWrap = sphereFirst ? body0 : body1;
     const btCollisionObjectWrapper* triangleWrap = sphereFirst ? body1 : body0;
-    auto* sphere = static_cast<const btSphereShape*>(sphereWrap->getCollisionShape());
     auto* triangle = static_cast<const btTriangleShape*>(triangleWrap->getCollisionShape());
     out->setPersistentManifold(manifold);
     const btTransform& tt = triangleWrap->getWorldTransform();
     Vector3 v0 = FromKit(tt * triangle->m_vertices1[0]);
     Vector3 v1 = FromKit(tt * triangle->m_vertices1[1]);
     Vector3 v2 = FromKit(tt * triangle->m_vertices1[2]);
-    Vector3 c = FromKit(sphereWrap->getWorldTransform().getOrigin());
-    float rA = sphere->getRadius();
-    float rB = triangle->getMargin();
-    Result r;
-    if (Test(c, rA, v0, v1, v2, rB, manifold->getContactBreakingThreshold(), r)) {
+    const float rB = triangle->getMargin();
+    const float tolerance = manifold->getContactBreakingThreshold();
+    const btTransform& st = sphereWrap->getWorldTransform();
+    const btCollisionShape* shape = sphereWrap->getCollisionShape();
+    // A multi-sphere shape tests each sphere, from the last to the first.
+    int count = 1;
+    const btMultiSphereShape* multi = nullptr;
+    if (shape->getShapeType() == MULTI_SPHERE_SHAPE_PROXYTYPE) {
+        multi = static_cast<const btMultiSphereShape*>(shape);
+        count = multi->getSphereCount() < 8 ? multi->getSphereCount() : 8;
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        Vector3 c = FromKit(multi ? st * multi->getSpherePosition(i) : st.getOrigin());
+        float rA = multi ? multi->getSphereRadius(i) : static_cast<const btSphereShape*>(shape)->getRadius();
+        Result r;
+        if (!Test(c, rA, v0, v1, v2, rB, tolerance, r))
+            continue;
         // The result wants the normal on body 1 and the point on body 1.
         if (sphereFirst)
             out->addContactPoint(ToKit(r.normal), ToKit(r.closest + r.normal * rB), r.distance);
@@ -140,6 +152,8 @@ btCollisionAlgorithm* SphereTriangleAgent::CreateFunc::CreateCollisionAlgorithm(
 
 void SphereTriangleAgent::Register(btCollisionDispatcher* dispatcher, CreateFunc* create)
 {
-    dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE, create);
-    dispatcher->registerCollisionCreateFunc(TRIANGLE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, create);
+    for (int sphere : {SPHERE_SHAPE_PROXYTYPE, MULTI_SPHERE_SHAPE_PROXYTYPE}) {
+        dispatcher->registerCollisionCreateFunc(sphere, TRIANGLE_SHAPE_PROXYTYPE, create);
+        dispatcher->registerCollisionCreateFunc(TRIANGLE_SHAPE_PROXYTYPE, sphere, create);
+    }
 }

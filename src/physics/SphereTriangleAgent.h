@@ -8,9 +8,10 @@
 class btPersistentManifold;
 class btCollisionDispatcher;
 
-// The game's own contact rule for a sphere against a level triangle: the
-// triangles are one-sided (a centre behind the face gets no contact) and the
-// contact is strict at the reach radius + tolerance.
+// The game's own contact rule for a sphere (or each sphere of a multi-sphere
+// shape, up to 8) against a level triangle: the triangles are one-sided (a
+// centre behind the face gets no contact) and the contact is strict at the
+// reach radius + tolerance.
 class SphereTriangleAgent : public btActivatingCollisionAlgorithm {
 public:
     // Outcome of one sphere-triangle test.
@@ -43,7 +44,7 @@ public:
                                                        const btCollisionObjectWrapper* body1) override;
     };
 
-    // Registers the agent for sphere/triangle pairs in both orders.
+    // Registers the agent for sphere/triangle and multi-sphere/triangle pairs in both orders.
     static void Register(btCollisionDispatcher* dispatcher, CreateFunc* create);
 
 private:

@@ -58,3 +58,31 @@ TEST(SphereTriangleAgentTest, SpheresRestOnTheFrontAndPassTheBack)
         delete fixed;
     }
 }
+
+TEST(SphereTriangleAgentTest, MultiSphereStacksStandOnTheFront)
+{
+    KitWorldInfo info;
+    KitWorld world(info);
+    const Vector3 corners[3] = {kV0, kV1, kV2};
+    const uint16_t up[3] = {0, 1, 2};
+    KitShape* floor = KitShape::CreateTriangleMesh(corners, 3, up, 3, 0.05f);
+    floor->AttachMoppCode(floor->CompileMoppCode());
+    KitBodyInfo fi;
+    fi.shape = floor;
+    fi.motionType = KIT_MOTION_FIXED;
+    KitBody* fixed = new KitBody(fi);
+    const Vector3 centres[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    const float radii[2] = {0.5f, 0.5f};
+    KitBodyInfo si;
+    si.shape = KitShape::CreateMultiSphere(centres, radii, 2);
+    si.position = Vector3(0.0f, 2.0f, 0.0f);
+    si.angularDamping = 0.9f;
+    KitBody* stack = new KitBody(si);
+    world.AddBody(fixed);
+    world.AddBody(stack);
+    for (int i = 0; i < 90; ++i)
+        world.Step(1.0f / 45.0f);
+    EXPECT_NEAR(stack->GetPosition().y, 0.55f, 0.15f);
+    delete stack;
+    delete fixed;
+}
