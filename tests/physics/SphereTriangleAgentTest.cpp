@@ -9,6 +9,18 @@ namespace {
 // A floor triangle at y = 0 whose face (clockwise seen from above) points up.
 const Vector3 kV0(-10.0f, 0.0f, -10.0f), kV1(10.0f, 0.0f, -10.0f), kV2(0.0f, 0.0f, 10.0f);
 
+// The triangle as a fixed level body, in the given winding.
+KitBody* MakeTriangleFloor(const uint16_t indices[3])
+{
+    const Vector3 corners[3] = {kV0, kV1, kV2};
+    KitShape* floor = KitShape::CreateTriangleMesh(corners, 3, indices, 3, 0.05f);
+    floor->AttachMoppCode(floor->CompileMoppCode());
+    KitBodyInfo fi;
+    fi.shape = floor;
+    fi.motionType = KIT_MOTION_FIXED;
+    return new KitBody(fi);
+}
+
 } // namespace
 
 TEST(SphereTriangleAgentTest, OneSidedStrictAndDegenerateSafe)
@@ -33,14 +45,8 @@ TEST(SphereTriangleAgentTest, SpheresRestOnTheFrontAndPassTheBack)
     for (int front = 0; front < 2; ++front) {
         KitWorldInfo info;
         KitWorld world(info);
-        const Vector3 corners[3] = {kV0, kV1, kV2};
         const uint16_t up[3] = {0, 1, 2}, down[3] = {0, 2, 1};
-        KitShape* floor = KitShape::CreateTriangleMesh(corners, 3, front ? up : down, 3, 0.05f);
-        floor->AttachMoppCode(floor->CompileMoppCode());
-        KitBodyInfo fi;
-        fi.shape = floor;
-        fi.motionType = KIT_MOTION_FIXED;
-        KitBody* fixed = new KitBody(fi);
+        KitBody* fixed = MakeTriangleFloor(front ? up : down);
         KitBodyInfo si;
         si.shape = KitShape::CreateSphere(0.5f);
         si.position = Vector3(0.0f, 2.0f, 0.0f);
@@ -63,14 +69,8 @@ TEST(SphereTriangleAgentTest, MultiSphereStacksStandOnTheFront)
 {
     KitWorldInfo info;
     KitWorld world(info);
-    const Vector3 corners[3] = {kV0, kV1, kV2};
     const uint16_t up[3] = {0, 1, 2};
-    KitShape* floor = KitShape::CreateTriangleMesh(corners, 3, up, 3, 0.05f);
-    floor->AttachMoppCode(floor->CompileMoppCode());
-    KitBodyInfo fi;
-    fi.shape = floor;
-    fi.motionType = KIT_MOTION_FIXED;
-    KitBody* fixed = new KitBody(fi);
+    KitBody* fixed = MakeTriangleFloor(up);
     const Vector3 centres[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
     const float radii[2] = {0.5f, 0.5f};
     KitBodyInfo si;
