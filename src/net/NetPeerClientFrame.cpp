@@ -318,6 +318,18 @@ bool NetPeer::ReadClientFrame(NetMessage& msg)
     if (count < 1 || count > kMaxInputsPerFrame || count > distance)
         return false;
 
+    FrameRecord* newest = GetLastRecord();
+    if (!newest)
+        return false;
+    uint32_t now = host.GetTime();
+    bool repeated = newest->frameNumber >= newestNumber;
+    FrameRecord* base = repeated ? nullptr : FindRecord(newestNumber - distance);
+    if (!repeated && !base)
+        return false; // a base we never had or already dropped
+    if (!repeated && newestNumber - newest->frameNumber > kMaxTickBurst + (now - inputBankTime))
+        return false; // more ticks than time passed
+
+    // An old or repeated frame still reports the ping and the script ids.
     totals.framesReceived++;
     Ring().framesReceived++;
     ping = reportedPing;
@@ -332,16 +344,8 @@ bool NetPeer::ReadClientFrame(NetMessage& msg)
             ++i;
         }
     }
-
-    FrameRecord* newest = GetLastRecord();
-    if (!newest || newest->frameNumber >= newestNumber)
-        return false; // old or repeated
-    FrameRecord* base = FindRecord(newestNumber - distance);
-    if (!base)
-        return false; // a base we never had or already dropped
-    uint32_t now = host.GetTime();
-    if (newestNumber - newest->frameNumber > kMaxTickBurst + (now - inputBankTime))
-        return false; // more ticks than time passed
+    if (repeated)
+        return false;
     FreeRecordsBefore(base);
 
     uint32_t banked = inputBank + (now - inputBankTime);

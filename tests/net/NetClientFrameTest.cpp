@@ -160,7 +160,8 @@ TEST_F(ServerFrameReadTest, MalformedFramesAreRejectedWhole)
         const char* what;
         ByteList body;
     } cases[] = {
-        {"base absent", ClientFrame(8, 5, 2, 1, one)},
+        {"base absent", ClientFrame(8, 5, 2, 1, one, 9, 33)},
+        {"ticks ahead of time", ClientFrame(8, 6000, 6000, 1, one, 9, 33)},
         {"no inputs", ClientFrame(8, 1, 1, 0, {})},
         {"more inputs than ticks", ClientFrame(8 , 1, 1, 2, [&] {
              ByteList b = one;
@@ -178,13 +179,28 @@ TEST_F(ServerFrameReadTest, MalformedFramesAreRejectedWhole)
         {"truncated header", {NETMSG_FRAME, 8, 1, 0}},
         {"unknown frame type", {0x20, 0}},
     };
+    NetMessage script(8);
+    script.WriteU8(1);
+    script.Finish();
+    ScriptMessageRecord record{&script, 1};
+    peer.pendingScriptMessages.Push({&record, 1, int32_t(peer.nextScriptMessageId++)});
     for (const Case& c : cases) {
         EXPECT_FALSE(Send(c.body) && !host.inputsRun.empty()) << c.what;
         EXPECT_TRUE(host.inputsRun.empty()) << c.what;
         EXPECT_TRUE(host.events.empty()) << c.what;
         EXPECT_EQ(LastNumber(), 0u) << c.what;
+        // Nothing of it counts: neither its ping nor its script ids.
+        EXPECT_EQ(peer.ping, 255u) << c.what;
+        EXPECT_EQ(record.holders, 1) << c.what;
+        EXPECT_EQ(peer.totals.framesReceived, 0u) << c.what;
     }
-    EXPECT_TRUE(Send(ClientFrame(8, 1, 1, 1, one)));
+    EXPECT_TRUE(Send(ClientFrame(8, 1, 1, 1, one, 1)));
+    EXPECT_EQ(host.inputsRun.size(), 1u);
+    EXPECT_EQ(peer.ping, 40u);
+    EXPECT_EQ(record.holders, 0);
+    // A repeated frame still reports its ping.
+    Send(ClientFrame(8, 1, 1, 1, one, 1, 77));
+    EXPECT_EQ(peer.ping, 77u);
     EXPECT_EQ(host.inputsRun.size(), 1u);
 }
 
