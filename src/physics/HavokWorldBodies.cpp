@@ -131,8 +131,6 @@ KitBody* HavokWorld::CreateBodyForPhysicsObject(Vector3& pivot, float size, int 
         info.restitution = 0.9f;
         pivot = Vector3(0.0f, 0.0f, 0.0f);
     } else {
-        // The probe ray below the stack, (0, -4.8 s, 0) to (0, -5.5 s, 0), is
-        // not part of the shape: the stack's pivot sits at its end.
         if (type == 2 || type == 10) {
             const Vector3 c[3] = {{0.0f, -2.2f * s, 0.0f}, {0.0f, s, 0.0f}, {0.0f, 4.0f * s, 0.0f}};
             const float r[3] = {2.6f * s, 3.0f * s, 1.5f * s};
@@ -154,6 +152,9 @@ KitBody* HavokWorld::CreateBodyForPhysicsObject(Vector3& pivot, float size, int 
     info.filterInfo = MakeCollisionFilterInfo(static_cast<uint32_t>(group == -1 ? defaultGroup : group), 0);
     KitBody* body = new KitBody(info);
     body->SetProperty(KIT_PROPERTY_NO_TRACE, 1);
+    // The stacks stand on a probe ray below the lowest sphere.
+    if (info.shape->GetKind() == KIT_SHAPE_MULTI_SPHERE)
+        body->SetProbeRay(Vector3(0.0f, -4.8f * s, 0.0f), Vector3(0.0f, -5.5f * s, 0.0f));
     return body;
 }
 

@@ -314,3 +314,10 @@ void KitBody::AddActivationListener(KitActivationListener* listener)
                         activationListeners.end())
         activationListeners.push_back(listener);
 }
+
+void KitBody::SetProbeRay(const Vector3& localFrom, const Vector3& localTo)
+{
+    hasProbeRay = true;
+    probeFrom = localFrom;
+    probeTo = localTo;
+}

@@ -117,6 +117,12 @@ public:
     // Simulation island of the body (a number; bodies that touch share it).
     int GetIslandTag() const;
 
+    // A probe ray in the body's frame that holds the body off whatever it
+    // touches, like a stiff contact along the ray (the stepping ray of the
+    // sphere stacks).
+    void SetProbeRay(const Vector3& localFrom, const Vector3& localTo);
+    bool HasProbeRay() const { return hasProbeRay; }
+
     // Listeners are not owned.
     void AddCollisionListener(KitCollisionListener* listener);
     void RemoveCollisionListener(KitCollisionListener* listener);
@@ -146,4 +152,7 @@ private:
     bool outsideBorder = false;
     bool wasActive = true;
     std::vector<KitBody*> overlaps;
+    bool hasProbeRay = false;
+    Vector3 probeFrom{0.0f, 0.0f, 0.0f};
+    Vector3 probeTo{0.0f, 0.0f, 0.0f};
 };

@@ -169,12 +169,66 @@ void KitWorld::UpdateBodyBounds(KitBody* body)
 
 void KitWorld::Step(float dt)
 {
+    ApplyProbeRays();
     world->stepSimulation(dt, 0, dt);
     ++stepCount;
     ReportContacts();
     ReportPhantoms();
     ReportBorder();
     ReportActivation();
+}
+
+namespace {
+
+// Sees what the probing body would collide with, except itself and phantoms.
+class ProbeRayCollector : public KitRayCollector {
+public:
+    ProbeRayCollector(const Vector3& from, const Vector3& to, KitRayHit& hit, KitBody* self,
+                      const KitGroupFilter& filter)
+        : KitRayCollector(from, to, hit), self(self), filter(filter)
+    {
+    }
+
+protected:
+    bool Accepts(KitBody* candidate) override
+    {
+        return candidate != self && filter.IsCollisionEnabled(self->GetFilterInfo(), candidate->GetFilterInfo()) &&
+               !(candidate->GetNative()->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    }
+
+private:
+    KitBody* self;
+    const KitGroupFilter& filter;
+};
+
+} // namespace
+
+void KitWorld::ApplyProbeRays()
+{
+    for (KitBody* b : bodies) {
+        if (!b->hasProbeRay || b->IsFixed() || b->IsKeyframed() || !b->IsActive())
+            continue;
+        Vector3 origin = b->GetPosition();
+        Vector3 from = origin + b->RotateToWorld(b->probeFrom);
+        Vector3 to = origin + b->RotateToWorld(b->probeTo);
+        KitRayHit hit;
+        ProbeRayCollector probe(from, to, hit, b, filter);
+        CastRay(from, to, probe);
+        if (!probe.GetHitBody())
+            continue;
+        // The ray's end went into something: push the body back along the
+        // ray and stop its motion into it.
+        Vector3 ray = to - from;
+        float length = ray.Length();
+        if (length <= 0.0f)
+            continue;
+        Vector3 dir = ray * (1.0f / length);
+        b->SetPosition(origin - dir * ((1.0f - hit.fraction) * length));
+        Vector3 v = b->GetLinearVelocity();
+        float into = v.Dot(dir);
+        if (into > 0.0f)
+            b->SetLinearVelocity(v - dir * into);
+    }
 }
 
 void KitWorld::ReportContacts()

@@ -68,6 +68,7 @@ public:
     int GetStepCount() const { return stepCount; }
 
 private:
+    void ApplyProbeRays();
     void ReportContacts();
     void ReportPhantoms();
     void ReportBorder();

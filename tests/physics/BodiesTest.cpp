@@ -140,3 +140,23 @@ TEST_F(BodiesTest, UnderwaterSwitchChangesDampingOnce)
     world.activeObjects.Reset(0);
     PhysicsObjectHooks::SetInstance(nullptr);
 }
+
+TEST_F(BodiesTest, SphereStacksStandOnTheirProbeRay)
+{
+    KitBodyInfo fi;
+    fi.shape = KitShape::CreateBox(Vector3(20.0f, 1.0f, 20.0f));
+    fi.motionType = KIT_MOTION_FIXED;
+    fi.position = Vector3(0.0f, -1.0f, 0.0f);
+    fi.filterInfo = 1;
+    std::unique_ptr<KitBody> floor(new KitBody(fi));
+    Vector3 pivot;
+    std::unique_ptr<KitBody> stack(world.CreateBodyForPhysicsObject(pivot, 5.0f, 3, -1));
+    stack->SetPosition(Vector3(0.0f, 8.0f, 0.0f));
+    stack->SetAngularVelocity(Vector3(0.0f, 0.0f, 0.0f));
+    world.GetKitWorld()->AddBody(floor.get());
+    world.GetKitWorld()->AddBody(stack.get());
+    for (int i = 0; i < 135; ++i)
+        world.GetKitWorld()->Step(1.0f / 45.0f);
+    // The pivot (the ray's end) rests on the floor: the spheres float above it.
+    EXPECT_NEAR(stack->GetPosition().y + pivot.y, 0.0f, 0.05f);
+}
