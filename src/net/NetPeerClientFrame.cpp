@@ -119,7 +119,15 @@ void NetPeer::ReleaseScriptMessages(bool unreliableOnly)
 
 void NetPeer::QueueScriptBatches()
 {
-    NetMessage* batch = nullptr;
+    if (pendingScriptMessages.Count() == 0)
+        return;
+    auto startBatch = []() {
+        NetMessage* batch = new NetMessage(MAX_UDP_PACKET_SIZE);
+        batch->WriteU8(NETMSG_SCRIPT_BATCH);
+        batch->WriteU8(0);
+        return batch;
+    };
+    NetMessage* batch = startBatch();
     int count = 0;
     for (int i = 0; i < pendingScriptMessages.Count(); ++i) {
         const PendingScriptMessage& p = pendingScriptMessages[i];
@@ -127,28 +135,27 @@ void NetPeer::QueueScriptBatches()
             continue;
         const NetMessage& script = *p.record->message;
         int item = 2 + script.GetSize();
-        // One that cannot fit even a fresh batch can never be sent.
-        if (2 + item > kMaxFrameSize)
+        // One that cannot fit even a fresh batch within a datagram's
+        // reliable room can never be sent.
+        if (2 + item > kMaxReliableSize)
             continue;
-        if (batch && (batch->GetPosition() + item > kMaxFrameSize || count == 255)) {
+        if (batch->GetPosition() + item > kMaxFrameSize || count == 255) {
             PatchU8(*batch, 1, static_cast<uint8_t>(count));
             gNetMessageTag = 18;
             batch->Finish();
             QueueReliable(batch);
-            batch = nullptr;
-        }
-        if (!batch) {
-            batch = new NetMessage(MAX_UDP_PACKET_SIZE);
-            batch->WriteU8(NETMSG_SCRIPT_BATCH);
-            batch->WriteU8(0);
+            batch = startBatch();
             count = 0;
         }
+        gNetMessageTag = 17;
         batch->WriteU16(static_cast<uint16_t>(script.GetSize()));
         batch->Append(script);
         ++count;
     }
-    if (!batch)
+    if (count == 0) {
+        delete batch;
         return;
+    }
     PatchU8(*batch, 1, static_cast<uint8_t>(count));
     gNetMessageTag = 19;
     batch->Finish();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <numeric>
 
 #include "PeerLink.h"
@@ -384,26 +386,40 @@ TEST(ClientFrameBuild, ReliableScriptMessagesGoInBatches)
 {
     PeerPair link;
     link.Connect();
-    NetMessage small(2000), big(2000), tooBig(2000);
+    NetMessage small(2000), big(2000), large(2000), tooBig(2000);
     small.WriteString("x");
     small.Finish();
     big.Fill('b', 1000);
     big.Finish();
-    tooBig.Fill('t', 1347);
+    large.Fill('l', 1347); // past a batch's 1350 bytes, within a datagram
+    large.Finish();
+    tooBig.Fill('t', 1383); // past what one datagram's reliable set holds
     tooBig.Finish();
-    ScriptMessageRecord a{&small, 1}, b{&big, 1}, c{&tooBig, 1}, d{&small, 1};
-    link.client.pendingScriptMessages.Push({&a, 1, 1});
-    link.client.pendingScriptMessages.Push({&c, 1, 2});
+    ScriptMessageRecord l{&large, 1}, a{&small, 1}, b{&big, 1}, t{&tooBig, 1}, d{&small, 1};
+    link.client.pendingScriptMessages.Push({&l, 1, 1});
+    link.client.pendingScriptMessages.Push({&a, 1, 2});
     link.client.pendingScriptMessages.Push({&b, 1, 3});
+    link.client.pendingScriptMessages.Push({&t, 1, 4});
     link.client.pendingScriptMessages.Push({&d, 0, -1});
     link.client.BuildClientFrame();
     EXPECT_EQ(link.client.pendingScriptMessages.Count(), 0);
-    EXPECT_EQ(a.holders + b.holders + c.holders + d.holders, 0);
-    EXPECT_EQ(link.client.GetReliableQueueCount(), 1);
-    link.Settle(4);
-    ASSERT_EQ(link.serverHost.events.size(), 3u);
-    // The reliable set rides first in the datagram, the frame after it.
-    EXPECT_EQ(link.serverHost.events[0], std::string("3:x") + '\0');
-    EXPECT_EQ(link.serverHost.events[1], "3:" + std::string(1000, 'b'));
-    EXPECT_EQ(link.serverHost.events[2], std::string("3:x") + '\0');
+    EXPECT_EQ(l.holders + a.holders + b.holders + t.holders + d.holders, 0);
+    // The large one does not fit beside the open batch: that goes first,
+    // empty; then the large one alone; then the two others.
+    EXPECT_EQ(link.client.GetReliableQueueCount(), 3);
+    auto sent = link.clientHost.Take();
+    ASSERT_FALSE(sent.empty());
+    ASSERT_GT(sent[0].size(), 14u);
+    EXPECT_EQ(ByteList(sent[0].begin() + 8, sent[0].begin() + 14),
+              (ByteList{NETMSG_SCRIPT_BATCH, 0, NETMSG_SCRIPT_BATCH, 1, 0x43, 0x05}));
+    for (const ByteList& datagram : sent)
+        DeliverDatagram(link.server, datagram);
+    link.Settle(10);
+    std::vector<std::string> reliable;
+    for (const std::string& e : link.serverHost.events)
+        if (e.size() > 10)
+            reliable.push_back(e.substr(0, 3) + std::to_string(e.size() - 2));
+    EXPECT_EQ(reliable, (std::vector<std::string>{"3:l1347", "3:b1000"}));
+    EXPECT_EQ(std::count(link.serverHost.events.begin(), link.serverHost.events.end(), std::string("3:x") + '\0'), 2);
+    EXPECT_EQ(link.serverHost.events.size(), 4u);
 }
