@@ -339,8 +339,9 @@ void NetPeer::CreateSynchroEntities()
         EntitySnapshot* snapshot = entities[i]->WriteCreate(scratch, *this, *record);
         gNetMessageTag = 14;
         scratch.Finish();
-        if (scratch.HasError() || 3 + scratch.GetSize() > kMaxFrameSize) {
-            // Larger than any batch: left out rather than overrunning one.
+        if (scratch.HasError() || 3 + scratch.GetSize() > kMaxReliableSize) {
+            // No datagram could carry its batch: left out rather than
+            // overrunning one (a later world frame cannot carry it either).
             stringDictionary.RollBack(stringMark);
             paramDictionary.RollBack(paramMark);
             if (snapshot)

@@ -205,9 +205,16 @@ TEST(WorldFrame, SynchronisedEntitiesArriveInCreationBatches)
     PeerPair link;
     for (int i = 0; i < 5; ++i)
         link.serverHost.entities.Push(new FakeNetEntity(i, 500, float(i) + 0.5f, "batch"));
+    // A record past a batch's 1350 bytes still fits a datagram alone; one
+    // past that cannot go at all.
+    link.serverHost.entities.Push(new FakeNetEntity(5, 1360, 5.5f, "batch"));
+    link.serverHost.entities.Push(new FakeNetEntity(6, 1380, 6.5f, "batch"));
     link.Connect();
+    link.Settle(12); // one batch per round trip
     EXPECT_EQ(link.client.state, EStatePlaying);
-    EXPECT_EQ(link.clientHost.entities.Count(), 5);
+    EXPECT_EQ(link.clientHost.entities.Count(), 6);
+    EXPECT_NE(link.client.GetHost().FindNetEntity(5), nullptr);
+    EXPECT_EQ(link.client.GetHost().FindNetEntity(6), nullptr);
     // Record 0 holds their snapshots: the first world frame updates nothing.
     link.server.serverFrameRate = 1000;
     link.client.BuildClientFrame();
