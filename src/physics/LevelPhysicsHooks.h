@@ -2,8 +2,7 @@
 
 #include "world/PhysicsHooks.h"
 
-// The World's road to the level physics. The program installs it at
-// start-up with the engine link: gPhysicsHooks = LevelPhysicsHooks::Get().
+// The World's road to the level physics (installed by InstallPhysicsLink).
 // Calls that need entity physics objects answer "none" until that module
 // is installed (PhysicsObjectHooks).
 class LevelPhysicsHooks : public PhysicsHooks {

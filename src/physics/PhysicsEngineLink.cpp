@@ -1,5 +1,6 @@
 #include "physics/PhysicsEngineLink.h"
 
+#include "physics/LevelPhysicsHooks.h"
 #include "physics/PhysicsEngine.h"
 
 PhysicsEngineLink* PhysicsEngineLink::Get()
@@ -33,4 +34,10 @@ void PhysicsEngineLink::Tick(PhysicsEngine* engine, float step, bool skipObjectU
 {
     if (engine)
         engine->Tick(step, skipObjectUpdate);
+}
+
+void InstallPhysicsLink()
+{
+    gPhysicsLink = PhysicsEngineLink::Get();
+    gPhysicsHooks = LevelPhysicsHooks::Get();
 }

@@ -2,8 +2,7 @@
 
 #include "engine/PhysicsLink.h"
 
-// The physics module's side of the Engine's road to physics. The program
-// installs it at start-up: gPhysicsLink = PhysicsEngineLink::Get().
+// The physics module's side of the Engine's road to physics.
 class PhysicsEngineLink : public PhysicsLink {
 public:
     static PhysicsEngineLink* Get();
@@ -19,3 +18,7 @@ public:
 private:
     PhysicsEngine* current = nullptr;
 };
+
+// Joins the physics module to the program: the Engine's link and the World's
+// hooks. The server's main calls it before start-up.
+void InstallPhysicsLink();

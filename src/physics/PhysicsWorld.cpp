@@ -120,6 +120,8 @@ void PhysicsWorld::Release()
 void PhysicsWorld::BuildLevelPhysics(bool haveNetwork)
 {
     Release();
+    // The cache folder's parent too: a data tree without loose map files has none.
+    gFileSystem.MakeDirectory("../Data/Maps");
     gFileSystem.MakeDirectory("../Data/Maps/MOPPCode");
     Level->SetOwnerWorld(Owner);
     if (Owner) {
