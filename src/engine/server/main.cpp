@@ -1,9 +1,12 @@
 #include "engine/ServerProgram.h"
 #include "net/NetEngineLink.h"
+#include "physics/PhysicsEngineLink.h"
 
 int main(int argc, char** argv)
 {
-    // The network module sits above the Engine; it joins the program here.
+    // The network and physics modules sit above the Engine; they join the
+    // program here.
     InstallNetLink();
+    InstallPhysicsLink();
     return ServerMain(argc, argv);
 }
