@@ -60,6 +60,14 @@ TEST_F(ServerControlTest, ConfigurationDefaultsAndClamps)
     NetPeer q(h, NetAddress());
     EXPECT_EQ(q.serverFrameRate, 30);
     EXPECT_EQ(q.maxPlayerActionsPassed, 1);
+    // Missing or not positive: the default, never a divisor of zero.
+    for (std::map<std::string, int> cfg : {std::map<std::string, int>{}, {{"NetcodeServerFramerate", -5}}}) {
+        h.cfg = cfg;
+        NetPeer r(h, NetAddress());
+        EXPECT_EQ(r.serverFrameRate, 25);
+        r.state = EStatePlaying;
+        EXPECT_TRUE(r.BuildServerFrame(h.now + 1000));
+    }
 }
 
 TEST_F(ServerControlTest, OpenSendsTheMapAndWaitsLonger)
