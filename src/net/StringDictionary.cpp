@@ -4,6 +4,8 @@
 
 namespace {
 
+const size_t kMaxIds = 65536;
+
 std::string Key(const String& text)
 {
     return text.c_str() ? std::string(text.c_str()) : std::string();
@@ -24,6 +26,11 @@ void StringDictionary::Write(NetMessage& msg, const String& text)
         }
     } else {
         // New, or below the boundary with its text in no confirmed frame.
+        // Every 16-bit id given: another would stand for two texts.
+        if (order.size() >= kMaxIds) {
+            msg.SetError();
+            return;
+        }
         id = nextId++;
         ids[key] = id;
         order.push_back(key);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "NetTestUtil.h"
 #include "net/PhysicsParamDictionary.h"
 #include "net/ServerInfo.h"
@@ -83,6 +85,26 @@ TEST(StringDictionary, UnresolvableReferencesAreRejected)
     Load(msg, {3, 0, 'x', 'y'}); // text without its terminator
     d.Read(msg);
     EXPECT_TRUE(msg.HasError());
+}
+
+TEST(StringDictionary, IdsNeverWrap)
+{
+    StringDictionary d;
+    NetMessage msg(16);
+    for (int i = 0; i < 65536; ++i) {
+        msg.Rewind();
+        d.Write(msg, String(std::to_string(i).c_str()));
+    }
+    EXPECT_FALSE(msg.HasError());
+    EXPECT_EQ(d.nextId, 0); // all 65536 ids given
+    msg.Rewind();
+    d.Write(msg, String("one more"));
+    EXPECT_TRUE(msg.HasError());
+    msg.ClearError();
+    msg.Rewind();
+    d.Write(msg, String("7")); // known texts still go
+    EXPECT_FALSE(msg.HasError());
+    EXPECT_EQ(Written(msg), (ByteList{7, 0, '7', 0}));
 }
 
 TEST(StringDictionary, RollBackForgetsUnsentIds)
