@@ -102,6 +102,35 @@ bool IsFiniteVector(const btVector3& v)
 
 KitMoppCode::KitMoppCode() = default;
 
+bool KitMoppCode::HasConsistentShape(int nodes) const
+{
+    // Every internal node covers itself and its two child subtrees exactly,
+    // and the root covers the whole array; walks then stay inside it.
+    std::vector<std::pair<int, int>> pending; // (node, size it must have)
+    pending.emplace_back(0, nodes);
+    while (!pending.empty()) {
+        auto [i, size] = pending.back();
+        pending.pop_back();
+        if (i < 0 || size < 1 || i + size > nodes)
+            return false;
+        const btQuantizedBvhNode& n = m_quantizedContiguousNodes[i];
+        if (n.isLeafNode()) {
+            if (size != 1)
+                return false;
+            continue;
+        }
+        if (-static_cast<int64_t>(n.m_escapeIndexOrTriangleIndex) != size || size < 3)
+            return false;
+        const btQuantizedBvhNode& left = m_quantizedContiguousNodes[i + 1];
+        int64_t leftSize = left.isLeafNode() ? 1 : -static_cast<int64_t>(left.m_escapeIndexOrTriangleIndex);
+        if (leftSize < 1 || leftSize > size - 2)
+            return false;
+        pending.emplace_back(i + 1, static_cast<int>(leftSize));
+        pending.emplace_back(i + 1 + static_cast<int>(leftSize), size - 1 - static_cast<int>(leftSize));
+    }
+    return true;
+}
+
 void KitMoppCode::Build(btStridingMeshInterface* mesh)
 {
     btVector3 aabbMin, aabbMax;
@@ -185,7 +214,7 @@ bool KitMoppCode::FromBlob(const uint8_t* data, size_t size, uint32_t triangleCo
                 return false;
         } else {
             // Escape indices skip whole subtrees and must land inside the array.
-            int escape = n.getEscapeIndex();
+            int64_t escape = -static_cast<int64_t>(n.m_escapeIndexOrTriangleIndex);
             if (escape < 2 || escape > nodes - i)
                 return false;
         }
@@ -195,6 +224,8 @@ bool KitMoppCode::FromBlob(const uint8_t* data, size_t size, uint32_t triangleCo
     blankSubtree.m_subtreeSize = 0;
     for (int k = 0; k < 3; ++k)
         blankSubtree.m_quantizedAabbMin[k] = blankSubtree.m_quantizedAabbMax[k] = 0;
+    if (!HasConsistentShape(nodes))
+        return false;
     m_SubtreeHeaders.resize(static_cast<int>(subtreeCount), blankSubtree);
     for (int i = 0; i < static_cast<int>(subtreeCount); ++i) {
         btBvhSubtreeInfo& s = m_SubtreeHeaders[i];

@@ -29,6 +29,10 @@ public:
     void GetOffset(float out[4]) const;
     int GetNodeCount() const { return m_curNodeIndex; }
 
+private:
+    bool HasConsistentShape(int nodes) const;
+
+public:
     static constexpr uint32_t kMagic = 0x4250504Du; // "MPPB"
     static constexpr uint32_t kVersion = 1;
 };
