@@ -187,7 +187,7 @@ bool PreInit()
         printf("levels not registered\n");
 
     Array<String> packs;
-    gFileSystem.FindFiles("../Data/*.dhm", packs, 2);
+    gFileSystem.FindFiles("../Data/*.dhm", packs, kFindFiles);
     for (int i = 0; i < packs.Count(); ++i) {
         String path = String("../data/") + packs.At(i);
         MountPack(gFileSystem, path.c_str(), "../data/");
