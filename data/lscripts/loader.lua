@@ -41,12 +41,6 @@ function Game:LoadLevel(name)
         WORLD.Release()
         WORLD.LoadMap("../Data/Levels/" .. level .. "/" .. level .. ".mpk", name)
         WORLD.Init()
-        local meshes = {}
-        for index, meshName in pairs(WORLD.GetEntityList(1)) do
-            table.insert(meshes, meshName)
-        end
-        table.sort(meshes)
-        MsgBox("Level " .. name .. " world meshes: " .. table.concat(meshes, ", "))
     end
     Say("Map " .. name .. " (" .. tostring(Cfg.GameMode) .. ")")
 end

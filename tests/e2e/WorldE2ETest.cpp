@@ -7,6 +7,18 @@ namespace {
 TEST(WorldE2E, DemoLevelLoadsItsWorldMeshesAndKeepsRunning)
 {
     ServerProcess server;
+    server.AppendToLoader(R"(
+local loadLevel = Game.LoadLevel
+function Game:LoadLevel(name)
+    loadLevel(self, name)
+    local meshes = {}
+    for index, meshName in pairs(WORLD.GetEntityList(1)) do
+        table.insert(meshes, meshName)
+    end
+    table.sort(meshes)
+    MsgBox("Level " .. name .. " world meshes: " .. table.concat(meshes, ", "))
+end
+)");
     server.Start();
     // The level's own meshes, sorted; zones, portals, anti-portals and fog
     // volumes are not among them.
