@@ -219,6 +219,16 @@ TEST_F(EngineFixture, TickRunsAStepOnlyWhenMoreThanAnIntervalAccumulated)
     EXPECT_FLOAT_EQ(engine->lastStep, static_cast<float>(step));
 }
 
+TEST_F(EngineFixture, StepsInTheWaitingStateAreCut)
+{
+    engine->state = 2;
+    engine->running = 0;
+    engine->Tick(false); // starts the frame timer
+    usleep(40000);
+    engine->Tick(false);
+    EXPECT_FLOAT_EQ(engine->lastStep, static_cast<float>(1.0 / 29.0));
+}
+
 TEST_F(EngineFixture, GameTicksScriptsOnlyOnceInitialised)
 {
     engine->state = Engine::StateDedicatedServer;
