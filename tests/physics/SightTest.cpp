@@ -3,6 +3,9 @@
 #include "physics/PhysicsObjectHooks.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/HavokWorld.h"
+#include "world/Portal.h"
+#include "world/World.h"
+#include "world/Zone.h"
 
 #include "PhysicsTestUtil.h"
 
@@ -85,4 +88,50 @@ TEST_F(SightTest, RangeConeAndObstacles)
     EXPECT_FALSE(pw->SeesEntity(viewer, side));
     int stranger = 0;
     EXPECT_FALSE(pw->SeesEntity(viewer, reinterpret_cast<PhysicsObject*>(&stranger)));
+}
+
+namespace {
+
+Zone* BoxZone(World& world, const Vector3& min, const Vector3& max)
+{
+    Zone* z = new Zone();
+    z->box = AABB(min, max);
+    world.zones.Push(z);
+    return z;
+}
+
+} // namespace
+
+TEST(PortalWalkTest, PathsGoThroughCrossedPortalsOnly)
+{
+    PhysicsEngine engine;
+    World world;
+    Zone* a = BoxZone(world, Vector3(-10, -10, -10), Vector3(0, 10, 10));
+    Zone* b = BoxZone(world, Vector3(0, -10, -10), Vector3(10, 10, 10));
+    BoxZone(world, Vector3(20, -10, -10), Vector3(30, 10, 10));
+    Portal* door = new Portal();
+    door->outline.count = 4;
+    door->outline.vertices[0] = Vector3(0, -5, -5);
+    door->outline.vertices[1] = Vector3(0, 5, -5);
+    door->outline.vertices[2] = Vector3(0, 5, 5);
+    door->outline.vertices[3] = Vector3(0, -5, 5);
+    door->zones.Push(a);
+    door->zones.Push(b);
+    a->portals.Push(door);
+    b->portals.Push(door);
+    world.portals.Push(door);
+    PhysicsWorld* pw = engine.CreateWorld(&world, 5.0f, 0.3f);
+
+    EXPECT_EQ(world.FindZoneAt(Vector3(-5, 0, 0)), 0);
+    door->mark = 7;
+    EXPECT_EQ(pw->ClearPortalMarks(), 7);
+    EXPECT_TRUE(pw->PortalPathExists(Vector3(-5, 0, 0), Vector3(5, 0, 0), 0, 1));
+    EXPECT_EQ(door->mark, 1);
+    pw->SetPortalMarks(0);
+    // The line passes the doorway's plane above its outline.
+    EXPECT_FALSE(pw->PortalPathExists(Vector3(-5, 0, 0), Vector3(5, 20, 0), 0, 1));
+    pw->SetPortalMarks(0);
+    EXPECT_FALSE(pw->PortalPathExists(Vector3(-5, 0, 0), Vector3(25, 0, 0), 0, 2));
+    EXPECT_TRUE(pw->PortalPathExists(Vector3(-5, 0, 0), Vector3(-6, 0, 0), 0, 0));
+    delete pw;
 }
