@@ -2,6 +2,7 @@
 
 #include "core/SaveToken.h"
 #include "core/StreamValue.h"
+#include "engine/Engine.h"
 #include "fs/FileSystem.h"
 #include "physics/ActiveMeshesDeactivator.h"
 #include "physics/DeathZoneBorder.h"
@@ -110,7 +111,11 @@ bool HavokWorld::Step(float dt)
         kitWorld->Step(subDt);
         Objects().AfterSubStep(*this, subDt, msPerStep);
     }
-    AfterStep();
+    // A client play state drops the removals instead.
+    if (gEngine && gEngine->state == 5)
+        pendingRemovals.Reset(0);
+    else
+        AfterStep();
     Objects().AfterSubSteps(*this, dt);
     Objects().InterpolateRagdolls(*this, stepAccumulator);
     deactivator->Update(dt);

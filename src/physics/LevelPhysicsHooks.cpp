@@ -1,5 +1,6 @@
 #include "physics/LevelPhysicsHooks.h"
 
+#include "engine/Engine.h"
 #include "physics/HavokWorld.h"
 #include "physics/KitBody.h"
 #include "physics/PhysicsEngine.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-PhysicsEngine* Engine()
+PhysicsEngine* CurrentEngine()
 {
     return PhysicsEngineLink::Get()->GetEngine();
 }
@@ -40,7 +41,7 @@ LevelPhysicsHooks* LevelPhysicsHooks::Get()
 
 bool LevelPhysicsHooks::HasPhysicsEngine()
 {
-    return Engine() != nullptr;
+    return CurrentEngine() != nullptr;
 }
 
 PhysicsObject* LevelPhysicsHooks::CreatePhysicsObject(World*, Entity*, const Vector3&, const Quaternion&, int, float,
@@ -97,7 +98,7 @@ void LevelPhysicsHooks::RemoveMesh(PhysicsWorld* physicsWorld, WorldMesh* mesh)
 
 PhysicsWorld* LevelPhysicsHooks::CreatePhysicsWorld(World* world, float deactivatorA, float deactivatorB)
 {
-    PhysicsEngine* engine = Engine();
+    PhysicsEngine* engine = CurrentEngine();
     return engine ? engine->CreateWorld(world, deactivatorA, deactivatorB) : nullptr;
 }
 
@@ -123,7 +124,7 @@ bool LevelPhysicsHooks::BuildLevelPhysics(PhysicsWorld* physicsWorld)
 {
     if (!physicsWorld)
         return false;
-    physicsWorld->BuildLevelPhysics(true);
+    physicsWorld->BuildLevelPhysics(gEngine && gEngine->netManager);
     return true;
 }
 
@@ -135,13 +136,13 @@ void LevelPhysicsHooks::StartPhysicsWorld(PhysicsWorld* physicsWorld, bool keepA
 
 void LevelPhysicsHooks::SetStepsPerSecond(int steps)
 {
-    if (PhysicsEngine* engine = Engine())
+    if (PhysicsEngine* engine = CurrentEngine())
         engine->StepsPerSecond = steps;
 }
 
 void LevelPhysicsHooks::ApplyTweaks()
 {
-    if (PhysicsEngine* engine = Engine())
+    if (PhysicsEngine* engine = CurrentEngine())
         engine->ApplyTweaks();
 }
 

@@ -1,6 +1,8 @@
 #include "physics/PhysicsWorld.h"
 
+#include "engine/Engine.h"
 #include "fs/FileSystem.h"
+#include "net/NetManager.h"
 #include "physics/DebrisDeactivationListener.h"
 #include "physics/FirstHitCollector.h"
 #include "physics/FixedGeometryTraceCollector.h"
@@ -70,6 +72,11 @@ bool PhysicsWorld::Step(float dt)
 {
     if (Paused)
         return false;
+    // System state 2 steps by the frame's own length.
+    if (gEngine && gEngine->state == 2) {
+        Level->StepVariant(dt, gEngine->running != 0);
+        return true;
+    }
     return Level->Step(dt);
 }
 
@@ -180,7 +187,9 @@ void PhysicsWorld::AddLevelMesh(WorldMesh* mesh, float friction, float restituti
         PhysicsObject* object = Objects().CreateMeshPhysicsObject(*this, mesh, c.objectKind, 3);
         if (object) {
             Objects().SetMaterial(object, friction, restitution);
-            Objects().ScaleMass(object, GetMeshMassFactor(name));
+            // A network client takes the masses as they come.
+            bool client = gEngine && gEngine->netManager && !gEngine->netManager->IsServer();
+            Objects().ScaleMass(object, client ? 1.0f : GetMeshMassFactor(name));
         }
         if (c.debris) {
             if (object)
