@@ -1,6 +1,5 @@
 #include "physics/HavokWorld.h"
 
-#include "core/SaveToken.h"
 #include "core/StreamValue.h"
 #include "engine/Engine.h"
 #include "fs/FileSystem.h"
@@ -9,12 +8,10 @@
 #include "physics/DebrisDeactivationListener.h"
 #include "physics/KitBody.h"
 #include "physics/KitMoppCode.h"
-#include "physics/KitRayCollector.h"
 #include "physics/KitShape.h"
 #include "physics/KitWorld.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsObjectHooks.h"
-#include "physics/TraceResult.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
@@ -25,7 +22,6 @@
 
 namespace {
 
-const uint16_t kHavokWorldToken = 24144;
 const char* const kMoppDirectory = "../Data/Maps/MOPPCode/";
 const int kMaxDueSubSteps = 15;
 
