@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "fs/FileSystem.h"
 #include "physics/ActiveMeshesDeactivator.h"
+#include "physics/BreakableConstraintListener.h"
 #include "physics/DeathZoneBorder.h"
 #include "physics/DebrisDeactivationListener.h"
 #include "physics/KitBody.h"
@@ -51,6 +52,8 @@ HavokWorld::HavokWorld(PhysicsEngine* engine_, float deactivationPeriod, float m
     info.gravity = Vector3(0.0f, -engine->tuning.globalData.Gravity, 0.0f);
     kitWorld = new KitWorld(info);
     kitWorld->GetFilter().DisableLevelPairs();
+    breakableListener = new BreakableConstraintListener();
+    kitWorld->SetConstraintListener(breakableListener);
     border = new DeathZoneBorder(this);
     kitWorld->SetBorderListener(border);
     deactivator = new ActiveMeshesDeactivator(deactivationPeriod, minimumMovementSq);
@@ -80,6 +83,8 @@ HavokWorld::~HavokWorld()
     for (int i = 0; i < levelBodies.Count(); ++i)
         delete levelBodies[i];
     levelBodies.Reset(0);
+    kitWorld->SetConstraintListener(nullptr);
+    delete breakableListener;
     delete debrisListener;
     kitWorld->SetBorderListener(nullptr);
     delete border;

@@ -25,6 +25,7 @@ class Stream;
 class DeathZoneBorder;
 class ActiveMeshesDeactivator;
 class DebrisDeactivationListener;
+class BreakableConstraintListener;
 struct TraceResult;
 
 // The level's physics world: the kit world with its filter, border and
@@ -127,6 +128,7 @@ private:
     PhysicsEngine* engine;
     World* ownerWorld = nullptr;
     KitWorld* kitWorld;
+    BreakableConstraintListener* breakableListener;
     DeathZoneBorder* border;
     ActiveMeshesDeactivator* deactivator;
     DebrisDeactivationListener* debrisListener;

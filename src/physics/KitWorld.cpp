@@ -4,6 +4,7 @@
 #include "physics/KitBody.h"
 #include "physics/KitBorderListener.h"
 #include "physics/KitCollisionListener.h"
+#include "physics/KitConstraint.h"
 #include "physics/KitContactEvent.h"
 #include "physics/KitPhantomListener.h"
 #include "physics/KitRayCollector.h"
@@ -90,6 +91,8 @@ KitWorld::KitWorld(const KitWorldInfo& info) : borderExtent(info.broadphaseHalfE
 
 KitWorld::~KitWorld()
 {
+    while (!constraints.empty())
+        RemoveConstraint(constraints.back());
     while (!bodies.empty())
         RemoveBody(bodies.back());
 }
@@ -126,6 +129,13 @@ void KitWorld::RemoveBody(KitBody* body)
 {
     if (!body || body->world != this)
         return;
+    // A body leaves with its joints.
+    std::vector<KitConstraint*> joined;
+    for (KitConstraint* c : constraints)
+        if (c->GetBodyA() == body || c->GetBodyB() == body)
+            joined.push_back(c);
+    for (KitConstraint* c : joined)
+        RemoveConstraint(c);
     world->removeRigidBody(body->GetNative());
     body->world = nullptr;
     bodies.erase(std::find(bodies.begin(), bodies.end(), body));
@@ -176,6 +186,40 @@ void KitWorld::Step(float dt)
     ReportPhantoms();
     ReportBorder();
     ReportActivation();
+    ReportBrokenConstraints();
+}
+
+void KitWorld::AddConstraint(KitConstraint* constraint)
+{
+    if (!constraint || constraint->world)
+        return;
+    constraint->world = this;
+    constraints.push_back(constraint);
+    // Joined bodies do not collide with each other.
+    world->addConstraint(constraint->GetNative(), true);
+}
+
+void KitWorld::RemoveConstraint(KitConstraint* constraint)
+{
+    if (!constraint || constraint->world != this)
+        return;
+    world->removeConstraint(constraint->GetNative());
+    constraint->world = nullptr;
+    constraints.erase(std::find(constraints.begin(), constraints.end(), constraint));
+}
+
+void KitWorld::ReportBrokenConstraints()
+{
+    std::vector<KitConstraint*> broken;
+    for (KitConstraint* c : constraints)
+        if (c->IsBroken() && !c->reportedBroken) {
+            c->reportedBroken = true;
+            broken.push_back(c);
+        }
+    if (constraintListener)
+        for (KitConstraint* c : broken)
+            if (std::find(constraints.begin(), constraints.end(), c) != constraints.end())
+                constraintListener->ConstraintBroken(c);
 }
 
 namespace {

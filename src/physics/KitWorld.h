@@ -14,6 +14,8 @@ class btSequentialImpulseConstraintSolver;
 class KitBody;
 class KitRayCollector;
 class KitBorderListener;
+class KitConstraint;
+class KitConstraintListener;
 class KitWorldFilterCallback;
 struct btCollisionAlgorithmCreateFunc;
 
@@ -47,6 +49,13 @@ public:
     void RemoveBody(KitBody* body);
     const std::vector<KitBody*>& GetBodies() const { return bodies; }
 
+    // Joints between bodies in this world (not owned).
+    void AddConstraint(KitConstraint* constraint);
+    void RemoveConstraint(KitConstraint* constraint);
+    const std::vector<KitConstraint*>& GetConstraints() const { return constraints; }
+    // Told once when a breakable joint gives way; not owned.
+    void SetConstraintListener(KitConstraintListener* listener) { constraintListener = listener; }
+
     KitGroupFilter& GetFilter() { return filter; }
     // Re-reads the body's filter info after a change.
     void UpdateCollisionFilterOnBody(KitBody* body);
@@ -73,6 +82,7 @@ private:
     void ReportPhantoms();
     void ReportBorder();
     void ReportActivation();
+    void ReportBrokenConstraints();
     void DropFromPhantoms(KitBody* body);
 
     KitGroupFilter filter;
@@ -85,6 +95,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<KitBody*> bodies;
     std::vector<KitBody*> phantoms;
+    std::vector<KitConstraint*> constraints;
+    KitConstraintListener* constraintListener = nullptr;
     KitBorderListener* borderListener = nullptr;
     float borderExtent;
     float lowFrequencyPeriod = 10.0f;

@@ -5,6 +5,7 @@
 class Entity;
 class HavokWorld;
 class KitBody;
+class KitConstraint;
 class PhysicsObject;
 class PhysicsWorld;
 class WorldMesh;
@@ -87,6 +88,12 @@ public:
     {
         (void)model, (void)body, (void)joint;
         return false;
+    }
+    // The joints of the entity's ragdoll that a joint of its ragdoll joins;
+    // both stay -1 without a ragdoll.
+    virtual void GetConstraintJoints(Entity* entity, KitConstraint* constraint, int& a, int& b)
+    {
+        (void)entity, (void)constraint, (void)a, (void)b;
     }
     virtual bool SaveObject(PhysicsObject* object, Stream& stream) { (void)object, (void)stream; return false; }
     virtual bool LoadObject(PhysicsObject* object, Stream& stream) { (void)object, (void)stream; return false; }

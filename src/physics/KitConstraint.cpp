@@ -1,0 +1,193 @@
+#include "physics/KitConstraint.h"
+
+#include "physics/KitBody.h"
+#include "physics/KitWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+
+namespace {
+
+btVector3 ToKit(const Vector3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+
+// The world's fixed body for joints that hold one body in place.
+btRigidBody& FixedBody()
+{
+    return btTypedConstraint::getFixedBody();
+}
+
+btRigidBody& NativeOf(KitBody* body)
+{
+    return body ? *body->GetNative() : FixedBody();
+}
+
+// A frame at a world point whose x axis is the given world axis, in the
+// body's local space.
+btTransform LocalFrame(KitBody* body, const btVector3& pivot, const btVector3& axis)
+{
+    btVector3 x = axis.normalized();
+    btVector3 y, z;
+    btPlaneSpace1(x, y, z);
+    btTransform world;
+    world.setBasis(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()));
+    world.setOrigin(pivot);
+    if (!body)
+        return world;
+    return body->GetNative()->getWorldTransform().inverse() * world;
+}
+
+// Keeps |pB - pA| at a fixed length: one solver row along the line between
+// the two points.
+class StiffSpringConstraint : public btTypedConstraint {
+public:
+    StiffSpringConstraint(btRigidBody& a, btRigidBody& b, const btVector3& localA, const btVector3& localB, float length)
+        : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b), localA(localA), localB(localB), length(length)
+    {
+    }
+
+    void getInfo1(btConstraintInfo1* info) override
+    {
+        info->m_numConstraintRows = 1;
+        info->nub = 5;
+    }
+
+    void getInfo2(btConstraintInfo2* info) override
+    {
+        const btTransform& ta = m_rbA.getCenterOfMassTransform();
+        const btTransform& tb = m_rbB.getCenterOfMassTransform();
+        btVector3 ra = ta.getBasis() * localA;
+        btVector3 rb = tb.getBasis() * localB;
+        btVector3 d = (tb.getOrigin() + rb) - (ta.getOrigin() + ra);
+        btScalar len = d.length();
+        btVector3 n = len > SIMD_EPSILON ? d / len : btVector3(1, 0, 0);
+        btVector3 angularA = ra.cross(n);
+        btVector3 angularB = rb.cross(n);
+        for (int k = 0; k < 3; ++k) {
+            info->m_J1linearAxis[k] = n[k];
+            info->m_J1angularAxis[k] = angularA[k];
+            if (info->m_J2linearAxis)
+                info->m_J2linearAxis[k] = -n[k];
+            info->m_J2angularAxis[k] = -angularB[k];
+        }
+        info->m_constraintError[0] = info->fps * info->erp * (len - length);
+    }
+
+    void setParam(int, btScalar, int) override {}
+    btScalar getParam(int, int) const override { return 0; }
+
+private:
+    // Pivots relative to the centres of mass.
+    btVector3 localA;
+    btVector3 localB;
+    btScalar length;
+};
+
+btVector3 LocalPoint(btRigidBody& body, const btVector3& world)
+{
+    return body.getCenterOfMassTransform().inverse() * world;
+}
+
+} // namespace
+
+KitConstraint::KitConstraint(btTypedConstraint* c, KitBody* a, KitBody* b) : constraint(c), bodyA(a), bodyB(b) {}
+
+KitConstraint::~KitConstraint()
+{
+    if (world)
+        world->RemoveConstraint(this);
+    delete constraint;
+}
+
+KitConstraint* KitConstraint::CreateBallAndSocket(KitBody* a, KitBody* b, const Vector3& pivot)
+{
+    if (!a)
+        return nullptr;
+    btRigidBody& ra = NativeOf(a);
+    btRigidBody& rb = NativeOf(b);
+    btVector3 p = ToKit(pivot);
+    auto* c = new btPoint2PointConstraint(ra, rb, LocalPoint(ra, p), b ? LocalPoint(rb, p) : p);
+    return new KitConstraint(c, a, b);
+}
+
+KitConstraint* KitConstraint::CreateStiffSpring(KitBody* a, KitBody* b, const Vector3& pivotA, const Vector3& pivotB,
+                                                float length)
+{
+    if (!a)
+        return nullptr;
+    btRigidBody& ra = NativeOf(a);
+    btRigidBody& rb = NativeOf(b);
+    auto* c = new StiffSpringConstraint(ra, rb, ra.getCenterOfMassTransform().getBasis().transpose() *
+                                                    (ToKit(pivotA) - ra.getCenterOfMassPosition()),
+                                        rb.getCenterOfMassTransform().getBasis().transpose() *
+                                            (ToKit(pivotB) - rb.getCenterOfMassPosition()),
+                                        length);
+    return new KitConstraint(c, a, b);
+}
+
+KitConstraint* KitConstraint::CreateHinge(KitBody* a, KitBody* b, const Vector3& pivot, const Vector3& axis,
+                                          float minAngle, float maxAngle)
+{
+    if (!a)
+        return nullptr;
+    btVector3 p = ToKit(pivot), ax = ToKit(axis);
+    // The hinge turns about the frames' z axes.
+    // The hinge turns about its frames' z axes.
+    btVector3 zz = ax.normalized(), xx, yy;
+    btPlaneSpace1(zz, xx, yy);
+    auto frame = [&](KitBody* body) {
+        btTransform w;
+        w.setBasis(btMatrix3x3(xx.x(), yy.x(), zz.x(), xx.y(), yy.y(), zz.y(), xx.z(), yy.z(), zz.z()));
+        w.setOrigin(p);
+        return body ? body->GetNative()->getWorldTransform().inverse() * w : w;
+    };
+    auto* c = new btHingeConstraint(NativeOf(a), NativeOf(b), frame(a), frame(b));
+    if (minAngle <= maxAngle)
+        c->setLimit(minAngle, maxAngle);
+    return new KitConstraint(c, a, b);
+}
+
+KitConstraint* KitConstraint::CreatePrismatic(KitBody* a, KitBody* b, const Vector3& pivot, const Vector3& axis,
+                                              float minDistance, float maxDistance)
+{
+    if (!a)
+        return nullptr;
+    btVector3 p = ToKit(pivot), ax = ToKit(axis);
+    auto* c = new btSliderConstraint(NativeOf(a), NativeOf(b), LocalFrame(a, p, ax), LocalFrame(b, p, ax), true);
+    if (minDistance <= maxDistance) {
+        c->setLowerLinLimit(minDistance);
+        c->setUpperLinLimit(maxDistance);
+    } else {
+        // Free along the axis: lower above upper.
+        c->setLowerLinLimit(1.0f);
+        c->setUpperLinLimit(-1.0f);
+    }
+    c->setLowerAngLimit(0.0f);
+    c->setUpperAngLimit(0.0f);
+    return new KitConstraint(c, a, b);
+}
+
+KitConstraint* KitConstraint::CreateRagdoll(KitBody* a, KitBody* b, const Vector3& pivot, const Vector3& twistAxis,
+                                            float coneAngle, float twistAngle)
+{
+    if (!a)
+        return nullptr;
+    btVector3 p = ToKit(pivot), ax = ToKit(twistAxis);
+    auto* c = new btConeTwistConstraint(NativeOf(a), NativeOf(b), LocalFrame(a, p, ax), LocalFrame(b, p, ax));
+    c->setLimit(coneAngle, coneAngle, twistAngle);
+    return new KitConstraint(c, a, b);
+}
+
+void KitConstraint::SetBreakingThreshold(float impulse)
+{
+    threshold = impulse;
+    constraint->setBreakingImpulseThreshold(impulse > 0.0f ? impulse : SIMD_INFINITY);
+}
+
+bool KitConstraint::IsBroken() const
+{
+    return !constraint->isEnabled();
+}
