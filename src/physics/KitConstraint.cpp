@@ -25,19 +25,28 @@ btRigidBody& NativeOf(KitBody* body)
     return body ? *body->GetNative() : FixedBody();
 }
 
-// A frame at a world point whose x axis is the given world axis, in the
-// body's local space.
-btTransform LocalFrame(KitBody* body, const btVector3& pivot, const btVector3& axis)
+// A frame at a world point with the given world axis as its column
+// `along` (0 = x, 2 = z), in the body's local space (world space for none).
+btTransform LocalFrame(KitBody* body, const btVector3& pivot, const btVector3& axis, int along)
 {
-    btVector3 x = axis.normalized();
-    btVector3 y, z;
-    btPlaneSpace1(x, y, z);
+    btVector3 columns[3];
+    columns[along] = axis.normalized();
+    btPlaneSpace1(columns[along], columns[(along + 1) % 3], columns[(along + 2) % 3]);
     btTransform world;
-    world.setBasis(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()));
+    world.setBasis(btMatrix3x3(columns[0].x(), columns[1].x(), columns[2].x(), columns[0].y(), columns[1].y(),
+                               columns[2].y(), columns[0].z(), columns[1].z(), columns[2].z()));
     world.setOrigin(pivot);
     if (!body)
         return world;
     return body->GetNative()->getWorldTransform().inverse() * world;
+}
+
+// A joint of type T built from the two bodies' frames at the pivot.
+template <class T, class... Extra>
+T* MakeFramed(KitBody* a, KitBody* b, const Vector3& pivot, const Vector3& axis, int along, Extra... extra)
+{
+    btVector3 p = ToKit(pivot), ax = ToKit(axis);
+    return new T(NativeOf(a), NativeOf(b), LocalFrame(a, p, ax, along), LocalFrame(b, p, ax, along), extra...);
 }
 
 // Keeps |pB - pA| at a fixed length: one solver row along the line between
@@ -133,18 +142,8 @@ KitConstraint* KitConstraint::CreateHinge(KitBody* a, KitBody* b, const Vector3&
 {
     if (!a)
         return nullptr;
-    btVector3 p = ToKit(pivot), ax = ToKit(axis);
-    // The hinge turns about the frames' z axes.
     // The hinge turns about its frames' z axes.
-    btVector3 zz = ax.normalized(), xx, yy;
-    btPlaneSpace1(zz, xx, yy);
-    auto frame = [&](KitBody* body) {
-        btTransform w;
-        w.setBasis(btMatrix3x3(xx.x(), yy.x(), zz.x(), xx.y(), yy.y(), zz.y(), xx.z(), yy.z(), zz.z()));
-        w.setOrigin(p);
-        return body ? body->GetNative()->getWorldTransform().inverse() * w : w;
-    };
-    auto* c = new btHingeConstraint(NativeOf(a), NativeOf(b), frame(a), frame(b));
+    auto* c = MakeFramed<btHingeConstraint>(a, b, pivot, axis, 2);
     if (minAngle <= maxAngle)
         c->setLimit(minAngle, maxAngle);
     return new KitConstraint(c, a, b);
@@ -155,8 +154,8 @@ KitConstraint* KitConstraint::CreatePrismatic(KitBody* a, KitBody* b, const Vect
 {
     if (!a)
         return nullptr;
-    btVector3 p = ToKit(pivot), ax = ToKit(axis);
-    auto* c = new btSliderConstraint(NativeOf(a), NativeOf(b), LocalFrame(a, p, ax), LocalFrame(b, p, ax), true);
+    // The slider moves along its frames' x axes.
+    auto* c = MakeFramed<btSliderConstraint>(a, b, pivot, axis, 0, true);
     if (minDistance <= maxDistance) {
         c->setLowerLinLimit(minDistance);
         c->setUpperLinLimit(maxDistance);
@@ -175,8 +174,8 @@ KitConstraint* KitConstraint::CreateRagdoll(KitBody* a, KitBody* b, const Vector
 {
     if (!a)
         return nullptr;
-    btVector3 p = ToKit(pivot), ax = ToKit(twistAxis);
-    auto* c = new btConeTwistConstraint(NativeOf(a), NativeOf(b), LocalFrame(a, p, ax), LocalFrame(b, p, ax));
+    // The cone twists about its frames' x axes.
+    auto* c = MakeFramed<btConeTwistConstraint>(a, b, pivot, twistAxis, 0);
     c->setLimit(coneAngle, coneAngle, twistAngle);
     return new KitConstraint(c, a, b);
 }
