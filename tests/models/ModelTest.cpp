@@ -20,10 +20,9 @@ protected:
         tree.Write("walker.dhmdl", ChainModelFile());
         tree.Write("walker.walk.ani", AnimationFileBytes(0.3f, ThreeKeyTracks()));
     }
-    Model* Create(const char* file, float scale = 1.0f) { return CreateIn(world, file, scale); }
-    static Model* CreateIn(World& w, const char* file, float scale = 1.0f)
+    Model* Create(const char* file, float scale = 1.0f)
     {
-        return static_cast<Model*>(w.CreateEntity(ENTITY_MODEL, file, "", scale, false));
+        return static_cast<Model*>(world.CreateEntity(ENTITY_MODEL, file, "", scale, false));
     }
     // The Model's entity record, with the stream left where LoadEntity starts.
     static void SaveForLoading(Model* m, BufferStream& s)
@@ -307,7 +306,7 @@ TEST_F(ModelTest, TheEntityRecordRoundTrips)
 
     World other;
     HostScope otherHost(&other);
-    Model* b = static_cast<Model*>(other.CreateEntity(ENTITY_MODEL, "walker", "", 1.0f, false));
+    Model* b = CreateForLoading(other, "walker");
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->LoadEntity(s.file));
     EXPECT_EQ(s.file.Tell(), written);
@@ -327,9 +326,45 @@ TEST_F(ModelTest, TheEntityRecordRoundTrips)
 
     // A wrong token is refused before anything is read past it.
     s.file.Seek(0, 0);
-    Model* c = static_cast<Model*>(other.CreateEntity(ENTITY_MODEL, "walker", "", 1.0f, false));
+    Model* c = CreateForLoading(other, "walker");
     EXPECT_FALSE(c->LoadEntity(s.file));
     EXPECT_EQ(s.file.Tell(), 2);
+}
+
+TEST_F(ModelTest, TheWorldsEntityLoaderBringsAModelBackWhole)
+{
+    Model* a = Create("walker", 1.0f);
+    ASSERT_NE(a, nullptr);
+    a->name = String("runner");
+    world.AddEntity(a);
+    const int walk = a->LoadAnim("walk", 1, 2);
+    a->SetAnim(walk, 1, 1.0f, 0.0f, 0);
+    a->mixer[0].time = 0.05f;
+    a->SetPosition(Vector3(0, 0, 4));
+
+    BufferStream s;
+    ASSERT_TRUE(world.SaveEntities(s.file));
+    const int written = s.Written();
+    s.Rewind();
+    World other;
+    HostScope otherHost(&other);
+    ASSERT_TRUE(other.LoadEntities(s.file));
+    EXPECT_EQ(s.file.Tell(), written);
+    Entity* e = other.GetEntityByIndex(a->index);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->type, ENTITY_MODEL);
+    Model* b = static_cast<Model*>(e);
+    EXPECT_EQ(b->name, String("runner"));
+    EXPECT_EQ(b->world, &other);
+    ASSERT_EQ(b->mixer.Count(), 1);
+    EXPECT_EQ(b->mixer[0].animation, b->mesh->GetAnim(2));
+    other.frameCounter = 1;
+    world.frameCounter = 1;
+    // The same pose at the same place.
+    const Matrix4 hip = b->GetJointMatrix(1);
+    EXPECT_EQ(hip.GetTranslation(), a->GetJointMatrix(1).GetTranslation());
+    EXPECT_NEAR(hip.GetTranslation().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(hip.GetTranslation().z, 4.0f, 1e-4f);
 }
 
 TEST_F(ModelTest, ChannelsNamingNoListedAnimationAreDropped)
@@ -351,7 +386,7 @@ TEST_F(ModelTest, ChannelsNamingNoListedAnimationAreDropped)
         s.buffer[indexAt] = bad;
         s.file.Seek(0, 0);
         SkipSpawnHeader(s.file);
-        Model* b = Create("walker");
+        Model* b = CreateForLoading(world, "walker");
         ASSERT_TRUE(b->LoadEntity(s.file));
         EXPECT_EQ(b->mixer.Count(), 0) << int(bad);
         EXPECT_EQ(s.file.Tell(), written);
@@ -372,7 +407,7 @@ TEST_F(ModelTest, SavedChannelsFindTheirAnimationWhereTheLoadingMeshKeepsIt)
     // Another level whose mesh loaded the two in the other order.
     World other;
     HostScope otherHost(&other);
-    Model* b = CreateIn(other, "walker");
+    Model* b = CreateForLoading(other, "walker");
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->LoadAnim("run", 1, -1), 1);
     ASSERT_EQ(b->LoadAnim("walk", 1, -1), 2);
@@ -405,7 +440,7 @@ TEST_F(ModelTest, LoadingIntoAnOccupiedSlotLeavesPlayingModelsOnTheirAnimation)
     SaveForLoading(a, s);
     World other;
     HostScope otherHost(&other);
-    Model* c = CreateIn(other, "walker");
+    Model* c = CreateForLoading(other, "walker");
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->LoadEntity(s.file));
     ASSERT_EQ(c->mixer.Count(), 1);

@@ -3,6 +3,7 @@
 #include "ModelFileWriter.h"
 #include "fs/MemFile.h"
 #include "models/AnimatedMesh.h"
+#include "models/Model.h"
 #include "world/RecordReader.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
@@ -151,6 +152,16 @@ public:
     std::vector<uint8_t> buffer;
     MemFile file;
 };
+
+// A Model made the way the World's saved-entity loader makes one: outside the
+// entity table, which LoadEntity then fills at the saved index.
+inline Model* CreateForLoading(World& w, const char* file, float scale = 1.0f)
+{
+    w.loadingSavedEntities = 1;
+    Entity* e = w.CreateEntity(ENTITY_MODEL, file, "", scale, false);
+    w.loadingSavedEntities = 0;
+    return static_cast<Model*>(e);
+}
 
 // Reads the spawn header the World's loader consumes before LoadEntity.
 inline void SkipSpawnHeader(Stream& stream)

@@ -127,7 +127,7 @@ TEST_F(RagdollLinkTest, SaveRecordsCarryTheRagdollSections)
     EXPECT_EQ(s.buffer[static_cast<size_t>(written) - 1], 0xCD);   // collision groups
     s.Rewind();
     SkipSpawnHeader(s.file);
-    Model* b = Create();
+    Model* b = CreateForLoading(world, "walker", 2.0f);
     ASSERT_TRUE(b->LoadEntity(s.file));
     EXPECT_NE(b->ragdollHolder, nullptr);
 
@@ -144,7 +144,7 @@ TEST_F(RagdollLinkTest, SaveRecordsCarryTheRagdollSections)
     EXPECT_EQ(r.buffer[static_cast<size_t>(r.Written()) - 1], 0xAB);
     r.Rewind();
     SkipSpawnHeader(r.file);
-    Model* c = Create();
+    Model* c = CreateForLoading(world, "walker", 2.0f);
     ASSERT_TRUE(c->LoadEntity(r.file));
     EXPECT_TRUE(c->IsRagdoll());
     EXPECT_EQ(c->mixer[0].animation, c->mesh->GetAnim(0));
