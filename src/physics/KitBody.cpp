@@ -48,11 +48,38 @@ KitBody::KitBody(const KitBodyInfo& info)
     bool isStatic = info.motionType == KIT_MOTION_FIXED;
     float mass = isStatic ? 0.0f : info.mass;
     btVector3 inertia = ToKit(info.inertia);
-    if (!isStatic && inertia.isZero() && shape)
+    if (!isStatic && inertia.isZero() && shape && !info.hasInertiaTensor)
         inertia = ToKit(shape->ComputeInertia(mass));
+    btCollisionShape* native = shape ? shape->GetNative() : nullptr;
+    btTransform frame = btTransform::getIdentity();
+    if (!isStatic && (info.hasInertiaTensor || !ToKit(info.centerOfMass).isZero())) {
+        // The library simulates about the centre of mass on the principal
+        // axes: the shape moves into that frame inside a compound.
+        btMatrix3x3 axes = btMatrix3x3::getIdentity();
+        if (info.hasInertiaTensor) {
+            const float* t = info.inertiaTensor;
+            btMatrix3x3 tensor(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+            tensor.diagonalize(axes, btScalar(0.00001), 20);
+            // tensor = axes * diagonal * axes^T: the axes are its columns.
+            inertia = btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
+        }
+        frame = btTransform(axes, ToKit(info.centerOfMass));
+        offsetShape = new btCompoundShape(false, 1);
+        if (native)
+            offsetShape->addChildShape(frame.inverse(), native);
+        native = offsetShape;
+    }
+    btQuaternion q = frame.getRotation();
+    principal[0] = q.x();
+    principal[1] = q.y();
+    principal[2] = q.z();
+    principal[3] = q.w();
+    principal[4] = frame.getOrigin().x();
+    principal[5] = frame.getOrigin().y();
+    principal[6] = frame.getOrigin().z();
     btTransform start(RotationToKit(info.rotation), ToKit(info.position));
-    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape ? shape->GetNative() : nullptr, inertia);
-    ci.m_startWorldTransform = start;
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, native, inertia);
+    ci.m_startWorldTransform = start * frame;
     ci.m_linearDamping = info.linearDamping;
     ci.m_angularDamping = info.angularDamping;
     ci.m_friction = info.friction;
@@ -74,7 +101,25 @@ KitBody::~KitBody()
     for (KitCollisionListener* l : listeners)
         l->BodyDeleted(this);
     delete body;
+    delete offsetShape;
     delete shape;
+}
+
+btTransform KitBody::BodyTransform() const
+{
+    btTransform frame(btQuaternion(principal[0], principal[1], principal[2], principal[3]),
+                      btVector3(principal[4], principal[5], principal[6]));
+    return body->getWorldTransform() * frame.inverse();
+}
+
+void KitBody::SetBodyTransform(const btTransform& t)
+{
+    btTransform frame(btQuaternion(principal[0], principal[1], principal[2], principal[3]),
+                      btVector3(principal[4], principal[5], principal[6]));
+    body->setWorldTransform(t * frame);
+    body->setInterpolationWorldTransform(t * frame);
+    if (world)
+        world->UpdateBodyBounds(this);
 }
 
 bool KitBody::IsLive(const void* handle)
@@ -139,37 +184,31 @@ void KitBody::SetPinned(bool pinned)
 
 Vector3 KitBody::GetPosition() const
 {
-    return FromKit(body->getWorldTransform().getOrigin());
+    return FromKit(BodyTransform().getOrigin());
 }
 
 void KitBody::SetPosition(const Vector3& p)
 {
-    btTransform t = body->getWorldTransform();
+    btTransform t = BodyTransform();
     t.setOrigin(ToKit(p));
-    body->setWorldTransform(t);
-    body->setInterpolationWorldTransform(t);
-    if (world)
-        world->UpdateBodyBounds(this);
+    SetBodyTransform(t);
 }
 
 Quaternion KitBody::GetRotation() const
 {
-    return RotationFromKit(body->getWorldTransform().getRotation());
+    return RotationFromKit(BodyTransform().getRotation());
 }
 
 void KitBody::SetRotation(const Quaternion& q)
 {
-    btTransform t = body->getWorldTransform();
+    btTransform t = BodyTransform();
     t.setRotation(RotationToKit(q));
-    body->setWorldTransform(t);
-    body->setInterpolationWorldTransform(t);
-    if (world)
-        world->UpdateBodyBounds(this);
+    SetBodyTransform(t);
 }
 
 Vector3 KitBody::RotateToWorld(const Vector3& v) const
 {
-    return FromKit(body->getWorldTransform().getBasis() * ToKit(v));
+    return FromKit(BodyTransform().getBasis() * ToKit(v));
 }
 
 Vector3 KitBody::GetCenterOfMass() const
@@ -219,7 +258,14 @@ void KitBody::SetMass(float mass)
 {
     if (IsFixed() || !(mass > 0.0f))
         return;
-    btVector3 inertia = shape ? ToKit(shape->ComputeInertia(mass)) : btVector3(0, 0, 0);
+    // The inertia scales with the mass; the shape of the distribution stays.
+    float old = GetMass();
+    btVector3 inverse = body->getInvInertiaDiagLocal();
+    btVector3 inertia(0, 0, 0);
+    for (int k = 0; k < 3; ++k)
+        inertia[k] = inverse[k] > 0.0f && old > 0.0f ? mass / (old * inverse[k]) : 0.0f;
+    if (old <= 0.0f && shape)
+        inertia = ToKit(shape->ComputeInertia(mass));
     body->setMassProps(mass, inertia);
     body->updateInertiaTensor();
 }

@@ -7,6 +7,8 @@
 #include "math/Vector3.h"
 
 class btRigidBody;
+class btCompoundShape;
+class btTransform;
 class KitShape;
 class KitWorld;
 class KitCollisionListener;
@@ -37,6 +39,11 @@ struct KitBodyInfo {
     Vector3 position{0.0f, 0.0f, 0.0f};
     Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f}; // engine order (w, x, y, z)
     Vector3 inertia{0.0f, 0.0f, 0.0f};           // diagonal; zero: from the shape
+    // Full inertia tensor (row-major, body frame) used instead of the
+    // diagonal when set, and the centre of mass in the body frame.
+    bool hasInertiaTensor = false;
+    float inertiaTensor[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Vector3 centerOfMass{0.0f, 0.0f, 0.0f};
     float mass = 1.0f;
     float linearDamping = 0.0f;
     float angularDamping = 0.05f;
@@ -138,8 +145,15 @@ public:
 private:
     friend class KitWorld;
 
+    // The body's frame as the library sees it: the centre of mass on the
+    // principal axes. Identity unless an offset or a full tensor was given.
+    btTransform BodyTransform() const;
+    void SetBodyTransform(const btTransform& t);
+
     btRigidBody* body;
     KitShape* shape;
+    btCompoundShape* offsetShape = nullptr;
+    float principal[7] = {0, 0, 0, 1, 0, 0, 0}; // rotation x, y, z, w; origin x, y, z
     KitWorld* world = nullptr;
     uint32_t filterInfo;
     int motionType;

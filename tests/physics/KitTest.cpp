@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include <btBulletDynamicsCommon.h>
+
 TEST(KitGroupFilterTest, LevelTableKeepsTheNamedPairs)
 {
     KitGroupFilter f;
@@ -104,4 +106,42 @@ TEST(KitWorldTest, FloorTraceAndBorder)
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
     delete body;
     EXPECT_TRUE(world.GetBodies().empty());
+}
+
+TEST(KitBodyTest, OffsetCentreOfMassAndFullInertiaTensor)
+{
+    KitBodyInfo info;
+    info.shape = KitShape::CreateBox(Vector3(0.5f, 1.0f, 0.5f));
+    info.position = Vector3(2.0f, 3.0f, 4.0f);
+    info.mass = 4.0f;
+    info.centerOfMass = Vector3(0.0f, -0.5f, 0.0f);
+    info.hasInertiaTensor = true;
+    const float t[9] = {2.0f, 0.5f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 3.0f};
+    for (int i = 0; i < 9; ++i)
+        info.inertiaTensor[i] = t[i];
+    KitBody body(info);
+    // The body keeps its own frame; the library's frame sits at the centre of mass.
+    EXPECT_NEAR(body.GetPosition().y, 3.0f, 1e-5f);
+    EXPECT_NEAR(body.GetCenterOfMass().y, 2.5f, 1e-5f);
+    btMatrix3x3 world = body.GetNative()->getInvInertiaTensorWorld().inverse();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(world[r][c], t[r * 3 + c], 1e-3f) << r << "," << c;
+
+    // Half a turn about z puts the centre of mass above the origin.
+    body.SetRotation(Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(body.GetPosition().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(body.GetPosition().y, 3.0f, 1e-5f);
+    EXPECT_NEAR(body.GetCenterOfMass().y, 3.5f, 1e-5f);
+    Quaternion q = body.GetRotation();
+    EXPECT_NEAR(std::fabs(q.z), 1.0f, 1e-5f);
+
+    // A ray still finds the shape where the body's frame puts it.
+    KitRayHit hit;
+    KitRayCollector ray(Vector3(2.0f, 10.0f, 4.0f), Vector3(2.0f, -10.0f, 4.0f), hit);
+    ray.AddBroadphaseCandidate(&body);
+    EXPECT_NEAR(hit.fraction * 20.0f, 6.0f, 1e-3f);
+    body.SetMass(8.0f);
+    btMatrix3x3 doubled = body.GetNative()->getInvInertiaTensorWorld().inverse();
+    EXPECT_NEAR(doubled[2][2], 6.0f, 1e-3f);
 }
