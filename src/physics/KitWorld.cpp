@@ -180,6 +180,7 @@ void KitWorld::UpdateBodyBounds(KitBody* body)
 void KitWorld::Step(float dt)
 {
     ApplyProbeRays();
+    SweepFastBodies();
     world->stepSimulation(dt, 0, dt);
     ++stepCount;
     ReportContacts();
@@ -246,6 +247,29 @@ private:
 };
 
 } // namespace
+
+void KitWorld::SweepFastBodies()
+{
+    for (KitBody* b : bodies) {
+        if (b->IsFixed() || b->IsKeyframed() || !b->IsActive())
+            continue;
+        btRigidBody* native = b->GetNative();
+        if (b->GetLinearVelocity().LengthSquared() > sweepSpeed * sweepSpeed) {
+            // A sphere inside the shape stands for it along the sweep.
+            btVector3 center;
+            btScalar radius;
+            native->getCollisionShape()->getBoundingSphere(center, radius);
+            btVector3 min, max;
+            native->getCollisionShape()->getAabb(btTransform::getIdentity(), min, max);
+            btVector3 half = (max - min) * 0.5f;
+            btScalar inner = btMin(half.x(), btMin(half.y(), half.z()));
+            native->setCcdMotionThreshold(inner * 0.5f);
+            native->setCcdSweptSphereRadius(inner * 0.8f);
+        } else {
+            native->setCcdMotionThreshold(0.0f);
+        }
+    }
+}
 
 void KitWorld::ApplyProbeRays()
 {

@@ -78,6 +78,7 @@ public:
 
 private:
     void ApplyProbeRays();
+    void SweepFastBodies();
     void ReportContacts();
     void ReportPhantoms();
     void ReportBorder();
@@ -101,5 +102,8 @@ private:
     float borderExtent;
     float lowFrequencyPeriod = 10.0f;
     float highFrequencyPeriod = 0.2f;
+    // Bodies faster than this (units a second) are swept along their path
+    // so that they cannot pass through thin geometry in one step.
+    float sweepSpeed = 15.0f;
     int stepCount = 0;
 };

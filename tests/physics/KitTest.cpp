@@ -145,3 +145,29 @@ TEST(KitBodyTest, OffsetCentreOfMassAndFullInertiaTensor)
     btMatrix3x3 doubled = body.GetNative()->getInvInertiaTensorWorld().inverse();
     EXPECT_NEAR(doubled[2][2], 6.0f, 1e-3f);
 }
+
+TEST(KitWorldTest, FastBodiesDoNotPassThinFloors)
+{
+    KitWorldInfo info;
+    info.gravity = Vector3(0.0f, 0.0f, 0.0f);
+    KitWorld world(info);
+    KitBodyInfo fi;
+    fi.shape = KitShape::CreateBox(Vector3(10.0f, 0.05f, 10.0f));
+    fi.motionType = KIT_MOTION_FIXED;
+    fi.filterInfo = 1;
+    KitBody* floor = new KitBody(fi);
+    KitBodyInfo si;
+    si.shape = KitShape::CreateSphere(0.1f);
+    si.position = Vector3(0.0f, 3.0f, 0.0f);
+    si.mass = 1.0f;
+    si.restitution = 0.0f;
+    KitBody* shot = new KitBody(si);
+    shot->SetLinearVelocity(Vector3(0.0f, -300.0f, 0.0f));
+    world.AddBody(floor);
+    world.AddBody(shot);
+    for (int i = 0; i < 5; ++i)
+        world.Step(1.0f / 45.0f);
+    EXPECT_GT(shot->GetPosition().y, -0.2f);
+    delete shot;
+    delete floor;
+}
