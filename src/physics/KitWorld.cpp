@@ -256,9 +256,6 @@ void KitWorld::SweepFastBodies()
         btRigidBody* native = b->GetNative();
         if (b->GetLinearVelocity().LengthSquared() > sweepSpeed * sweepSpeed) {
             // A sphere inside the shape stands for it along the sweep.
-            btVector3 center;
-            btScalar radius;
-            native->getCollisionShape()->getBoundingSphere(center, radius);
             btVector3 min, max;
             native->getCollisionShape()->getAabb(btTransform::getIdentity(), min, max);
             btVector3 half = (max - min) * 0.5f;
