@@ -13,6 +13,11 @@ bool BuildConvexHull(const Array<Vector3>& points, Array<Vector3>& outVertices,
     std::vector<float> coords;
     coords.reserve(static_cast<size_t>(points.Count()) * 3);
     for (const Vector3& p : points) {
+        // The hull computer can loop for ever on a NaN, which a level file
+        // may hold: such a point set has no hull.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            return false;
+        }
         coords.push_back(p.x);
         coords.push_back(p.y);
         coords.push_back(p.z);

@@ -50,6 +50,20 @@ TEST(ConvexHull, FlatOrTooFewPointsGiveNoHull) {
     EXPECT_FALSE(BuildConvexHull(three, vertices, indices));
 }
 
+TEST(ConvexHull, NonFinitePointsGiveNoHull) {
+    // This very box with a negative NaN once kept the hull computer looping.
+    uint32_t negativeNan = 0xFFFFFFFFu;
+    float nan;
+    std::memcpy(&nan, &negativeNan, 4);
+    for (float bad : {nan, INFINITY, -INFINITY}) {
+        WorldMesh* box = MakeBoxMesh("pillar_antyp", 0, 0, 0, 3, 3, 3);
+        box->vertices[3].z = bad;
+        World world;
+        EXPECT_FALSE(world.AddAntiPortalFromMesh(*box, false)) << bad;
+        delete box;
+    }
+}
+
 TEST(AntiPortal, ClosedMeshIsKeptAndNamedWithTheCounter) {
     World world;
     WorldMesh* box = MakeBoxMesh("door_antyp", 0, 0, 0, 1, 1, 1);
