@@ -189,8 +189,9 @@ TEST(LevelMeshClassTest, NamesChooseGroupPropertyAndKind)
             EXPECT_EQ(r.group, c.group) << c.name;
             EXPECT_EQ(r.noTrace, c.noTrace) << c.name;
         }
-        if (r.kind == LevelMeshClass::MOVABLE)
+        if (r.kind == LevelMeshClass::MOVABLE) {
             EXPECT_EQ(r.objectKind, c.objectKind) << c.name;
+        }
     }
     EXPECT_EQ(LevelMeshClass::Classify("wall_decal", 0, false).kind, LevelMeshClass::FIXED);
     EXPECT_TRUE(LevelMeshClass::Classify("crate_physdest3_a", phys, true).debris);
