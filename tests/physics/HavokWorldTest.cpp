@@ -89,6 +89,26 @@ TEST_F(HavokWorldTest, FixedStepsWithAccumulatorAndCap)
     EXPECT_FLOAT_EQ(hooks.frameDt, 15.0f / 45.0f + 0.0001f);
 }
 
+TEST_F(HavokWorldTest, VariableStepsFollowTheFrame)
+{
+    HavokWorld w(&engine, 5.0f, 0.3f);
+    EXPECT_FALSE(w.StepVariant(0.0f, true));
+    // Running: one step up to 0.034 s, else steps of at most 0.03 s.
+    EXPECT_TRUE(w.StepVariant(0.02f, true));
+    EXPECT_EQ(hooks.subSteps, 1);
+    EXPECT_FLOAT_EQ(hooks.lastSubDt, 0.02f);
+    EXPECT_TRUE(w.StepVariant(0.1f, true));
+    EXPECT_EQ(hooks.subSteps, 5);
+    EXPECT_FLOAT_EQ(hooks.lastSubDt, 0.025f);
+    EXPECT_FLOAT_EQ(w.lastSubstep, 0.025f);
+    // Not running: one step, held within 3.5 times the last one either way.
+    w.StepVariant(1.0f, false);
+    EXPECT_FLOAT_EQ(hooks.lastSubDt, 0.025f * 3.5f);
+    w.StepVariant(0.0001f, false);
+    EXPECT_FLOAT_EQ(hooks.lastSubDt, 0.025f);
+    EXPECT_EQ(w.stepCounter, 0);
+}
+
 TEST_F(HavokWorldTest, BodyLeavingTheBorderIsReportedOnceAndTakenOut)
 {
     HavokWorld w(&engine, 5.0f, 0.3f);
