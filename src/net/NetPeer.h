@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 #include "core/Array.h"
 #include "core/String.h"
@@ -108,7 +109,7 @@ public:
     bool ReadCreateBatch(NetMessage& msg);
 
     // Frame history.
-    FrameRecord* GetFirstRecord() const { return frameHistory; }
+    FrameRecord* GetFirstRecord() const { return records.empty() ? nullptr : records.front(); }
     FrameRecord* GetLastRecord() const;
     FrameRecord* FindRecord(uint32_t frameNumber) const;
     FrameRecord* GetLastAcknowledgedRecord() const;
@@ -161,6 +162,7 @@ private:
     TrafficStats& Ring();
     void AppendRecord(FrameRecord* record);
     void FreeRecordsBefore(FrameRecord* base);
+    bool BaseOutlivesTimeout(const FrameRecord& base, uint32_t now) const;
     bool HandleOpen();
     bool HandleLoadMap(NetMessage& msg);
     bool ReadScriptBatch(NetMessage& msg);
@@ -182,7 +184,12 @@ private:
     uint32_t reliableHoldOff = 0;
     // The latest datagram refused for jumping too far ahead; 0 when none.
     uint32_t farSequence = 0;
-    FrameRecord* frameHistory = nullptr;
+    // The frame history, oldest first. Its records are numbered
+    // consecutively, so a record is found by its offset from the oldest;
+    // the records stay linked through `next` as well.
+    std::deque<FrameRecord*> records;
+    // When the client started playing: a base from before it ages from here.
+    uint32_t playingSince = 0;
     // Real time the client may still spend in inputs, and when it was topped up.
     uint32_t inputBank = 0;
     uint32_t inputBankTime;

@@ -41,54 +41,48 @@ void PatchU8(NetMessage& msg, int at, uint8_t value)
 
 FrameRecord* NetPeer::GetLastRecord() const
 {
-    FrameRecord* r = frameHistory;
-    while (r && r->next)
-        r = r->next;
-    return r;
+    return records.empty() ? nullptr : records.back();
 }
 
 FrameRecord* NetPeer::FindRecord(uint32_t frameNumber) const
 {
-    for (FrameRecord* r = frameHistory; r; r = r->next)
-        if (r->frameNumber == frameNumber)
-            return r;
-    return nullptr;
+    if (records.empty())
+        return nullptr;
+    uint32_t offset = frameNumber - records.front()->frameNumber;
+    if (offset >= records.size())
+        return nullptr;
+    FrameRecord* r = records[offset];
+    return r->frameNumber == frameNumber ? r : nullptr;
 }
 
 FrameRecord* NetPeer::GetLastAcknowledgedRecord() const
 {
-    FrameRecord* found = nullptr;
-    for (FrameRecord* r = frameHistory; r; r = r->next)
-        if (r->info)
-            found = r;
-    return found;
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        if ((*it)->info)
+            return *it;
+    return nullptr;
 }
 
 void NetPeer::FreeFrameHistory()
 {
-    while (frameHistory) {
-        FrameRecord* next = frameHistory->next;
-        delete frameHistory;
-        frameHistory = next;
-    }
+    for (FrameRecord* r : records)
+        delete r;
+    records.clear();
 }
 
 void NetPeer::AppendRecord(FrameRecord* record)
 {
     record->next = nullptr;
-    FrameRecord* last = GetLastRecord();
-    if (last)
-        last->next = record;
-    else
-        frameHistory = record;
+    if (!records.empty())
+        records.back()->next = record;
+    records.push_back(record);
 }
 
 void NetPeer::FreeRecordsBefore(FrameRecord* base)
 {
-    while (frameHistory && frameHistory != base) {
-        FrameRecord* next = frameHistory->next;
-        delete frameHistory;
-        frameHistory = next;
+    while (!records.empty() && records.front() != base) {
+        delete records.front();
+        records.pop_front();
     }
 }
 
@@ -99,7 +93,7 @@ void NetPeer::ResetFrameHistory()
     record->stepCount = host.GetPhysicsStepCount();
     record->time = host.GetTime();
     record->info = new FrameInfo;
-    frameHistory = record;
+    AppendRecord(record);
     nextFrameNumber = 1;
 }
 
@@ -335,6 +329,10 @@ bool NetPeer::ReadClientFrame(NetMessage& msg)
         return false; // a base we never had or already dropped
     if (!repeated && newestNumber - newest->frameNumber > kMaxTickBurst + (now - inputBankTime))
         return false; // more ticks than time passed
+    if (!repeated && BaseOutlivesTimeout(*base, now)) {
+        Disconnect();
+        return false;
+    }
 
     // An old or repeated frame still reports the ping and the script ids.
     totals.framesReceived++;
@@ -362,8 +360,16 @@ bool NetPeer::ReadClientFrame(NetMessage& msg)
     msg.Seek(inputsAt);
     bool fullPending = (flags & kClientFrameFull) != 0;
     uint32_t firstIncluded = newestNumber - static_cast<uint32_t>(count) + 1;
+    // Of the records held, only those from the first included number on
+    // are read again; the walk starts just before them.
     FrameRecord* prev = base;
-    for (FrameRecord* r = base->next; r; prev = r, r = r->next) {
+    if (firstIncluded - 1 > newest->frameNumber) {
+        prev = newest;
+    } else if (firstIncluded - 1 > base->frameNumber) {
+        FrameRecord* before = FindRecord(firstIncluded - 1);
+        prev = before ? before : base;
+    }
+    for (FrameRecord* r = prev->next; r; prev = r, r = r->next) {
         if (r->frameNumber < firstIncluded)
             continue;
         if (fullPending) {
@@ -379,8 +385,7 @@ bool NetPeer::ReadClientFrame(NetMessage& msg)
         FrameRecord* gap = new FrameRecord;
         gap->frameNumber = nextNumber;
         gap->time = now;
-        prev->next = gap; // prev is the newest record
-
+        AppendRecord(gap);
         prev = gap;
     }
     for (; nextNumber <= newestNumber; ++nextNumber) {
@@ -394,7 +399,7 @@ bool NetPeer::ReadClientFrame(NetMessage& msg)
         } else {
             record->input.ReadDelta(msg, prev->input);
         }
-        prev->next = record;
+        AppendRecord(record);
         prev = record;
         // The tick lengths a client claims may not add up to more time than
         // really passed (plus a small bank), or it would move faster.
@@ -420,6 +425,21 @@ bool NetPeer::ReadClientFrame(NetMessage& msg)
     }
     msg.Seek(endAt);
     return true;
+}
+
+bool NetPeer::BaseOutlivesTimeout(const FrameRecord& base, uint32_t now) const
+{
+    // A playing client that has confirmed none of our world frames for
+    // longer than the time-out is as good as gone, while every frame built
+    // since its base is held for it: it is dropped as a silent one is, so
+    // no client holds more than a time-out's worth of frames. A base from
+    // before play began ages from the start of play, so a long
+    // synchronisation costs nothing.
+    if (state != EStatePlaying)
+        return false;
+    uint32_t age = now - base.time;
+    uint32_t played = now - playingSince;
+    return (age < played ? age : played) > timeout;
 }
 
 void NetPeer::DeliverScriptMessage(NetMessage& from, int length, int clientIdForScript)

@@ -85,6 +85,7 @@ bool NetPeer::HandleMessage(NetMessage& msg)
         if (host.IsServer() && state == EStateSynchronizing) {
             host.AfterNewClientConnected(clientId);
             state = EStatePlaying;
+            playingSince = host.GetTime();
         }
         return true;
     case NETMSG_VARIABLE: {

@@ -306,7 +306,7 @@ void NetPeer::CreateSynchroEntities()
     FrameRecord* record = new FrameRecord;
     record->time = host.GetTime();
     record->info = new FrameInfo;
-    frameHistory = record;
+    AppendRecord(record);
     inputBank = 0;
     inputBankTime = record->time;
     // The client reads creation batches with both reader boundaries at 0.
@@ -369,7 +369,7 @@ bool NetPeer::ReadCreateBatch(NetMessage& msg)
     msg.ReadU8();
     stringDictionary.readerBoundary = 0;
     paramDictionary.readerBoundary = 0;
-    FrameRecord* base = frameHistory;
+    FrameRecord* base = GetFirstRecord();
     stepsSinceBaseFrame = 0;
     int count = msg.ReadU16();
     if (msg.HasError() || !base)

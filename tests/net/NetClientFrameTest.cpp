@@ -22,39 +22,6 @@ PlayerInput Input(uint8_t ms, uint32_t actions, uint16_t yaw, uint16_t pitch)
     return in;
 }
 
-void PutU16(ByteList& b, uint16_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-void PutU32(ByteList& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
-// A client frame message: header fields, then the raw rest.
-ByteList ClientFrame(uint8_t flags, uint32_t newest, uint16_t distance, uint8_t count, const ByteList& rest,
-                     uint32_t scriptAck = 0, uint16_t ping = 40)
-{
-    ByteList b = {NETMSG_FRAME, flags};
-    PutU32(b, newest);
-    PutU32(b, scriptAck);
-    PutU16(b, ping);
-    PutU16(b, distance);
-    b.push_back(count);
-    b.insert(b.end(), rest.begin(), rest.end());
-    return b;
-}
-
-ByteList Datagram(uint32_t sequence, const ByteList& body)
-{
-    ByteList d = {uint8_t(sequence >> 24), uint8_t(sequence >> 16), uint8_t(sequence >> 8), uint8_t(sequence), 0, 0, 0, 0};
-    d.insert(d.end(), body.begin(), body.end());
-    return d;
-}
-
 // A full-form input: 9 bytes.
 ByteList Full(uint8_t ms, uint32_t actions)
 {

@@ -6,6 +6,20 @@
 #include "FakeNetHost.h"
 #include "net/NetPeer.h"
 
+// A client frame message: header fields, then the raw rest.
+inline std::vector<uint8_t> ClientFrame(uint8_t flags, uint32_t newest, uint16_t distance, uint8_t count,
+                                        const std::vector<uint8_t>& rest, uint32_t scriptAck = 0, uint16_t ping = 40)
+{
+    std::vector<uint8_t> b = {NETMSG_FRAME, flags};
+    PutU32(b, newest);
+    PutU32(b, scriptAck);
+    PutU16(b, ping);
+    PutU16(b, distance);
+    b.push_back(count);
+    b.insert(b.end(), rest.begin(), rest.end());
+    return b;
+}
+
 // Hands one datagram to a peer the way the manager does; false when the
 // header refused it or nothing followed it.
 inline bool DeliverDatagram(NetPeer& peer, const std::vector<uint8_t>& bytes)
