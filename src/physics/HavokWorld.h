@@ -81,6 +81,9 @@ public:
     int SetCollisionGroupMeshGroup(uint8_t group, uint32_t collisionGroup);
     void SetTimeToDeleteMeshGroup(uint8_t group, float time, float spread);
     void DeleteMeshGroup(int index, uint8_t flag);
+    // Breaks the pane that owns the body; a movable fragment is released too.
+    // False for a body of no pane.
+    bool CheckStartGlass(KitBody* body, const Vector3& position, float range, const Vector3& push);
     bool POLineTrace(Entity* entity, const Vector3& from, const Vector3& to, TraceResult* result);
 
     bool SaveWorld(Stream& stream);

@@ -6,6 +6,7 @@
 #include "physics/KitGroupFilter.h"
 #include "physics/KitRayCollector.h"
 #include "physics/KitWorld.h"
+#include "physics/PhysicsGlassHooks.h"
 #include "physics/PhysicsObjectHooks.h"
 #include "physics/TraceResult.h"
 #include "script/Script.h"
@@ -210,6 +211,18 @@ void HavokWorld::ForgetMesh(WorldMesh* mesh)
     int pending = pendingDebris.Find(mesh);
     if (pending >= 0)
         pendingDebris.RemoveAt(pending);
+}
+
+bool HavokWorld::CheckStartGlass(KitBody* body, const Vector3& position, float range, const Vector3& push)
+{
+    Glass* glass = KitBody::IsLive(body) ? body->GetPropertyPointer<Glass>(KIT_PROPERTY_GLASS) : nullptr;
+    if (!glass)
+        return false;
+    PhysicsGlassHooks* panes = PhysicsGlassHooks::GetInstance();
+    panes->Break(glass, position, range, push);
+    if (KitBody::IsLive(body) && !body->IsFixed())
+        panes->ReleaseFragment(glass, body, position, push);
+    return true;
 }
 
 bool HavokWorld::POLineTrace(Entity* entity, const Vector3& from, const Vector3& to, TraceResult* result)

@@ -13,6 +13,8 @@
 #include "physics/LevelMeshClass.h"
 #include "physics/LineTraceCollector.h"
 #include "physics/PhysicsEngine.h"
+#include "physics/PhysicsGlassHooks.h"
+#include "physics/havokCollisionListener.h"
 #include "physics/PhysicsObjectHooks.h"
 #include "physics/PlayerBallsTraceCollector.h"
 #include "physics/RegionPhantom.h"
@@ -215,6 +217,17 @@ void PhysicsWorld::AddLevelMesh(WorldMesh* mesh, float friction, float restituti
         AddMeshGroup(mesh, nullptr, friction, restitution, false);
         return;
     case LevelMeshClass::FIXED: {
+        if (Glass* glass = FindGlassOf(mesh)) {
+            KitBody* body = Level->CreateMeshBody(mesh, friction, restitution, -1);
+            if (!body)
+                return;
+            body->SetProperty(KIT_PROPERTY_GLASS, reinterpret_cast<uintptr_t>(glass));
+            const PhysicsTuning::Glass& tuning = engine->tuning.glass;
+            auto* listener = new havokCollisionListener(body, 0.0f, tuning.MinimalGlassBreakSpeed,
+                                                        tuning.MinimalGlassBreakMass);
+            PhysicsGlassHooks::GetInstance()->SetCollisionListener(glass, listener);
+            return;
+        }
         KitBody* body = Level->CreateMeshBody(mesh, friction, restitution, c.group);
         if (body && c.noTrace)
             body->SetProperty(KIT_PROPERTY_NO_TRACE, 1);
@@ -246,6 +259,16 @@ bool RunTrace(HavokWorld* level, const Vector3& from, const Vector3& to, TraceRe
 }
 
 } // namespace
+
+Glass* PhysicsWorld::FindGlassOf(WorldMesh* mesh) const
+{
+    if (!Owner)
+        return nullptr;
+    for (int i = 0; i < Owner->glasses.Count(); ++i)
+        if (Owner->glasses[i] && PhysicsGlassHooks::GetInstance()->GetMesh(Owner->glasses[i]) == mesh)
+            return Owner->glasses[i];
+    return nullptr;
+}
 
 bool PhysicsWorld::LineTrace(const Vector3& from, const Vector3& to, TraceResult& result)
 {

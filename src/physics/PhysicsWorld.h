@@ -7,6 +7,7 @@
 #include <map>
 
 class HavokWorld;
+class Glass;
 class PhysicsEngine;
 class World;
 class WorldMesh;
@@ -78,6 +79,8 @@ public:
 
 private:
     bool PortalWalkAllows(const Vector3& from, const Vector3& to, int zoneA, int zoneB);
+    // The first pane of the World whose mesh this is, or null.
+    Glass* FindGlassOf(WorldMesh* mesh) const;
     void AddMeshGroup(WorldMesh* mesh, PhysicsObject* object, float friction, float restitution, bool pinned);
 
     PhysicsEngine* engine;

@@ -2,6 +2,8 @@
 
 #include "physics/KitBody.h"
 #include "physics/KitContactEvent.h"
+#include "physics/KitWorld.h"
+#include "physics/PhysicsGlassHooks.h"
 #include "physics/PhysicsObjectHooks.h"
 #include "script/Script.h"
 #include "world/Entity.h"
@@ -88,10 +90,14 @@ void havokCollisionListener::ContactProcess(const KitContactEvent& event)
         v = v - other->GetLinearVelocity();
     if (v.Length() < minSpeed)
         return;
-    // Glass panes break through the glass unit; a heavy enough hit is its
-    // business, not a reported contact.
+    // A heavy enough hit breaks the pane (on the next glass tick) and is not
+    // reported as a contact; a fixed pane leaves the simulation.
     if (isGlass && other->GetMass() > glassMass) {
         glassMass = 10000.0;
+        PhysicsGlassHooks::GetInstance()->QueueImpact(body->GetPropertyPointer<Glass>(KIT_PROPERTY_GLASS), p, 3.0f,
+                                                      other->GetLinearVelocity());
+        if (body->IsFixed() && body->IsInWorld())
+            body->GetWorld()->RemoveBody(body);
         return;
     }
     double now = Now();
