@@ -1,18 +1,13 @@
 #include "physics/PhysicsGlassHooks.h"
 
-namespace {
-
-PhysicsGlassHooks gNoGlass;
-PhysicsGlassHooks* gGlass = &gNoGlass;
-
-} // namespace
+#include "physics/InstalledHooks.h"
 
 PhysicsGlassHooks* PhysicsGlassHooks::GetInstance()
 {
-    return gGlass;
+    return InstalledHooks<PhysicsGlassHooks>::Get();
 }
 
 void PhysicsGlassHooks::SetInstance(PhysicsGlassHooks* hooks)
 {
-    gGlass = hooks ? hooks : &gNoGlass;
+    InstalledHooks<PhysicsGlassHooks>::Set(hooks);
 }

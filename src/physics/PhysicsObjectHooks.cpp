@@ -1,22 +1,16 @@
 #include "physics/PhysicsObjectHooks.h"
 
+#include "physics/InstalledHooks.h"
 #include "physics/KitBody.h"
-
-namespace {
-
-PhysicsObjectHooks gNoObjects;
-PhysicsObjectHooks* gObjectHooks = &gNoObjects;
-
-} // namespace
 
 PhysicsObjectHooks* PhysicsObjectHooks::GetInstance()
 {
-    return gObjectHooks;
+    return InstalledHooks<PhysicsObjectHooks>::Get();
 }
 
 void PhysicsObjectHooks::SetInstance(PhysicsObjectHooks* hooks)
 {
-    gObjectHooks = hooks ? hooks : &gNoObjects;
+    InstalledHooks<PhysicsObjectHooks>::Set(hooks);
 }
 
 Vector3 PhysicsObjectHooks::GetPawnHeadPos(PhysicsObject* object)
