@@ -77,7 +77,10 @@ HavokWorld::~HavokWorld()
             activeObjects.RemoveAtSwap(0);
     }
     // Bodies still in the kit world are left to their owners; the world lets
-    // go of them first.
+    // go of them first, phantoms before the rest so that no leave is reported.
+    for (KitBody* b : std::vector<KitBody*>(kitWorld->GetBodies()))
+        if (b->GetPhantomListener())
+            kitWorld->RemoveBody(b);
     while (!kitWorld->GetBodies().empty())
         kitWorld->RemoveBody(kitWorld->GetBodies().back());
     for (int i = 0; i < levelBodies.Count(); ++i)

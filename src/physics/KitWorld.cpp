@@ -93,6 +93,9 @@ KitWorld::~KitWorld()
 {
     while (!constraints.empty())
         RemoveConstraint(constraints.back());
+    // Phantoms go first and quietly: a world that ends reports no leaving.
+    while (!phantoms.empty())
+        RemoveBody(phantoms.back());
     while (!bodies.empty())
         RemoveBody(bodies.back());
 }

@@ -219,3 +219,27 @@ TEST(LevelMeshClassTest, NamesChooseGroupPropertyAndKind)
     EXPECT_TRUE(LevelMeshClass::Classify("rock_autodelete", phys, true).autodelete);
     EXPECT_FALSE(LevelMeshClass::Classify("rock_pinned_autodelete", phys, true).autodelete);
 }
+
+TEST_F(HavokWorldTest, AWorldThatEndsReportsNoLeaving)
+{
+    PhysicsWorld* pw = engine.CreateWorld(nullptr, 5.0f, 0.3f);
+    pw->Start(true);
+    Region region;
+    region.index = 3;
+    Entity visitor;
+    visitor.index = 9;
+    Array<Vector3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.Push(Vector3(i & 1 ? 2.0f : -2.0f, i & 2 ? 2.0f : -2.0f, i & 4 ? 2.0f : -2.0f));
+    ASSERT_NE(pw->BuildRegionFromPoint(corners, &region, 1.0f), nullptr);
+    pw->GetLevel()->GetKitWorld()->SetGravity(Vector3(0.0f, 0.0f, 0.0f));
+    KitBody* box = MakeBox(Vector3(0.0f, 0.0f, 0.0f));
+    box->SetProperty(KIT_PROPERTY_OWNER, reinterpret_cast<uintptr_t>(&visitor));
+    pw->GetLevel()->GetKitWorld()->AddBody(box);
+    pw->Step(1.0f / 45.0f);
+    ASSERT_EQ(Messages().size(), 1u);
+    delete pw;
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_FALSE(box->IsInWorld());
+    delete box;
+}
