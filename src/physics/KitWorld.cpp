@@ -1,5 +1,6 @@
 #include "physics/KitWorld.h"
 
+#include "physics/KitAction.h"
 #include "physics/KitActivationListener.h"
 #include "physics/KitBody.h"
 #include "physics/KitBorderListener.h"
@@ -91,6 +92,8 @@ KitWorld::KitWorld(const KitWorldInfo& info) : borderExtent(info.broadphaseHalfE
 
 KitWorld::~KitWorld()
 {
+    while (!actions.empty())
+        RemoveAction(actions.back());
     while (!constraints.empty())
         RemoveConstraint(constraints.back());
     // Phantoms go first and quietly: a world that ends reports no leaving.
@@ -139,6 +142,12 @@ void KitWorld::RemoveBody(KitBody* body)
             joined.push_back(c);
     for (KitConstraint* c : joined)
         RemoveConstraint(c);
+    std::vector<KitAction*> acting;
+    for (KitAction* a : actions)
+        if (a->GetBodyA() == body || a->GetBodyB() == body)
+            acting.push_back(a);
+    for (KitAction* a : acting)
+        RemoveAction(a);
     world->removeRigidBody(body->GetNative());
     body->world = nullptr;
     bodies.erase(std::find(bodies.begin(), bodies.end(), body));
@@ -184,6 +193,9 @@ void KitWorld::Step(float dt)
 {
     ApplyProbeRays();
     SweepFastBodies();
+    // (Bodies leave the world with their actions.)
+    for (KitAction* a : actions)
+        a->Apply(dt);
     world->stepSimulation(dt, 0, dt);
     ++stepCount;
     ReportContacts();
@@ -191,6 +203,22 @@ void KitWorld::Step(float dt)
     ReportBorder();
     ReportActivation();
     ReportBrokenConstraints();
+}
+
+void KitWorld::AddAction(KitAction* action)
+{
+    if (!action || action->world)
+        return;
+    action->world = this;
+    actions.push_back(action);
+}
+
+void KitWorld::RemoveAction(KitAction* action)
+{
+    if (!action || action->world != this)
+        return;
+    action->world = nullptr;
+    actions.erase(std::find(actions.begin(), actions.end(), action));
 }
 
 void KitWorld::AddConstraint(KitConstraint* constraint)

@@ -15,6 +15,7 @@ class KitBody;
 class KitRayCollector;
 class KitBorderListener;
 class KitConstraint;
+class KitAction;
 class KitConstraintListener;
 class KitWorldFilterCallback;
 struct btCollisionAlgorithmCreateFunc;
@@ -55,6 +56,11 @@ public:
     const std::vector<KitConstraint*>& GetConstraints() const { return constraints; }
     // Told once when a breakable joint gives way; not owned.
     void SetConstraintListener(KitConstraintListener* listener) { constraintListener = listener; }
+
+    // Force elements applied before every step (not owned).
+    void AddAction(KitAction* action);
+    void RemoveAction(KitAction* action);
+    const std::vector<KitAction*>& GetActions() const { return actions; }
 
     KitGroupFilter& GetFilter() { return filter; }
     // Re-reads the body's filter info after a change.
@@ -97,6 +103,7 @@ private:
     std::vector<KitBody*> bodies;
     std::vector<KitBody*> phantoms;
     std::vector<KitConstraint*> constraints;
+    std::vector<KitAction*> actions;
     KitConstraintListener* constraintListener = nullptr;
     KitBorderListener* borderListener = nullptr;
     float borderExtent;
