@@ -76,7 +76,7 @@ void DeleteMeshes(Array<WorldMesh*>& meshes) {
 
 // Reads every record of a mesh file. The file is checked against its own
 // size: the trailer, the count (at most kMaxMeshRecords), every offset and
-// every record must lie inside it. Result: 1 read (out filled, possibly with
+// every record must lie inside it, records in file order. Result: 1 read (out filled, possibly with
 // no records when the count is 0), 0 damaged, -1 not opened. On 0 or -1 out
 // is empty. The stored count goes to count (for the loading screen).
 int ReadMeshFile(const char* path, Array<WorldMesh*>& out, int& count) {
@@ -101,13 +101,20 @@ int ReadMeshFile(const char* path, Array<WorldMesh*>& out, int& count) {
                 offsets.Push(in.U32());
             }
             result = in.Ok() ? 1 : 0;
+            // Records lie one after another: each begins at or after the end
+            // of the one before, so no byte is read twice and what is built
+            // stays in proportion to the file (offsets that all name one
+            // large record would otherwise multiply it).
+            int64_t previousEnd = 0;
             for (int i = 0; i < offsets.Count() && result == 1; i++) {
                 WorldMesh* mesh = new WorldMesh();
                 out.Push(mesh);
-                if (offsets[i] >= tableStart || stream->Seek(static_cast<int>(offsets[i]), 0) != 0 ||
-                    !mesh->ReadRecord(*stream) || stream->Tell() > tableStart) {
+                if (offsets[i] < previousEnd || offsets[i] >= tableStart ||
+                    stream->Seek(static_cast<int>(offsets[i]), 0) != 0 || !mesh->ReadRecord(*stream) ||
+                    stream->Tell() > tableStart) {
                     result = 0;
                 }
+                previousEnd = stream->Tell();
             }
         }
     }

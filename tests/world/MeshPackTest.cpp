@@ -220,6 +220,49 @@ TEST_F(MeshPackTest, WrongMagicOrCountLoadsNoMeshes) {
     }
 }
 
+TEST_F(MeshPackTest, OffsetsThatNameARecordAgainAreRefused) {
+    SaveList(pack, {MakeTriangleMesh("a", false), MakeTriangleMesh("b", false)});
+    std::vector<uint8_t> good = ReadFileBytes(pack);
+    const size_t records = good.size() - 16;  // two offsets, count, magic
+    uint32_t second;
+    std::memcpy(&second, &good[records + 4], 4);
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> offsets;
+        int loaded;
+    } cases[] = {
+        {"in file order", {0, second}, 2},
+        {"one record three times", {0, 0, 0}, 0},
+        {"backwards", {second, 0}, 0},
+        {"inside the first record", {0, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(good.begin(), good.begin() + records);
+        auto u32 = [&bytes](uint32_t v) {
+            for (int i = 0; i < 4; i++) {
+                bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+            }
+        };
+        for (uint32_t o : c.offsets) {
+            u32(o);
+        }
+        u32(static_cast<uint32_t>(c.offsets.size()));
+        u32(0xDEADBEEF);
+        WriteFileBytes(pack, bytes, bytes.size());
+        Array<WorldMesh*>* list = World::LoadMeshList(pack.c_str());
+        EXPECT_EQ(list->Count(), c.loaded) << c.what;
+        for (int i = 0; i < list->Count(); i++) {
+            delete (*list)[i];
+        }
+        delete list;
+        World world;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(world.LoadMeshPakFile(pack.c_str()), c.loaded > 0) << c.what;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(world.meshes.Count(), c.loaded) << c.what;
+    }
+}
+
 TEST_F(MeshPackTest, MissingOrDamagedPackReportsFailure) {
     World world;
     testing::internal::CaptureStderr();
