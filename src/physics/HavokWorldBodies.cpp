@@ -3,11 +3,10 @@
 #include "physics/ConvexHullCache.h"
 #include "physics/KitBody.h"
 #include "physics/KitGroupFilter.h"
+#include "physics/KitHull.h"
 #include "physics/KitShape.h"
 #include "physics/PhysicsEngine.h"
 #include "world/WorldMesh.h"
-
-#include <LinearMath/btConvexHullComputer.h>
 
 #include <cmath>
 #include <vector>
@@ -18,29 +17,23 @@ namespace {
 bool BuildHull(const std::vector<Vector3>& points, std::vector<Vector4>& planes, std::vector<Vector3>& vertices,
                float& volume)
 {
-    if (points.size() < 4)
-        return false;
-    btConvexHullComputer hull;
-    if (hull.compute(&points[0].x, sizeof(Vector3), static_cast<int>(points.size()), 0.0f, 0.0f) < 0)
+    KitHull hull;
+    if (!hull.Compute(points.data(), static_cast<int>(points.size())))
         return false;
     planes.clear();
-    vertices.clear();
-    for (int i = 0; i < hull.vertices.size(); ++i)
-        vertices.emplace_back(hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z());
+    vertices = hull.GetVertices();
     Vector3 inside(0.0f, 0.0f, 0.0f);
     for (const Vector3& v : vertices)
         inside += v;
     if (!vertices.empty())
         inside *= 1.0f / static_cast<float>(vertices.size());
     volume = 0.0f;
-    for (int f = 0; f < hull.faces.size(); ++f) {
-        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
-        const btConvexHullComputer::Edge* e = first->getNextEdgeOfFace();
-        Vector3 a = vertices[first->getSourceVertex()];
-        Vector3 b = vertices[e->getSourceVertex()];
+    for (const std::vector<int>& face : hull.GetFaces()) {
+        Vector3 a = vertices[face[0]];
+        Vector3 b = vertices[face[1]];
         Vector3 normal(0.0f, 0.0f, 0.0f);
-        for (e = e->getNextEdgeOfFace(); e != first; e = e->getNextEdgeOfFace()) {
-            Vector3 c = vertices[e->getSourceVertex()];
+        for (size_t k = 2; k < face.size(); ++k) {
+            Vector3 c = vertices[face[k]];
             Vector3 n = (b - a).Cross(c - a);
             normal += n;
             volume += std::fabs((a - inside).Dot((b - inside).Cross(c - inside))) / 6.0f;
@@ -216,6 +209,8 @@ KitBody* HavokWorld::CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type,
         for (Vector3& v : p)
             v = g + (v - g) * 0.8f;
         info.shape = KitShape::CreateTriangle(p[0], p[1], p[2], 0.01f);
+        if (!info.shape)
+            return nullptr;
         mass = 10.0f;
         info.mass = 10.0f;
     } else if (type == 4 || type == 7 || type == 11 || type == 12) {

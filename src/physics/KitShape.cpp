@@ -1,5 +1,6 @@
 #include "physics/KitShape.h"
 
+#include "physics/KitHull.h"
 #include "physics/KitMoppCode.h"
 
 #include <BulletCollision/Gimpact/btGImpactShape.h>
@@ -32,6 +33,9 @@ KitShape* KitShape::CreateConvexVertices(const Vector3* points, int count)
 {
     if (!points || count < 4)
         return nullptr;
+    for (int i = 0; i < count; ++i)
+        if (!KitHull::IsFinite(points[i]))
+            return nullptr;
     btConvexHullShape* hull = new btConvexHullShape();
     for (int i = 0; i < count; ++i)
         hull->addPoint(btVector3(points[i].x, points[i].y, points[i].z), false);
@@ -45,6 +49,8 @@ KitShape* KitShape::CreateConvexVertices(const Vector3* points, int count)
 
 KitShape* KitShape::CreateTriangle(const Vector3& a, const Vector3& b, const Vector3& c, float radius)
 {
+    if (!KitHull::IsFinite(a) || !KitHull::IsFinite(b) || !KitHull::IsFinite(c))
+        return nullptr;
     KitShape* s = new KitShape();
     s->kind = KIT_SHAPE_TRIANGLE;
     btTriangleShape* t = new btTriangleShape(btVector3(a.x, a.y, a.z), btVector3(b.x, b.y, b.z), btVector3(c.x, c.y, c.z));
@@ -91,16 +97,32 @@ KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount
     for (int i = 0; i < triangles * 3; ++i)
         if (indices[i] >= vertexCount)
             return nullptr;
+    // A triangle with a non-finite corner is left out: the tree's bounds and
+    // quantisation (and every query through it) would be poisoned by it.
+    std::vector<uint16_t> kept;
+    kept.reserve(static_cast<size_t>(triangles) * 3);
+    for (int t = 0; t < triangles; ++t) {
+        const uint16_t* tri = indices + t * 3;
+        if (KitHull::IsFinite(positions[tri[0]]) && KitHull::IsFinite(positions[tri[1]]) &&
+            KitHull::IsFinite(positions[tri[2]]))
+            kept.insert(kept.end(), tri, tri + 3);
+    }
+    if (kept.empty())
+        return nullptr;
+    triangles = static_cast<int>(kept.size() / 3);
     KitShape* s = new KitShape();
     s->kind = KIT_SHAPE_BV_TREE;
     s->radius = radius;
     s->positions.resize(static_cast<size_t>(vertexCount) * 3);
     for (int i = 0; i < vertexCount; ++i) {
+        // Only left-out triangles use a non-finite vertex; zero keeps it out of the library.
+        if (!KitHull::IsFinite(positions[i]))
+            continue;
         s->positions[i * 3] = positions[i].x;
         s->positions[i * 3 + 1] = positions[i].y;
         s->positions[i * 3 + 2] = positions[i].z;
     }
-    s->indices.assign(indices, indices + triangles * 3);
+    s->indices = std::move(kept);
     btIndexedMesh part;
     part.m_numTriangles = triangles;
     part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(s->indices.data());

@@ -30,9 +30,10 @@ public:
 
     static KitShape* CreateSphere(float radius);
     static KitShape* CreateBox(const Vector3& halfExtents);
-    // Null for fewer than 4 points.
+    // Null for fewer than 4 points or a non-finite one.
     static KitShape* CreateConvexVertices(const Vector3* points, int count);
-    // One triangle with a convex radius (a thin movable plate).
+    // One triangle with a convex radius (a thin movable plate); null for a
+    // non-finite corner.
     static KitShape* CreateTriangle(const Vector3& a, const Vector3& b, const Vector3& c, float radius);
     // A movable triangle mesh (its own tree, built in memory); null without
     // triangles or with an index past the vertices.
@@ -41,8 +42,9 @@ public:
     // Spheres as (centre, radius); null for none.
     static KitShape* CreateMultiSphere(const Vector3* centres, const float* radii, int count);
     // A triangle mesh over copies of the positions and 16-bit indices (three
-    // per triangle). It has no tree yet: AttachMoppCode completes it. Null
-    // without vertices or triangles, or with an index past the vertices.
+    // per triangle). It has no tree yet: AttachMoppCode completes it.
+    // Triangles with a non-finite corner are left out. Null without vertices
+    // or (kept) triangles, or with an index past the vertices.
     static KitShape* CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
                                         int indexCount, float radius);
 

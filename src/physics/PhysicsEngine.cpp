@@ -6,12 +6,11 @@
 #include "physics/ConvexHullCache.h"
 #include "physics/HavokErrorHandler.h"
 #include "physics/KitBody.h"
+#include "physics/KitHull.h"
 #include "physics/PhysicsObjectHooks.h"
 #include "physics/PhysicsWorld.h"
 #include "world/Entity.h"
 #include "script/Script.h"
-
-#include <LinearMath/btConvexHullComputer.h>
 
 #include <cmath>
 #include <vector>
@@ -423,34 +422,20 @@ int PhysicsEngine::GetHavokBodyBarrierInfo(KitBody* body) const
 bool PhysicsEngine::BuildConvexHull(const Array<Vector3>& points, Array<Vector3>& vertices,
                                     Array<uint16_t>& indices) const
 {
-    if (points.Count() < 4)
-        return false;
-    std::vector<float> coords;
-    for (const Vector3& p : points) {
-        coords.push_back(p.x);
-        coords.push_back(p.y);
-        coords.push_back(p.z);
-    }
-    btConvexHullComputer hull;
-    if (hull.compute(coords.data(), 3 * sizeof(float), points.Count(), 0.0f, 0.0f) < 0 || hull.faces.size() < 4 ||
-        hull.vertices.size() > 65536)
+    KitHull hull;
+    if (!hull.Compute(points.Data(), points.Count()) || hull.GetFaces().size() < 4 ||
+        hull.GetVertices().size() > 65536)
         return false;
     vertices.Reset(0);
-    for (int i = 0; i < hull.vertices.size(); ++i)
-        vertices.Push(Vector3(hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z()));
+    for (const Vector3& v : hull.GetVertices())
+        vertices.Push(v);
     indices.Reset(0);
-    for (int f = 0; f < hull.faces.size(); ++f) {
-        // Each hull face is a convex polygon: a fan of triangles.
-        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
-        int a = first->getSourceVertex();
-        const btConvexHullComputer::Edge* e = first->getNextEdgeOfFace();
-        int b = e->getSourceVertex();
-        for (e = e->getNextEdgeOfFace(); e != first; e = e->getNextEdgeOfFace()) {
-            int c = e->getSourceVertex();
-            indices.Push(static_cast<uint16_t>(a));
-            indices.Push(static_cast<uint16_t>(c));
-            indices.Push(static_cast<uint16_t>(b));
-            b = c;
+    // Each hull face is a convex polygon: a fan of triangles.
+    for (const std::vector<int>& face : hull.GetFaces()) {
+        for (size_t k = 2; k < face.size(); ++k) {
+            indices.Push(static_cast<uint16_t>(face[0]));
+            indices.Push(static_cast<uint16_t>(face[k]));
+            indices.Push(static_cast<uint16_t>(face[k - 1]));
         }
     }
     return true;

@@ -8,6 +8,7 @@
 #include "physics/FixedGeometryTraceCollector.h"
 #include "physics/HavokWorld.h"
 #include "physics/KitBody.h"
+#include "physics/KitHull.h"
 #include "physics/KitShape.h"
 #include "physics/KitWorld.h"
 #include "physics/LevelMeshClass.h"
@@ -22,8 +23,6 @@
 #include "script/Script.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
-
-#include <LinearMath/btConvexHullComputer.h>
 
 #include <vector>
 
@@ -297,14 +296,8 @@ KitBody* PhysicsWorld::BuildRegionFromPoint(const Array<Vector3>& points, Entity
 {
     if (!region || points.Count() < 4)
         return nullptr;
-    std::vector<float> coords;
-    for (const Vector3& p : points) {
-        coords.push_back(p.x);
-        coords.push_back(p.y);
-        coords.push_back(p.z);
-    }
-    btConvexHullComputer hull;
-    if (hull.compute(coords.data(), 3 * sizeof(float), points.Count(), 0.0f, 0.0f) < 0 || hull.vertices.size() <= 3)
+    KitHull hull;
+    if (!hull.Compute(points.Data(), points.Count()) || hull.GetVertices().size() <= 3)
         return nullptr;
     KitShape* shape = KitShape::CreateConvexVertices(points.Data(), points.Count());
     if (!shape)

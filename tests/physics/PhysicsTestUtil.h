@@ -87,6 +87,26 @@ inline WorldMesh* MakeFloorMesh(const char* name, float half = 10.0f, float heig
     return m;
 }
 
+// A closed box mesh of the given size, centred on the origin.
+inline WorldMesh* MakeBoxMesh(const char* name, float x, float y, float z)
+{
+    WorldMesh* m = new WorldMesh();
+    m->name = String(name);
+    m->fileName = String("level.pkg");
+    for (int i = 0; i < 8; ++i) {
+        MeshVertex v{};
+        v.x = i & 1 ? x * 0.5f : -x * 0.5f;
+        v.y = i & 2 ? y * 0.5f : -y * 0.5f;
+        v.z = i & 4 ? z * 0.5f : -z * 0.5f;
+        m->vertices.Push(v);
+    }
+    const uint16_t faces[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    for (uint16_t i : faces)
+        m->indices.Push(i);
+    return m;
+}
+
 inline KitBody* MakeBox(const Vector3& position, float half = 0.5f, uint32_t filterInfo = 4)
 {
     KitBodyInfo info;
