@@ -11,6 +11,7 @@
 #include "physics/TraceResult.h"
 #include "world/Region.h"
 #include "world/World.h"
+#include "world/WorldMesh.h"
 
 namespace {
 
@@ -28,6 +29,43 @@ PhysicsObjectHooks& Objects()
 void ToRegion(Entity* region, bool entered, Entity* other)
 {
     Region::OnPhantomEvent(static_cast<Region*>(region), entered, other);
+}
+
+// The world's entities let go of what lives in a physics world that goes
+// while they stay (a level set up again without a release): objects are
+// deleted, level meshes forget theirs (the world owns them), regions lose
+// their phantoms. A handle is only compared, never followed, so a stale one
+// is harmless; none survives to name a body of the next world at the same
+// address.
+void DetachEntity(Entity* e, PhysicsWorld& physicsWorld)
+{
+    if (!e)
+        return;
+    if (e->type == ENTITY_WORLDMESH)
+        e->physicsObject = nullptr;
+    else
+        e->DeletePhysicsObject();
+    if (e->type == ENTITY_REGION) {
+        Region* region = static_cast<Region*>(e);
+        if (region->phantom)
+            physicsWorld.DestroyRegionPhantom(KitBody::FromHandle(region->phantom));
+        region->phantom = nullptr;
+    }
+}
+
+void DetachEntities(World& world, PhysicsWorld& physicsWorld)
+{
+    // The lists the World itself walks when it releases its entities.
+    for (int i = 0; i < world.meshes.Count(); ++i)
+        DetachEntity(world.meshes[i], physicsWorld);
+    for (Entity* e = world.activeEntities; e; e = e->nextActive)
+        DetachEntity(e, physicsWorld);
+    for (int i = 0; i < world.models.Count(); ++i)
+        DetachEntity(world.models[i], physicsWorld);
+    for (int i = 0; i < world.lights.Count(); ++i)
+        DetachEntity(world.lights[i], physicsWorld);
+    for (int i = 1; i < world.entities.Count(); ++i)
+        DetachEntity(world.entities[i], physicsWorld);
 }
 
 } // namespace
@@ -86,6 +124,10 @@ void LevelPhysicsHooks::DeletePhysicsWorld(PhysicsWorld* physicsWorld)
 {
     if (!physicsWorld)
         return;
+    // The World's release frees its meshes before this: nothing below may
+    // read a mesh, only the World's own (by then emptied) lists.
+    if (physicsWorld->Owner)
+        DetachEntities(*physicsWorld->Owner, *physicsWorld);
     physicsWorld->Release();
     delete physicsWorld;
 }
