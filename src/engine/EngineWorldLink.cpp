@@ -2,6 +2,7 @@
 
 #include "math/Quaternion.h"
 #include "math/Vector3.h"
+#include "models/Model.h"
 #include "world/Entity.h"
 #include "world/PackageCache.h"
 #include "world/World.h"
@@ -53,11 +54,11 @@ void EngineWorldLink::DeleteDelayedEntities(World* world)
 
 Entity* EngineWorldLink::CreatePlayer(World* world, const char* name, bool keepRagdoll)
 {
-    // Ragdoll holders arrive with the models' physics; there is none to drop yet.
-    (void)keepRagdoll;
     Entity* player = world->CreateEntity(EntityTypeModel, name, "", PlayerScale, false);
     if (!player)
         return nullptr;
+    if (!keepRagdoll && player->type == ENTITY_MODEL)
+        static_cast<Model*>(player)->RemoveRagdoll();
     player->SetPosRot(Vector3(0.0f, 100.0f, 0.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f));
     world->AddEntity(player);
     player->flags |= PlayerFlags;

@@ -1,5 +1,6 @@
 #include "ModelTestUtil.h"
 
+#include "engine/EngineWorldLink.h"
 #include "models/Model.h"
 #include "models/ModelLink.h"
 #include "models/RagdollHooks.h"
@@ -148,6 +149,23 @@ TEST_F(RagdollLinkTest, SaveRecordsCarryTheRagdollSections)
     ASSERT_TRUE(c->LoadEntity(r.file));
     EXPECT_TRUE(c->IsRagdoll());
     EXPECT_EQ(c->mixer[0].animation, c->mesh->GetAnim(0));
+}
+
+TEST_F(RagdollLinkTest, ThePlayerKeepsItsRagdollOnlyWhenAskedTo)
+{
+    EngineWorldLink link;
+    Entity* dropped = link.CreatePlayer(&world, "walker", false);
+    ASSERT_NE(dropped, nullptr);
+    ASSERT_EQ(dropped->type, ENTITY_MODEL);
+    EXPECT_EQ(static_cast<Model*>(dropped)->ragdollHolder, nullptr);
+    EXPECT_EQ(ragdolls.live, 0);
+
+    Entity* kept = link.CreatePlayer(&world, "walker", true);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(static_cast<Model*>(kept)->ragdollHolder, nullptr);
+    EXPECT_EQ(ragdolls.live, 1);
+    EXPECT_EQ(kept->GetPosition(), Vector3(0, 100, 0));
+    EXPECT_EQ(kept->world, &world);
 }
 
 } // namespace
