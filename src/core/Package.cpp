@@ -7,11 +7,13 @@
 #include "core/Stream.h"
 #include "core/StreamValue.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,6 +44,57 @@ bool ReadTableCount(Stream& stream, uint32_t minRecordBytes, int32_t& count)
     }
     return uint64_t(stored) * minRecordBytes <= uint64_t(BytesRemaining(stream));
 }
+
+// The bytes of one object, [begin, end) of the package file, with file
+// positions kept as they are. Reads stop at the end and note that they were
+// cut short; nothing outside the window can be reached or written.
+class ObjectWindow : public Stream {
+public:
+    ObjectWindow(Stream& file, int begin, int end) : file(file), begin(begin), end(end) {}
+
+    bool cutShort = false;
+
+    bool Open(const char*, const char*) override { return false; }
+    void Close() override {}
+    int Read(void* buffer, int count) override { return file.Read(buffer, Clamp(count)); }
+    int ReadBlock(void* buffer, int count) override { return file.ReadBlock(buffer, Clamp(count)); }
+    int Write(const void*, int) override { return 0; }
+    void Flush() override {}
+    int Tell() override { return file.Tell(); }
+    int Seek(int offset, int whence) override
+    {
+        int64_t target = offset;
+        if (whence == 1)
+            target += file.Tell();
+        else if (whence == 2)
+            target += end;
+        if (target < begin || target > end)
+            return -1;
+        return file.Seek(int(target), 0);
+    }
+    int GetC() override { return Clamp(1) == 1 ? file.GetC() : -1; }
+    int ReadLine(char* buffer, int max) override { return file.ReadLine(buffer, Clamp(max)); }
+    int GetSize() override { return end; }
+    bool IsValid() override { return file.IsValid(); }
+    bool IsInMemory() override { return file.IsInMemory(); }
+    FILE* GetHandle() override { return nullptr; }
+
+private:
+    int Clamp(int count)
+    {
+        const int pos = file.Tell();
+        const int left = pos >= begin && pos < end ? end - pos : 0;
+        if (count > left) {
+            cutShort = true;
+            return left;
+        }
+        return count;
+    }
+
+    Stream& file;
+    int begin;
+    int end;
+};
 
 } // namespace
 
@@ -105,6 +158,20 @@ bool Package::ReadTables(Stream& stream)
             return false;
         entries.Push(entry);
     }
+
+    // Each local object's bytes end where the next one's begin; two entries
+    // at one offset would build the same bytes twice.
+    std::vector<std::pair<uint32_t, int>> starts;
+    for (int i = 0; i < entries.Count(); ++i) {
+        if (entries[i].link == 0)
+            starts.emplace_back(entries[i].fileOffset, i);
+    }
+    std::sort(starts.begin(), starts.end());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if (i + 1 < starts.size() && starts[i + 1].first == starts[i].first)
+            return false;
+        entries[starts[i].second].dataEnd = i + 1 < starts.size() ? starts[i + 1].first : 0;
+    }
     return true;
 }
 
@@ -146,31 +213,41 @@ Object* Package::LoadObject(int index, const char* className)
     if (entry.link != 0)
         return nullptr;
 
-    Stream* stream = OpenDataFile(fileName.c_str(), "rb");
-    if (!stream)
+    Stream* file = OpenDataFile(fileName.c_str(), "rb");
+    if (!file)
         return nullptr;
-    const int size = stream->GetSize();
-    if (size < 0 || uint64_t(entry.fileOffset) + kObjectMinBytes > uint64_t(size)) {
-        delete stream;
+    const int size = file->GetSize();
+    int end = size;
+    if (entry.dataEnd != 0 && uint64_t(entry.dataEnd) < uint64_t(size))
+        end = int(entry.dataEnd);
+    if (size < 0 || uint64_t(entry.fileOffset) + kObjectMinBytes > uint64_t(end)) {
+        delete file;
         return nullptr;
     }
+    ObjectWindow stream(*file, int(entry.fileOffset), end);
     // An object whose name (the start of every object) is broken is not
     // handed out as if it had been read.
     String storedName;
-    if (stream->Seek(int(entry.fileOffset), 0) != 0 || !ReadString(*stream, storedName)) {
-        delete stream;
+    if (stream.Seek(int(entry.fileOffset), 0) != 0 || !ReadString(stream, storedName)) {
+        delete file;
         return nullptr;
     }
     Object* object = GetClassRegistry().Create(String(className ? className : NameText(entry.classNameIndex)));
     if (!object) {
-        delete stream;
+        delete file;
         return nullptr;
     }
     entry.object = object;
-    stream->Seek(int(entry.fileOffset), 0);
-    object->Load(*stream);
+    stream.Seek(int(entry.fileOffset), 0);
+    object->Load(stream);
+    delete file;
+    // Data that runs into the next object's bytes or past the file is damaged.
+    if (stream.cutShort) {
+        entry.object = nullptr;
+        delete object;
+        return nullptr;
+    }
     object->package = this;
-    delete stream;
     entry.refCount++;
     return object;
 }
@@ -215,6 +292,7 @@ Object* Package::CreateObject(const char* className, const char* objectName)
             entry.object = object;
             entry.size = 0;
             entry.fileOffset = 0;
+            entry.dataEnd = 0;
             return object;
         }
     }

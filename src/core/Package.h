@@ -18,6 +18,9 @@ struct PackageEntry {
     uint32_t link = 0;         // names index of the package that holds the object; 0 = this file
     uint32_t classNameIndex = 0;
     uint32_t objectNameIndex = 0;
+    // End of the bytes the object may read: the next local entry's offset
+    // (0 = the end of the file). Set when the tables are read.
+    uint32_t dataEnd = 0;
 };
 
 // A file of named, class-tagged objects that are created and read one at a
@@ -33,6 +36,12 @@ struct PackageEntry {
 // them: every count must fit in the bytes that remain, every name must carry
 // its terminator, every name index must lie in the name table. A file that
 // breaks any of these is refused whole, as if it could not be opened.
+// Objects are laid one after another: no two local entries share an offset
+// (else refused whole), and an object is read only from its offset up to the
+// next local entry's offset, so the objects built from a file never read a
+// byte twice and stay in proportion to the file (entries that all name one
+// large object would otherwise multiply it). An object whose reads run past
+// its bytes is not handed out.
 class Package {
 public:
     Array<String> names;           // names[0] is the package's own name

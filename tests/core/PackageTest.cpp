@@ -139,7 +139,9 @@ TEST_F(PackageTest, NameCounterFollowsTheHighestNumberedName)
         int counter;
     };
     const Case cases[] = {
-        { { "p", "Zone", "Zone3", "Zone11" }, { { 0, 1, 2, {} }, { 0, 1, 3, {} } }, 12 },
+        { { "p", "Zone", "Zone3", "Zone11" },
+          { { 0, 1, 2, ObjectBytes("Zone3", 0) }, { 0, 1, 3, ObjectBytes("Zone11", 0) } },
+          12 },
         { { "p", "Zone", "Zone" }, { { 0, 1, 2, {} } }, 1 },        // not longer than its class
         { { "p", "Zone", "Portal7" }, { { 0, 1, 2, {} } }, 1 },     // another class's name
         { { "p", "Zone", "Zone-4" }, { { 0, 1, 2, {} } }, 1 },
@@ -412,4 +414,114 @@ TEST_F(PackageTest, EveryTruncationAndCorruptionFailsCleanly)
         }
     }
     EXPECT_EQ(gLiveWidgets, liveBefore);
+}
+
+// Entries that all name one object would build it once per entry; the
+// objects of a file may only lie one after another.
+TEST_F(PackageTest, EntriesSharingOrOverrunningObjectBytesAreRefused)
+{
+    // Three local entries whose data follows the tables in entry order.
+    const Bytes good = MakePackage({ "p", "Widget", "a", "b", "c" },
+                                   {
+                                       { 0, 1, 2, ObjectBytes("a", 1) },
+                                       { 0, 1, 3, ObjectBytes("b", 2) },
+                                       { 0, 1, 4, ObjectBytes("c", 3) },
+                                   });
+    const size_t entriesAt = 4 + 6 + 11 + 6 + 6 + 6 + 4;
+    auto offsetOf = [&](const Bytes& b, int entry) {
+        const size_t at = entriesAt + size_t(entry) * 20 + 16;
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    };
+    auto withOffsets = [&](std::vector<uint32_t> offsets) {
+        Bytes b = good;
+        for (size_t e = 0; e < offsets.size(); ++e) {
+            for (int i = 0; i < 4; ++i)
+                b[entriesAt + e * 20 + 16 + size_t(i)] = uint8_t(offsets[e] >> (8 * i));
+        }
+        return b;
+    };
+    const uint32_t a = offsetOf(good, 0), b = offsetOf(good, 1), c = offsetOf(good, 2);
+    ASSERT_EQ(b - a, 10u);
+    ASSERT_EQ(c - b, 10u);
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int entries;                // after reading the tables
+        std::vector<int> values;    // per entry, -1 when no object is handed out
+    };
+    const Case cases[] = {
+        { "written in entry order", good, 3, { 1, 2, 3 } },
+        { "entry order differs from file order", withOffsets({ c, a, b }), 3, { 3, 1, 2 } },
+        { "two entries at one offset", withOffsets({ a, a, c }), 0, { -1, -1, -1 } },
+        { "every entry at one offset", withOffsets({ b, b, b }), 0, { -1, -1, -1 } },
+        // b starts inside a's bytes: a would read into b's, b is whole.
+        { "an object overrunning the next", withOffsets({ a, a + 6, c }), 3, { -1, -1, 3 } },
+    };
+    for (const Case& k : cases) {
+        MemoryFiles()[kPath] = k.bytes;
+        Package p(kPath);
+        p.deleteObjects = 1;
+        ASSERT_EQ(p.GetObjectCount(), k.entries) << k.what;
+        for (int i = 0; i < k.entries; ++i) {
+            Widget* w = static_cast<Widget*>(p.LoadObject(i));
+            if (k.values[size_t(i)] < 0) {
+                EXPECT_EQ(w, nullptr) << k.what << " entry " << i;
+                EXPECT_EQ(p.entries[i].object, nullptr) << k.what;
+            } else {
+                ASSERT_NE(w, nullptr) << k.what << " entry " << i;
+                EXPECT_EQ(w->value, k.values[size_t(i)]) << k.what;
+            }
+        }
+    }
+}
+
+// An object that tries to read past its own bytes, or to seek out of them,
+// gets nothing from its neighbours.
+class Greedy : public Object {
+public:
+    int32_t first = 0;
+    int seekBack = 0;
+    int seekPast = 0;
+    Stream& Load(Stream& stream) override
+    {
+        const int start = stream.Tell();
+        Object::Load(stream);
+        seekBack = stream.Seek(start - 1, 0);
+        seekPast = stream.Seek(stream.GetSize() + 1, 0);
+        return ReadValue(stream, first);
+    }
+    const char* GetClassName() const override { return "Greedy"; }
+};
+
+TEST_F(PackageTest, AnObjectReadsOnlyItsOwnBytes)
+{
+    static const bool registered = [] {
+        GetClassRegistry().Register("Greedy", [] { return static_cast<Object*>(new Greedy); });
+        return true;
+    }();
+    (void)registered;
+    // The first object is only a name; its value would be the second's name count.
+    Bytes nameOnly;
+    PutName(nameOnly, "g");
+    MemoryFiles()[kPath] = MakePackage({ "p", "Greedy", "g", "Widget", "w" },
+                                       { { 0, 1, 2, nameOnly }, { 0, 3, 4, ObjectBytes("w", 9) } });
+    Package p(kPath);
+    p.deleteObjects = 1;
+    EXPECT_EQ(p.LoadObject(0), nullptr);
+    Widget* w = static_cast<Widget*>(p.LoadObject(1));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->value, 9);
+
+    Bytes whole = nameOnly;
+    PutU32(whole, 77);
+    MemoryFiles()[kPath] = MakePackage({ "p", "Greedy", "g", "Widget", "w" },
+                                       { { 0, 1, 2, whole }, { 0, 3, 4, ObjectBytes("w", 9) } });
+    Package q(kPath);
+    q.deleteObjects = 1;
+    Greedy* g = static_cast<Greedy*>(q.LoadObject(0));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->first, 77);
+    EXPECT_EQ(g->seekBack, -1);
+    EXPECT_EQ(g->seekPast, -1);
 }
