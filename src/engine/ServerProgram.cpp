@@ -161,6 +161,23 @@ const char* GetGameModeMapListKey(const char* gameMode)
     return nullptr;
 }
 
+String JoinArguments(int argc, char** argv)
+{
+    String line("");
+    for (int i = 1; i < argc; ++i) {
+        line.Append(argv[i]);
+        line.Append(" ");
+    }
+    return line;
+}
+
+String BuildEngineCommandLine(const String& typed, const char* mapName, int port)
+{
+    String line = Format("%s +dedicatedserver +map %s +port %d", typed.Length() ? typed.c_str() : "", mapName, port);
+    line.Append(" -game editorgame");
+    return line;
+}
+
 void RegisterServerFunctions()
 {
     if (!gScript.IsOpen())
@@ -246,11 +263,7 @@ bool StartServer(const String& commandLine)
     if (serverPort.IsNumber())
         port = serverPort.ToInt();
 
-    // The administrator's own options come first: the configured map and port
-    // (later occurrences) win over typed ones.
-    String line = Format("%s +dedicatedserver +map %s +port %d", commandLine.Length() ? commandLine.c_str() : "",
-                         mapName.c_str(), port);
-    line.Append(" -game editorgame");
+    String line = BuildEngineCommandLine(commandLine, mapName.c_str(), port);
 
     gGameFactory = GameFactory;
     gEngine = new Engine();
@@ -315,11 +328,7 @@ int ServerMain(int argc, char** argv)
         }
     }
 
-    String commandLine("");
-    for (int i = 1; i < argc; ++i) {
-        commandLine.Append(argv[i]);
-        commandLine.Append(" ");
-    }
+    String commandLine = JoinArguments(argc, argv);
 
     if (!PreInit()) {
         printf("Cannot initialize Duskhammer.\n");

@@ -16,6 +16,13 @@ String StripColorCodes(const char* text);
 // The map-list key of a game mode, or null for a mode that names none.
 const char* GetGameModeMapListKey(const char* gameMode);
 
+// The program's arguments from the first on, each followed by one blank.
+String JoinArguments(int argc, char** argv);
+
+// The Engine's command line. The administrator's own arguments come first, so
+// the configured map and port (later occurrences) win over typed ones.
+String BuildEngineCommandLine(const String& typed, const char* mapName, int port);
+
 // Connects the Engine to the subsystems built so far.
 void InstallSubsystemLinks();
 

@@ -162,11 +162,53 @@ TEST(ServerE2E, ErrorInATickCallbackEndsTheServerThroughThePanicRoad)
 TEST(ServerE2E, StoreIntoAnEngineLibraryEndsTheServer)
 {
     ServerProcess server;
-    server.AppendToLoader("ENTITY.MyFunction = function() end\nMsgBox(\"survived\")\nExit()");
+    server.AppendToLoader(R"(
+local function StoreIntoLibrary()
+    ENTITY.MyFunction = function() end
+end
+StoreIntoLibrary()
+MsgBox("survived")
+Exit()
+)");
     server.Start();
     EXPECT_NE(server.WaitForExit(), 0);
-    EXPECT_NE(server.Output().find("Script Error: "), std::string::npos) << server.Output();
-    EXPECT_EQ(server.Output().find("survived"), std::string::npos);
+    // The panic road prints the call stack (source:line:function), not a
+    // Lua error message.
+    const std::string& output = server.Output();
+    size_t error = output.find("Script Error: ");
+    ASSERT_NE(error, std::string::npos) << output;
+    size_t frame = output.find("Loader.lua:", error);
+    ASSERT_NE(frame, std::string::npos) << output;
+    EXPECT_NE(output.find(":StoreIntoLibrary", frame), std::string::npos) << output;
+    EXPECT_EQ(output.find("survived"), std::string::npos);
+}
+
+TEST(ServerE2E, DemoScriptsDefineEveryCallbackOfTheEngine)
+{
+    ServerProcess server;
+    server.AppendToLoader(R"(
+local missing = ""
+local methods = { "Init", "LoadLevel", "Close", "OnSwitchToState", "BeforeChangeGameType",
+    "AfterChangeGameType", "AfterWorldSynchronization", "OnPlay", "AfterNewClientConnected",
+    "AfterClientDisconnected" }
+for i = 1, table.getn(methods) do
+    if type(Game[methods[i]]) ~= "function" then missing = missing .. " Game:" .. methods[i] end
+end
+local globals = { "Game_Tick", "Game_Tick2", "Game_GC", "Game_GetMsg", "Game_GetLevelMapSize",
+    "Game_InterpretVariable", "Game_SetupCustomGameSpyVariables", "CPlayer_SetupAction", "GetNetEvent",
+    "DuskMenu_MultiplayerErrorCallback", "Hud_OnConsoleCommand", "Hud_OnConsoleTab",
+    "Game_BackupServerSettings" }
+for i = 1, table.getn(globals) do
+    if type(_G[globals[i]]) ~= "function" then missing = missing .. " " .. globals[i] end
+end
+if type(DuskMenu) ~= "table" then missing = missing .. " DuskMenu" end
+if type(Hud) ~= "table" then missing = missing .. " Hud" end
+MsgBox("missing:" .. missing .. ".")
+Exit()
+)");
+    server.Start();
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    EXPECT_NE(server.Output().find("Script Message: missing:."), std::string::npos) << server.Output();
 }
 
 TEST(ServerE2E, ConstantLibrariesAndTheEngineRandom)

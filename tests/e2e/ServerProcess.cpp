@@ -65,6 +65,9 @@ ServerProcess::ServerProcess()
     root = buffer.data();
     fs::path game = fs::path(EnvOr("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT)) / "game";
     fs::copy(game, root, fs::copy_options::recursive);
+    // A server run by hand in the build tree leaves its settings there; every
+    // test starts from the bundled defaults and its own port instead.
+    fs::remove(fs::path(root) / "Bin/config.ini");
     port = FreeUdpPort();
 }
 

@@ -60,6 +60,9 @@ TEST_F(ConstantTables, ReadingAndIteratingBehaveAsForAnOrdinaryTable)
                                       << Global("RK").ToString();
     }
     EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+    // The one difference, named in the README: the length operator sees an
+    // empty table.
+    EXPECT_TRUE(Eval("#O == 3 and #K == 0"));
 }
 
 TEST_F(ConstantTables, HostReadsSeeTheEntries)
