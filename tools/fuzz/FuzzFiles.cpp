@@ -14,9 +14,12 @@ const std::string& FuzzScratchDir()
     static const std::string dir = [] {
         std::string d = "/tmp/fuzz-files-" + std::to_string(getpid()) + "/";
         mkdir(d.c_str(), 0700);
+        // The handler runs after this string is gone: it keeps its own copy.
+        static char removeAtExit[64];
+        snprintf(removeAtExit, sizeof removeAtExit, "%s", d.c_str());
         atexit([] {
             std::error_code error;
-            std::filesystem::remove_all(FuzzScratchDir(), error);
+            std::filesystem::remove_all(removeAtExit, error);
         });
         return d;
     }();
