@@ -287,15 +287,8 @@ bool HavokWorld::SaveWorld(Stream& stream)
             continue;
         }
         WriteValue(stream, static_cast<int8_t>(1));
-        Vector3 p = b->GetPosition();
-        Quaternion q = b->GetRotation();
-        WriteValue(stream, p.x);
-        WriteValue(stream, p.y);
-        WriteValue(stream, p.z);
-        WriteValue(stream, q.x);
-        WriteValue(stream, q.y);
-        WriteValue(stream, q.z);
-        WriteValue(stream, q.w);
+        WriteValue(stream, b->GetPosition());
+        WriteValue(stream, b->GetRotation());
         Objects().SaveObject(o, stream);
         Entity* e = b->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER);
         WriteValue(stream, static_cast<int32_t>(e ? e->flags : 0));
@@ -392,15 +385,11 @@ bool HavokWorld::LoadWorld(Stream& stream)
         }
         if (!b)
             return false;
-        Vector3 p;
-        Quaternion q;
-        ReadValue(stream, p.x);
-        ReadValue(stream, p.y);
-        ReadValue(stream, p.z);
-        ReadValue(stream, q.x);
-        ReadValue(stream, q.y);
-        ReadValue(stream, q.z);
-        ReadValue(stream, q.w);
+        // A short stream leaves the body where it is.
+        Vector3 p = b->GetPosition();
+        Quaternion q = b->GetRotation();
+        ReadValue(stream, p);
+        ReadValue(stream, q);
         b->SetPosition(p);
         b->SetRotation(q);
         if (!Objects().LoadObject(o, stream))

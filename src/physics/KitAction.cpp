@@ -1,6 +1,7 @@
 #include "physics/KitAction.h"
 
 #include "physics/KitBody.h"
+#include "physics/KitConvert.h"
 #include "physics/KitWorld.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -8,11 +9,6 @@
 #include <cmath>
 
 namespace {
-
-btVector3 ToKit(const Vector3& v)
-{
-    return btVector3(v.x, v.y, v.z);
-}
 
 // World position and velocity of a body-local point; the ground's points
 // are world points at rest.
@@ -24,7 +20,7 @@ void PointState(KitBody* body, const btVector3& local, btVector3& position, btVe
         return;
     }
     btRigidBody* rb = body->GetNative();
-    Vector3 world = body->GetPosition() + body->RotateToWorld(Vector3(local.x(), local.y(), local.z()));
+    Vector3 world = body->GetPosition() + body->RotateToWorld(FromKit(local));
     position = ToKit(world);
     velocity = rb->getVelocityInLocalPoint(position - rb->getCenterOfMassPosition());
 }

@@ -1,6 +1,7 @@
 #include "physics/KitBody.h"
 
 #include "physics/KitCollisionListener.h"
+#include "physics/KitConvert.h"
 #include "physics/KitShape.h"
 #include "physics/KitWorld.h"
 
@@ -15,16 +16,6 @@ std::unordered_set<const void*>& LiveBodies()
 {
     static std::unordered_set<const void*> live;
     return live;
-}
-
-btVector3 ToKit(const Vector3& v)
-{
-    return btVector3(v.x, v.y, v.z);
-}
-
-Vector3 FromKit(const btVector3& v)
-{
-    return Vector3(v.x(), v.y(), v.z());
 }
 
 // Every conversion between the engine's (w, x, y, z) and the kit's rotation

@@ -1,6 +1,7 @@
 #include "physics/KitConstraint.h"
 
 #include "physics/KitBody.h"
+#include "physics/KitConvert.h"
 #include "physics/KitWorld.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -8,11 +9,6 @@
 #include <cmath>
 
 namespace {
-
-btVector3 ToKit(const Vector3& v)
-{
-    return btVector3(v.x, v.y, v.z);
-}
 
 // The world's fixed body for joints that hold one body in place.
 btRigidBody& FixedBody()

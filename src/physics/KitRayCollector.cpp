@@ -1,6 +1,7 @@
 #include "physics/KitRayCollector.h"
 
 #include "physics/KitBody.h"
+#include "physics/KitConvert.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -33,7 +34,7 @@ bool KitRayCollector::CastAgainst(KitBody* candidate)
     if (!result.hasHit() || !(result.m_closestHitFraction < hit.fraction))
         return false;
     hit.fraction = result.m_closestHitFraction;
-    hit.normal = Vector3(result.m_hitNormalWorld.x(), result.m_hitNormalWorld.y(), result.m_hitNormalWorld.z());
+    hit.normal = FromKit(result.m_hitNormalWorld);
     hitBody = candidate;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "physics/KitShape.h"
 
+#include "physics/KitConvert.h"
 #include "physics/KitHull.h"
 #include "physics/KitMoppCode.h"
 
@@ -25,7 +26,7 @@ KitShape* KitShape::CreateBox(const Vector3& halfExtents)
 {
     KitShape* s = new KitShape();
     s->kind = KIT_SHAPE_BOX;
-    s->shape = new btBoxShape(btVector3(halfExtents.x, halfExtents.y, halfExtents.z));
+    s->shape = new btBoxShape(ToKit(halfExtents));
     return s;
 }
 
@@ -38,7 +39,7 @@ KitShape* KitShape::CreateConvexVertices(const Vector3* points, int count)
             return nullptr;
     btConvexHullShape* hull = new btConvexHullShape();
     for (int i = 0; i < count; ++i)
-        hull->addPoint(btVector3(points[i].x, points[i].y, points[i].z), false);
+        hull->addPoint(ToKit(points[i]), false);
     hull->recalcLocalAabb();
     hull->setMargin(0.0f);
     KitShape* s = new KitShape();
@@ -53,7 +54,7 @@ KitShape* KitShape::CreateTriangle(const Vector3& a, const Vector3& b, const Vec
         return nullptr;
     KitShape* s = new KitShape();
     s->kind = KIT_SHAPE_TRIANGLE;
-    btTriangleShape* t = new btTriangleShape(btVector3(a.x, a.y, a.z), btVector3(b.x, b.y, b.z), btVector3(c.x, c.y, c.z));
+    btTriangleShape* t = new btTriangleShape(ToKit(a), ToKit(b), ToKit(c));
     t->setMargin(radius);
     s->shape = t;
     return s;
@@ -172,7 +173,7 @@ Vector3 KitShape::ComputeInertia(float mass) const
     btVector3 inertia(0, 0, 0);
     if (shape && mass > 0.0f && (!shape->isConcave() || shape->getShapeType() == GIMPACT_SHAPE_PROXYTYPE))
         shape->calculateLocalInertia(mass, inertia);
-    return Vector3(inertia.x(), inertia.y(), inertia.z());
+    return FromKit(inertia);
 }
 
 void KitShape::GetBounds(Vector3& min, Vector3& max) const
@@ -183,6 +184,6 @@ void KitShape::GetBounds(Vector3& min, Vector3& max) const
         t.setIdentity();
         shape->getAabb(t, a, b);
     }
-    min = Vector3(a.x(), a.y(), a.z());
-    max = Vector3(b.x(), b.y(), b.z());
+    min = FromKit(a);
+    max = FromKit(b);
 }

@@ -7,6 +7,7 @@
 #include "physics/KitCollisionListener.h"
 #include "physics/KitConstraint.h"
 #include "physics/KitContactEvent.h"
+#include "physics/KitConvert.h"
 #include "physics/KitPhantomListener.h"
 #include "physics/KitRayCollector.h"
 #include "physics/SphereTriangleAgent.h"
@@ -105,17 +106,17 @@ KitWorld::~KitWorld()
 
 void KitWorld::SetGravity(const Vector3& g)
 {
-    world->setGravity(btVector3(g.x, g.y, g.z));
+    world->setGravity(ToKit(g));
     // Bodies take the world gravity when added; give it to those already in.
     for (KitBody* b : bodies)
         if (!b->IsFixed())
-            b->GetNative()->setGravity(btVector3(g.x, g.y, g.z));
+            b->GetNative()->setGravity(ToKit(g));
 }
 
 Vector3 KitWorld::GetGravity() const
 {
     btVector3 g = world->getGravity();
-    return Vector3(g.x(), g.y(), g.z());
+    return FromKit(g);
 }
 
 void KitWorld::AddBody(KitBody* body)
@@ -355,8 +356,8 @@ void KitWorld::ReportContacts()
                 // The manifold normal points from body 1 towards body 0.
                 btVector3 normal = side == 0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB;
                 btVector3 pos = side == 0 ? p.getPositionWorldOnA() : p.getPositionWorldOnB();
-                event.points[k].position = Vector3(pos.x(), pos.y(), pos.z());
-                event.points[k].normal = Vector3(normal.x(), normal.y(), normal.z());
+                event.points[k].position = FromKit(pos);
+                event.points[k].normal = FromKit(normal);
                 event.points[k].distance = p.getDistance();
             }
             events.push_back(event);

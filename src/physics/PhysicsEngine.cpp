@@ -13,6 +13,7 @@
 #include "script/Script.h"
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -26,19 +27,20 @@ struct TweakKey {
     void* field;
 };
 
-void ReadKeys(const ScriptValue& table, const TweakKey* keys, int count)
+template <size_t N>
+void ReadKeys(const ScriptValue& table, const TweakKey (&keys)[N])
 {
-    for (int i = 0; i < count; ++i) {
-        ScriptValue v = table.GetField(keys[i].name);
-        switch (keys[i].type) {
+    for (const TweakKey& key : keys) {
+        ScriptValue v = table.GetField(key.name);
+        switch (key.type) {
         case 'f':
-            *static_cast<float*>(keys[i].field) = v.ToFloat();
+            *static_cast<float*>(key.field) = v.ToFloat();
             break;
         case 'i':
-            *static_cast<int32_t*>(keys[i].field) = v.ToInt();
+            *static_cast<int32_t*>(key.field) = v.ToInt();
             break;
         default:
-            *static_cast<bool*>(keys[i].field) = v.ToBool();
+            *static_cast<bool*>(key.field) = v.ToBool();
             break;
         }
     }
@@ -124,7 +126,7 @@ void PhysicsEngine::ApplyTweaks()
             {"ShockedTime", 'f', &pm.ShockedTime},
             {"ExplosionShockedTime", 'f', &pm.ExplosionShockedTime},
         };
-        ReadKeys(t, keys, sizeof(keys) / sizeof(keys[0]));
+        ReadKeys(t, keys);
         FloorPositive(pm.ShockedTime);
     }
 
@@ -167,7 +169,7 @@ void PhysicsEngine::ApplyTweaks()
             {"AlternateRocketJumpOnlyMyRockets", 'b', &mp.AlternateRocketJumpOnlyMyRockets},
             {"AlternateRocketJumpWorkAboveThisStrength", 'f', &mp.AlternateRocketJumpWorkAboveThisStrength},
         };
-        ReadKeys(t, keys, sizeof(keys) / sizeof(keys[0]));
+        ReadKeys(t, keys);
         ClampUnit(mp.DecelerationWhenWalking);
         FloorPositive(mp.ShockedTime);
     }
@@ -178,7 +180,7 @@ void PhysicsEngine::ApplyTweaks()
             {"NetcodeEnemyPredictionInterpolation", 'b', &tuning.cfg.NetcodeEnemyPredictionInterpolation},
             {"NetcodeEnemyPredictionInterpolationFactor", 'f', &tuning.cfg.NetcodeEnemyPredictionInterpolationFactor},
         };
-        ReadKeys(t, keys, 2);
+        ReadKeys(t, keys);
         ClampUnit(tuning.cfg.NetcodeEnemyPredictionInterpolationFactor);
     }
 
@@ -188,7 +190,7 @@ void PhysicsEngine::ApplyTweaks()
             {"Gravity", 'f', &tuning.globalData.Gravity},
             {"MinimalFallSpeedToDisableJump", 'f', &tuning.globalData.MinimalFallSpeedToDisableJump},
         };
-        ReadKeys(t, keys, 2);
+        ReadKeys(t, keys);
     }
 
     PhysicsTuning::PromodePlayerMove& pr = tuning.promodePlayerMove;
@@ -210,7 +212,7 @@ void PhysicsEngine::ApplyTweaks()
             {"SecondsYouHaveSameSpeedAfterLanding", 'f', &pr.SecondsYouHaveSameSpeedAfterLanding},
             {"HorizontalSpeedAfterLandingMultiplier", 'f', &pr.HorizontalSpeedAfterLandingMultiplier},
         };
-        ReadKeys(t, keys, sizeof(keys) / sizeof(keys[0]));
+        ReadKeys(t, keys);
     }
 
     PhysicsTuning::Underwater& uw = tuning.underwater;
@@ -224,7 +226,7 @@ void PhysicsEngine::ApplyTweaks()
             {"SpeedOfDecelerationUnderwater", 'f', &uw.SpeedOfDecelerationUnderwater},
             {"NormalizeMovementVectorUnderwater", 'b', &uw.NormalizeMovementVectorUnderwater},
         };
-        ReadKeys(t, keys, sizeof(keys) / sizeof(keys[0]));
+        ReadKeys(t, keys);
         AtLeastOne(uw.RaiseLinear);
         AtLeastOne(uw.RaiseAngular);
     }
@@ -238,7 +240,7 @@ void PhysicsEngine::ApplyTweaks()
             {"LowFrequencyMinimalLinearVelocity", 'f', &de.LowFrequencyMinimalLinearVelocity},
             {"LowFrequencyMinimalAngularVelocity", 'f', &de.LowFrequencyMinimalAngularVelocity},
         };
-        ReadKeys(t, keys, 4);
+        ReadKeys(t, keys);
     }
 
     t = subTable("Glass");
@@ -247,7 +249,7 @@ void PhysicsEngine::ApplyTweaks()
             {"MinimalGlassBreakMass", 'f', &tuning.glass.MinimalGlassBreakMass},
             {"MinimalGlassBreakSpeed", 'f', &tuning.glass.MinimalGlassBreakSpeed},
         };
-        ReadKeys(t, keys, 2);
+        ReadKeys(t, keys);
     }
 
     pm.CurrentPlayerSpeed = pm.PlayerSpeed;

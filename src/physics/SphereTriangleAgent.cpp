@@ -1,5 +1,7 @@
 #include "physics/SphereTriangleAgent.h"
 
+#include "physics/KitConvert.h"
+
 #include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
@@ -8,16 +10,6 @@
 #include <cmath>
 
 namespace {
-
-Vector3 FromKit(const btVector3& v)
-{
-    return Vector3(v.x(), v.y(), v.z());
-}
-
-btVector3 ToKit(const Vector3& v)
-{
-    return btVector3(v.x, v.y, v.z);
-}
 
 // The point of triangle abc nearest p.
 Vector3 ClosestPointOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c)
