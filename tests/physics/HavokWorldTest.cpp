@@ -140,9 +140,7 @@ TEST_F(HavokWorldTest, RegionPhantomRaisesEnterAndLeave)
     region.index = 3;
     Entity visitor;
     visitor.index = 9;
-    Array<Vector3> corners;
-    for (int i = 0; i < 8; ++i)
-        corners.Push(Vector3(i & 1 ? 2.0f : -2.0f, i & 2 ? 2.0f : -2.0f, i & 4 ? 2.0f : -2.0f));
+    Array<Vector3> corners = BoxCorners(Vector3(-2.0f, -2.0f, -2.0f), Vector3(2.0f, 2.0f, 2.0f));
     Array<Vector3> three;
     three.Push(corners[0]);
     three.Push(corners[1]);
@@ -228,9 +226,7 @@ TEST_F(HavokWorldTest, AWorldThatEndsReportsNoLeaving)
     region.index = 3;
     Entity visitor;
     visitor.index = 9;
-    Array<Vector3> corners;
-    for (int i = 0; i < 8; ++i)
-        corners.Push(Vector3(i & 1 ? 2.0f : -2.0f, i & 2 ? 2.0f : -2.0f, i & 4 ? 2.0f : -2.0f));
+    Array<Vector3> corners = BoxCorners(Vector3(-2.0f, -2.0f, -2.0f), Vector3(2.0f, 2.0f, 2.0f));
     ASSERT_NE(pw->BuildRegionFromPoint(corners, &region, 1.0f), nullptr);
     pw->GetLevel()->GetKitWorld()->SetGravity(Vector3(0.0f, 0.0f, 0.0f));
     KitBody* box = MakeBox(Vector3(0.0f, 0.0f, 0.0f));

@@ -41,9 +41,7 @@ TEST_F(HooksTest, EngineRoadBuildsStartsAndStepsALevel)
         // Regions get their phantom through the hooks; events reach the region class.
         Region region;
         region.index = 12;
-        Array<Vector3> corners;
-        for (int i = 0; i < 8; ++i)
-            corners.Push(Vector3(i & 1 ? 1.0f : -1.0f, i & 2 ? 3.0f : 1.0f, i & 4 ? 1.0f : -1.0f));
+        Array<Vector3> corners = BoxCorners(Vector3(-1.0f, 1.0f, -1.0f), Vector3(1.0f, 3.0f, 1.0f));
         void* phantom = hooks->BuildRegionFromPoint(pw, corners, &region, 1.0f);
         ASSERT_NE(phantom, nullptr);
         hooks->SetRegionPhantomPosition(pw, phantom, Vector3(0.0f, 1.0f, 0.0f));

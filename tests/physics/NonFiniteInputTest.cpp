@@ -22,10 +22,7 @@ const float kBadValues[] = {std::numeric_limits<float>::quiet_NaN(), std::numeri
 
 Array<Vector3> CubeCorners()
 {
-    Array<Vector3> points;
-    for (int i = 0; i < 8; ++i)
-        points.Push(Vector3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f));
-    return points;
+    return BoxCorners(Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f));
 }
 
 bool FiniteBounds(const KitShape* shape)

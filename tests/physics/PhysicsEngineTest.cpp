@@ -199,9 +199,7 @@ TEST_F(PhysicsEngineTest, WorldsUnlistThemselves)
 TEST_F(PhysicsEngineTest, ConvexHullOfACube)
 {
     PhysicsEngine e;
-    Array<Vector3> points;
-    for (int i = 0; i < 8; ++i)
-        points.Push(Vector3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f));
+    Array<Vector3> points = BoxCorners(Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f));
     points.Push(Vector3(0.0f, 0.0f, 0.0f));
     Array<Vector3> vertices;
     Array<uint16_t> indices;

@@ -87,6 +87,16 @@ inline WorldMesh* MakeFloorMesh(const char* name, float half = 10.0f, float heig
     return m;
 }
 
+// The eight corners of the box from min to max: bit 0 of the index picks
+// max.x, bit 1 max.y, bit 2 max.z.
+inline Array<Vector3> BoxCorners(const Vector3& min, const Vector3& max)
+{
+    Array<Vector3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.Push(Vector3(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z));
+    return corners;
+}
+
 // A closed box mesh of the given size, centred on the origin.
 inline WorldMesh* MakeBoxMesh(const char* name, float x, float y, float z)
 {

@@ -132,9 +132,7 @@ protected:
     {
         Region* r = new Region();
         world->AddEntity(r);
-        Array<Vector3> corners;
-        for (int i = 0; i < 8; ++i)
-            corners.Push(Vector3(i & 1 ? 1.0f : -1.0f, i & 2 ? 3.0f : 1.0f, i & 4 ? 1.0f : -1.0f));
+        Array<Vector3> corners = BoxCorners(Vector3(-1.0f, 1.0f, -1.0f), Vector3(1.0f, 3.0f, 1.0f));
         EXPECT_TRUE(r->BuildFromPoint(corners, 1.0f));
         return r;
     }
