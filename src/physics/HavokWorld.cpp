@@ -245,12 +245,12 @@ KitMoppCode* HavokWorld::ReadMoppFile(const String& path, const KitShape& shape)
     if (!s)
         return nullptr;
     KitMoppCode* code = nullptr;
+    // The tree's offset stands ahead of the blob, which holds it again.
     float offset[4];
-    int32_t n = -1;
-    int size = s->GetSize();
-    if (s->Read(offset, 16) == 16 && s->Read(&n, 4) == 4 && n > 0 && n <= size - 20) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(n));
-        if (s->Read(bytes.data(), n) == n) {
+    uint32_t n = 0;
+    if (ReadFloats(*s, offset, 4) && ReadCount(*s, n, 1) && n > 0) {
+        std::vector<uint8_t> bytes(n);
+        if (s->Read(bytes.data(), static_cast<int>(n)) == static_cast<int>(n)) {
             code = new KitMoppCode();
             if (!code->FromBlob(bytes.data(), bytes.size(), static_cast<uint32_t>(shape.GetTriangleCount()),
                                 shape.GetMeshChecksum())) {

@@ -227,10 +227,7 @@ bool HavokWorld::CheckStartGlass(KitBody* body, const Vector3& position, float r
 
 bool HavokWorld::POLineTrace(Entity* entity, const Vector3& from, const Vector3& to, TraceResult* result)
 {
-    KitBody* body = nullptr;
-    for (int i = 0; i < levelBodies.Count() && !body; ++i)
-        if (levelBodies[i]->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER) == entity)
-            body = levelBodies[i];
+    KitBody* body = FindMeshBody(entity, false);
     if (!body || !result)
         return false;
     KitRayHit hit;
