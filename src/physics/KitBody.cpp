@@ -30,6 +30,12 @@ Quaternion RotationFromKit(const btQuaternion& q)
     return Quaternion(-q.w(), q.x(), q.y(), q.z());
 }
 
+// The principal frame kept as rotation x, y, z, w, then origin x, y, z.
+btTransform PrincipalFrame(const float p[7])
+{
+    return btTransform(btQuaternion(p[0], p[1], p[2], p[3]), btVector3(p[4], p[5], p[6]));
+}
+
 } // namespace
 
 KitBody::KitBody(const KitBodyInfo& info)
@@ -98,15 +104,12 @@ KitBody::~KitBody()
 
 btTransform KitBody::BodyTransform() const
 {
-    btTransform frame(btQuaternion(principal[0], principal[1], principal[2], principal[3]),
-                      btVector3(principal[4], principal[5], principal[6]));
-    return body->getWorldTransform() * frame.inverse();
+    return body->getWorldTransform() * PrincipalFrame(principal).inverse();
 }
 
 void KitBody::SetBodyTransform(const btTransform& t)
 {
-    btTransform frame(btQuaternion(principal[0], principal[1], principal[2], principal[3]),
-                      btVector3(principal[4], principal[5], principal[6]));
+    const btTransform frame = PrincipalFrame(principal);
     body->setWorldTransform(t * frame);
     body->setInterpolationWorldTransform(t * frame);
     if (world)

@@ -20,8 +20,8 @@ float KitRayCollector::AddBroadphaseCandidate(KitBody* candidate)
 bool KitRayCollector::CastAgainst(KitBody* candidate)
 {
     btRigidBody* native = candidate->GetNative();
-    btVector3 a(from.x, from.y, from.z);
-    btVector3 b(to.x, to.y, to.z);
+    btVector3 a = ToKit(from);
+    btVector3 b = ToKit(to);
     btTransform ta, tb;
     ta.setIdentity();
     ta.setOrigin(a);

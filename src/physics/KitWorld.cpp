@@ -467,8 +467,8 @@ void KitWorld::ReportActivation()
 
 void KitWorld::CastRay(const Vector3& from, const Vector3& to, KitRayCollector& collector)
 {
-    btVector3 a(from.x, from.y, from.z);
-    btVector3 b(to.x, to.y, to.z);
+    btVector3 a = ToKit(from);
+    btVector3 b = ToKit(to);
     if ((b - a).length2() <= 0.0f)
         return;
     BroadphaseRay ray(a, b, collector);
