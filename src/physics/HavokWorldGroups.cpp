@@ -235,15 +235,7 @@ bool HavokWorld::POLineTrace(Entity* entity, const Vector3& from, const Vector3&
     collector.AddBroadphaseCandidate(body);
     if (!collector.GetHitBody())
         return false;
-    float f = hit.fraction;
-    Vector3 point = from * (1.0f - f) + to * f;
-    Vector3 normal = hit.normal;
-    normal.Normalize();
-    result->distance = (from - point).Length();
-    result->point = point;
-    result->normal = normal;
-    result->body = body;
-    result->owner = entity;
+    result->SetHit(from, to, hit, body, entity);
     return true;
 }
 

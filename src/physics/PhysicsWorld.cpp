@@ -246,14 +246,7 @@ bool RunTrace(HavokWorld* level, const Vector3& from, const Vector3& to, TraceRe
     KitBody* body = collector.GetHitBody();
     if (!body)
         return false;
-    float f = hit.fraction;
-    result.point = from * (1.0f - f) + to * f;
-    result.distance = (result.point - from).Length();
-    Vector3 n = hit.normal;
-    n.Normalize();
-    result.normal = n;
-    result.body = body;
-    result.owner = body->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER);
+    result.SetHit(from, to, hit, body, body->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER));
     return true;
 }
 

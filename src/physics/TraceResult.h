@@ -1,6 +1,7 @@
 #pragma once
 
 #include "math/Vector3.h"
+#include "physics/KitRayCollector.h"
 
 class KitBody;
 class Entity;
@@ -12,4 +13,16 @@ struct TraceResult {
     Vector3 normal;
     KitBody* body;
     Entity* owner;
+
+    // Fills the result from a ray hit on hitBody along from..to.
+    void SetHit(const Vector3& from, const Vector3& to, const KitRayHit& hit, KitBody* hitBody, Entity* hitOwner)
+    {
+        const float f = hit.fraction;
+        point = from * (1.0f - f) + to * f;
+        distance = (point - from).Length();
+        normal = hit.normal;
+        normal.Normalize();
+        body = hitBody;
+        owner = hitOwner;
+    }
 };
