@@ -4,7 +4,6 @@
 #include "fs/PakArchive.h"
 #include "fs/StdioFile.h"
 
-#include <cctype>
 #include <cstring>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -110,8 +109,7 @@ void FileSystem::MarkShadowedEntry(FileSearch* search)
     std::string key = UpToLastSlash(search->searchPath, true) + search->foundName;
     if (IsFoundDirectory(search))
         key += "/";
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    StrLower(key.data());
     auto found = packIndex->find(key);
     if (found != packIndex->end())
         found->second->findSerial = findSerial;
@@ -188,8 +186,7 @@ int FileSystem::FindNext(FileSearch* search)
         if (entry->findSerial == findSerial)
             continue;
         std::string full = std::string(entry->archive->GetMountPath()) + entry->name;
-        for (char& c : full)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        StrLower(full.data());
         if (MatchWildcard(search->searchPath.c_str(), full.c_str())) {
             search->current = entry;
             entry->findSerial = findSerial;

@@ -7,7 +7,6 @@
 #include "fs/StdioFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -35,20 +34,8 @@ namespace {
 
 std::string ToLowerCopy(std::string text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    StrLower(text.data());
     return text;
-}
-
-// Normalised copy of a path; empty when it does not fit a path buffer.
-std::string NormalizedCopy(const char* path)
-{
-    if (!path || std::strlen(path) > static_cast<size_t>(kMaxPathLength))
-        return std::string();
-    char buffer[kMaxPathLength + 1];
-    std::strcpy(buffer, path);
-    NormalizePath(buffer);
-    return buffer;
 }
 
 // Directory of an index key: up to its last slash; a directory entry
@@ -104,9 +91,19 @@ void ResolveParentDirs(char* path)
     }
 }
 
+std::string GetNormalizedPath(const char* path)
+{
+    if (!path || std::strlen(path) > static_cast<size_t>(kMaxPathLength))
+        return std::string();
+    std::string copy = path;
+    NormalizePath(copy.data());
+    copy.resize(std::strlen(copy.c_str()));
+    return copy;
+}
+
 std::string GetPackIndexKey(const char* path)
 {
-    std::string key = ToLowerCopy(NormalizedCopy(path));
+    std::string key = ToLowerCopy(GetNormalizedPath(path));
     ResolveParentDirs(key.data());
     key.resize(std::strlen(key.c_str()));
     return key;
@@ -114,7 +111,7 @@ std::string GetPackIndexKey(const char* path)
 
 std::string GetDiskPath(const char* path)
 {
-    return ToLowerCopy(NormalizedCopy(path));
+    return ToLowerCopy(GetNormalizedPath(path));
 }
 
 FileSystem::FileSystem() = default;
@@ -173,7 +170,7 @@ Stream* FileSystem::OpenForWrite(const char* path, const char* mode)
     if (zip || pak) {
         // Archive members keep the case they were given; only the disk
         // sees lower-cased paths.
-        std::string name = NormalizedCopy(path);
+        std::string name = GetNormalizedPath(path);
         if (name.empty())
             return nullptr;
         auto* file = new MemFile();
@@ -421,8 +418,8 @@ bool FileSystem::DirectoryExists(const char* path)
         return false;
     if (chdir(diskPath.c_str()) != 0)
         return false;
-    if (chdir(cwd) != 0)
-        return true;
+    // The change succeeded whether or not the way back does.
+    (void)!chdir(cwd);
     return true;
 }
 
@@ -443,7 +440,7 @@ String FileSystem::GetFileTimeString(const char* path)
 
 void FileSystem::DeleteFiles(const char* directory)
 {
-    std::string dir = NormalizedCopy(directory);
+    std::string dir = GetNormalizedPath(directory);
     if (!dir.empty() && dir.back() == '/')
         dir.pop_back();
     dir = GetDiskPath(dir.c_str());

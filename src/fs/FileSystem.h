@@ -115,6 +115,8 @@ private:
 void NormalizePath(char* path);
 // Removes "dir/../" segments that have a slash before them.
 void ResolveParentDirs(char* path);
+// Normalised copy of a path; empty when it is null or longer than kMaxPathLength.
+std::string GetNormalizedPath(const char* path);
 // The pack-index key of a path: normalised, lower-cased, "/../" resolved.
 std::string GetPackIndexKey(const char* path);
 // The disk path of a path-space path: normalised and lower-cased; empty when

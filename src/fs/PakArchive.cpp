@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -20,22 +19,6 @@ namespace {
 
 constexpr uint32_t kMaxEntrySize = INT_MAX;  // memory files hold signed 32-bit sizes
 constexpr uint32_t kDirectoryRecordMin = 16; // name length, offset, two sizes
-// A deflate stream expands its input by at most this factor.
-constexpr uint64_t kMaxInflateRatio = 1032;
-
-[[noreturn]] void OutOfMemory()
-{
-    std::fprintf(stderr, "Error!!! Not Enough Memory\n");
-    std::exit(0);
-}
-
-void* AllocOrDie(size_t size)
-{
-    void* block = std::malloc(size > 0 ? size : 1);
-    if (!block)
-        OutOfMemory();
-    return block;
-}
 
 bool ReadU32(FILE* file, uint32_t& value)
 {
@@ -128,6 +111,16 @@ void UnscramblePakName(char* name, uint32_t length, uint32_t position)
     ScramblePakName(name, length, position);
 }
 
+void* PakArchive::AllocOrDie(size_t size)
+{
+    void* block = std::malloc(size > 0 ? size : 1);
+    if (!block) {
+        std::fprintf(stderr, "Error!!! Not Enough Memory\n");
+        std::exit(0);
+    }
+    return block;
+}
+
 PakArchive::PakArchive() = default;
 
 PakArchive::~PakArchive()
@@ -188,7 +181,6 @@ bool PakArchive::Open(const char* pack, const char* mount)
             break;
         entry->name[length] = 0;
         UnscramblePakName(entry->name, length, i);
-        entry->name[length] = 0;
         entry->archive = this;
         entry->index = i;
         uint64_t stored = compressed ? entry->packedSize : entry->unpackedSize;
@@ -422,16 +414,6 @@ struct DirectoryPacker {
     }
 };
 
-std::string NormalizedPath(const char* path)
-{
-    if (!path || std::strlen(path) > static_cast<size_t>(kMaxPathLength))
-        return std::string();
-    std::string copy = path;
-    NormalizePath(copy.data());
-    copy.resize(std::strlen(copy.c_str()));
-    return copy;
-}
-
 // An entry name that stays below the directory it is extracted to: relative,
 // no ".." component, no empty component (a trailing "/" marks a directory).
 bool IsSafeEntryName(const std::string& name)
@@ -455,8 +437,8 @@ bool IsSafeEntryName(const std::string& name)
 
 int CreatePackFromDirectory(const char* packPath, const char* directory, bool compress)
 {
-    std::string pack = NormalizedPath(packPath);
-    std::string root = NormalizedPath(directory);
+    std::string pack = GetNormalizedPath(packPath);
+    std::string root = GetNormalizedPath(directory);
     // Stored names are relative to the root, however it was written.
     while (!root.empty() && root.back() == '/')
         root.pop_back();
@@ -480,10 +462,10 @@ int CreatePackFromDirectory(const char* packPath, const char* directory, bool co
 
 bool ExtractPackToDirectory(const char* packPath, const char* directory)
 {
-    std::string target = NormalizedPath(directory);
+    std::string target = GetNormalizedPath(directory);
     while (target.size() > 1 && target.back() == '/')
         target.pop_back();
-    std::string pack = NormalizedPath(packPath);
+    std::string pack = GetNormalizedPath(packPath);
     if (target.empty() || pack.empty())
         return false;
 
@@ -504,8 +486,7 @@ bool ExtractPackToDirectory(const char* packPath, const char* directory)
             ok = false;
             continue;
         }
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        StrLower(name.data());
         std::string destination = (target == "/" ? std::string() : target) + "/" + name;
         if (destination.size() > static_cast<size_t>(kMaxPathLength)) {
             ok = false;

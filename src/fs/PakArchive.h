@@ -3,6 +3,7 @@
 #include "fs/PakEntry.h"
 #include "fs/StdioFile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,9 @@
 
 class FileSystem;
 class MemFile;
+
+// A deflate stream expands its input by at most this factor.
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 // A pack file: flag byte (0 raw, else zlib entries), u32 directory offset,
 // entry data, then the directory: u32 count and per entry u32 name length,
@@ -39,6 +43,9 @@ public:
     bool useStaticBuffer = true;
 
 protected:
+    // A block for entry bytes (at least one byte); the process ends when
+    // memory runs out.
+    static void* AllocOrDie(size_t size);
     bool SetPaths(const char* pack, const char* mount);
     // Hands checked entries to the owner's index (lower-cased names); the
     // entries an owner-less archive read are dropped.

@@ -6,7 +6,6 @@
 #include <unzip.h>
 #include <zip.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +21,7 @@ bool SizesAgree(const unz_file_info& info)
 {
     if (info.compression_method == 0)
         return info.uncompressed_size == info.compressed_size;
-    return info.uncompressed_size <= info.compressed_size * 1032ul + 64;
+    return info.uncompressed_size <= info.compressed_size * kMaxInflateRatio + 64;
 }
 
 } // namespace
@@ -96,13 +95,8 @@ MemFile* ZipArchive::OpenEntry(PakEntry* entry)
     uint32_t size = entry->unpackedSize;
     bool useBuffer = size < static_cast<uint32_t>(kFileDataBufferSize) && useStaticBuffer;
     uint8_t* block = gFileDataBuffer;
-    if (!useBuffer) {
-        block = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
-        if (!block) {
-            std::fprintf(stderr, "Error!!! Not Enough Memory\n");
-            std::exit(0);
-        }
-    }
+    if (!useBuffer)
+        block = static_cast<uint8_t*>(AllocOrDie(size));
     // The member opens only when it inflates to exactly its size with a
     // matching CRC (checked when the member is closed after a full read).
     uint32_t done = 0;

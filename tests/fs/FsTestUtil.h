@@ -77,6 +77,17 @@ inline std::string Inflate(const std::string& packed, size_t size)
     return out;
 }
 
+// Writes bytes as an archive member ("wp" or "wz") through the process-wide
+// path space; the member is committed when the file closes.
+inline void WriteArchiveMember(const char* mode, const std::string& path, const std::string& bytes)
+{
+    Stream* out = gFileSystem.OpenForWrite(path.c_str(), mode);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->IsInMemory());
+    EXPECT_EQ(out->Write(bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
+    gFileSystem.Close(out);
+}
+
 // One entry of a hand-made pack: its name and plain bytes; sizes and data
 // may be overridden to make broken packs.
 struct TestEntry {

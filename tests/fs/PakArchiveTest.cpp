@@ -19,15 +19,6 @@ std::string Incompressible(size_t size, unsigned seed)
     return bytes;
 }
 
-void WriteEntry(const std::string& path, const std::string& bytes)
-{
-    Stream* out = gFileSystem.OpenForWrite(path.c_str(), "wp");
-    ASSERT_NE(out, nullptr);
-    ASSERT_TRUE(out->IsInMemory());
-    EXPECT_EQ(out->Write(bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
-    gFileSystem.Close(out);
-}
-
 struct DirectoryEntry {
     std::string name;
     uint32_t offset, unpacked, packed;
@@ -74,8 +65,8 @@ TEST(PakWriter, EntryByEntryLayout)
     const std::string two = Incompressible(3000, 1);
     gFileSystem.CreatePAK((dir / "Written.PAK").c_str());
     ASSERT_TRUE(gFileSystem.IsWritingPack());
-    WriteEntry(dir / "sub/Two.bin", two);  // closed first, so stored first
-    WriteEntry("maps\\test\\One.txt", one);
+    WriteArchiveMember("wp", dir / "sub/Two.bin", two);  // closed first, so stored first
+    WriteArchiveMember("wp", "maps\\test\\One.txt", one);
     gFileSystem.ClosePAK();
     ASSERT_FALSE(gFileSystem.IsWritingPack());
 
@@ -113,7 +104,7 @@ TEST(PakWriterDeathTest, PackLeftOpenAtExitIsFinished)
     EXPECT_EXIT(
         {
             gFileSystem.CreatePAK(path.c_str());
-            WriteEntry("closed.txt", "closed before exit");
+            WriteArchiveMember("wp", "closed.txt", "closed before exit");
             Stream* open = gFileSystem.OpenForWrite("open.txt", "wp");
             open->Write("left open", 9);
             std::exit(0);

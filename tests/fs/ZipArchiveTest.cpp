@@ -23,15 +23,6 @@ std::string RunCommand(const std::string& command)
     return output;
 }
 
-void WriteMember(const char* path, const std::string& bytes)
-{
-    Stream* out = gFileSystem.OpenForWrite(path, "wz");
-    ASSERT_NE(out, nullptr);
-    ASSERT_TRUE(out->IsInMemory());
-    EXPECT_EQ(out->Write(bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
-    gFileSystem.Close(out);
-}
-
 // A zip with directories in its member names, written with minizip directly.
 void WriteZip(const std::string& path, const std::vector<TestEntry>& members, int method = Z_DEFLATED)
 {
@@ -55,11 +46,11 @@ TEST(ZipWriter, MembersListedByUnzip)
     const std::string info = "level information\n";
     gFileSystem.CreateZIP((dir / "First.zip").c_str());
     ASSERT_TRUE(gFileSystem.IsWritingZip());
-    WriteMember("maps/test/info.txt", info);
-    WriteMember("maps\\Other.TXT", std::string(5000, 'o'));
+    WriteArchiveMember("wz", "maps/test/info.txt", info);
+    WriteArchiveMember("wz", "maps\\Other.TXT", std::string(5000, 'o'));
     // Starting a second zip finishes the first.
     gFileSystem.CreateZIP((dir / "second.zip").c_str());
-    WriteMember("only.txt", "x");
+    WriteArchiveMember("wz", "only.txt", "x");
     gFileSystem.CloseZIP();
     EXPECT_FALSE(gFileSystem.IsWritingZip());
 
