@@ -5,22 +5,29 @@
 #include <cmath>
 #include <vector>
 
-bool BuildConvexHull(const Array<Vector3>& points, Array<Vector3>& outVertices,
-                     Array<uint16_t>& outIndices) {
-    if (points.Count() < 4) {
-        return false;
-    }
-    std::vector<float> coords;
-    coords.reserve(static_cast<size_t>(points.Count()) * 3);
-    for (const Vector3& p : points) {
-        // The hull computer can loop for ever on a NaN, which a level file
-        // may hold: such a point set has no hull.
+bool HullCoordinates(const Vector3* points, int count, std::vector<float>& coords) {
+    coords.clear();
+    coords.reserve(static_cast<size_t>(count) * 3);
+    for (int i = 0; i < count; i++) {
+        const Vector3& p = points[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
             return false;
         }
         coords.push_back(p.x);
         coords.push_back(p.y);
         coords.push_back(p.z);
+    }
+    return true;
+}
+
+bool BuildConvexHull(const Array<Vector3>& points, Array<Vector3>& outVertices,
+                     Array<uint16_t>& outIndices) {
+    if (points.Count() < 4) {
+        return false;
+    }
+    std::vector<float> coords;
+    if (!HullCoordinates(points.Data(), points.Count(), coords)) {
+        return false;
     }
     btConvexHullComputer hull;
     hull.compute(coords.data(), 3 * sizeof(float), points.Count(), 0.0f, 0.0f);

@@ -99,6 +99,13 @@ void World::RunScript(const char* text) {
     }
 }
 
+void World::CountLoadedObject() {
+    if (inLoadingScreen) {
+        RunScript("MenuLocalLoadingScreenObjectsCounter = MenuLocalLoadingScreenObjectsCounter + 1");
+        RunScript("Menu_RenderLoadingScreen(MenuLocalLoadingScreenObjectsCounter)");
+    }
+}
+
 void World::Release() {
     gEntityCacheEnabled = false;
     ReleaseCachedEntities();
@@ -578,10 +585,7 @@ Entity* World::CreateEntity(int type, const char* file, const char* entityName, 
             AppendToTable(e);
         }
     }
-    if (inLoadingScreen) {
-        RunScript("MenuLocalLoadingScreenObjectsCounter = MenuLocalLoadingScreenObjectsCounter + 1");
-        RunScript("Menu_RenderLoadingScreen(MenuLocalLoadingScreenObjectsCounter)");
-    }
+    CountLoadedObject();
     return e;
 }
 

@@ -220,6 +220,8 @@ private:
     void SortLevelMesh(WorldMesh* mesh, int packIndex, int& nonBoxZones);
     void AddZone(Zone* zone, bool allowSwitch);
     void RunScript(const char* text);
+    // Counts one more loaded object on the loading screen, if it shows.
+    void CountLoadedObject();
 
     PackageCache* ownPackageCache = nullptr;
 };

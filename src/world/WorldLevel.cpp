@@ -23,12 +23,12 @@ namespace {
 
 const uint32_t kMeshFileMagic = 0xDEADBEEF;
 
-bool NameHas(const WorldMesh* mesh, const char* word) {
-    return mesh->name.Size() > 0 && std::strstr(mesh->name.c_str(), word) != nullptr;
-}
-
 bool NameHas(const String& name, const char* word) {
     return name.Size() > 0 && std::strstr(name.c_str(), word) != nullptr;
+}
+
+bool NameHas(const WorldMesh* mesh, const char* word) {
+    return NameHas(mesh->name, word);
 }
 
 // Appends the mesh's vertex positions to out with exact duplicates merged (in
@@ -183,10 +183,7 @@ bool World::LoadMeshPakFile(const char* path) {
         mesh->levelMeshNumber = nextMeshNumber;
         nextMeshNumber++;
         SortLevelMesh(mesh, packIndex, nonBoxZones);
-        if (inLoadingScreen) {
-            RunScript("MenuLocalLoadingScreenObjectsCounter = MenuLocalLoadingScreenObjectsCounter + 1");
-            RunScript("Menu_RenderLoadingScreen(MenuLocalLoadingScreenObjectsCounter)");
-        }
+        CountLoadedObject();
     }
     // "Non-box zones: %d\n" goes to the log.
     (void)nonBoxZones;
@@ -304,9 +301,8 @@ bool World::LoadMeshPak(const char* name) {
         }
         bool death = NameHas(zone->name, "death") || NameHas(zone->name, "DEATH");
         AddZone(zone, false);
-        if (death && inLoadingScreen) {
-            RunScript("MenuLocalLoadingScreenObjectsCounter = MenuLocalLoadingScreenObjectsCounter + 1");
-            RunScript("Menu_RenderLoadingScreen(MenuLocalLoadingScreenObjectsCounter)");
+        if (death) {
+            CountLoadedObject();
         }
     }
     for (PackageIterator<Portal> it(package); it.IsValid(); it.Next()) {

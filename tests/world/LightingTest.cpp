@@ -14,17 +14,8 @@
 
 namespace {
 
-class LightingTest : public ::testing::Test {
+class LightingTest : public HostedWorldTest {
 protected:
-    void SetUp() override {
-        host.world = &world;
-        gWorldHost = &host;
-    }
-    void TearDown() override {
-        world.Release();
-        gWorldHost = nullptr;
-    }
-
     Entity* Spawn(const Vector3& p) {
         Entity* e = world.CreateEntity(0, nullptr, nullptr, 1.0f, false);
         e->localBox = AABB(Vector3(0, 0, 0), Vector3(0, 0, 0));
@@ -43,9 +34,6 @@ protected:
         world.AddEntity(light);
         return light;
     }
-
-    World world;
-    TestWorldHost host;
 };
 
 TEST_F(LightingTest, NewLightHasItsDefaults) {

@@ -121,19 +121,7 @@ TEST_F(SkyTest, FlashShowsAFrameUntilTheClockPassesItsEnd) {
     }
 }
 
-class SaveSectionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        host.world = &world;
-        gWorldHost = &host;
-    }
-    void TearDown() override {
-        world.Release();
-        gWorldHost = nullptr;
-    }
-    World world;
-    TestWorldHost host;
-};
+using SaveSectionTest = HostedWorldTest;
 
 TEST_F(SaveSectionTest, PortalAndDeathZoneStatesRoundTrip) {
     for (int i = 0; i < 3; i++) {

@@ -7,6 +7,8 @@
 #include "world/WorldHost.h"
 #include "world/WorldMesh.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,22 @@ class TestWorldHost : public WorldHost {
 public:
     World* GetWorld() override { return world; }
     World* world = nullptr;
+};
+
+// A fixture whose World is the one its entities belong to, released after
+// each test.
+class HostedWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.world = &world;
+        gWorldHost = &host;
+    }
+    void TearDown() override {
+        world.Release();
+        gWorldHost = nullptr;
+    }
+    World world;
+    TestWorldHost host;
 };
 
 // Physics hooks that answer every required call with nothing; fakes derive
