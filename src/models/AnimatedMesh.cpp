@@ -2,6 +2,7 @@
 
 #include "core/DataFile.h"
 #include "core/Stream.h"
+#include "core/StreamValue.h"
 #include "models/KeyframeAnimation.h"
 #include "models/RagdollAnimation.h"
 #include "world/RecordReader.h"
@@ -146,8 +147,7 @@ Stream& AnimatedMesh::Save(Stream& stream)
         for (int b = 0; b < skeleton.bones.Count(); b++) {
             const Bone& bone = skeleton.bones[b];
             out.Str(bone.name);
-            for (int i = 0; i < 16; i++)
-                out.F32(bone.local.Data()[i]);
+            WriteValue(stream, bone.local);
             out.I8(bone.childCount);
         }
         out.U32(static_cast<uint32_t>(subMeshes.Count()));

@@ -21,6 +21,12 @@ void SizeTo(Array<T>& a, int n)
         a.Resize(n);
 }
 
+// The key at an index, clamped to the keys there are (at least one).
+const AnimationKey& KeyAt(const Array<AnimationKey>& keys, int i)
+{
+    return keys[i < keys.Count() ? i : keys.Count() - 1];
+}
+
 // The product of two affine matrices, the fourth column kept exact.
 Matrix4 AffineProduct(const Matrix4& a, const Matrix4& b)
 {
@@ -128,9 +134,8 @@ Array<Matrix4> KeyframeAnimation::ComputeAbsolutePose(int key, float scale) cons
     for (int i = 0; i < n; i++) {
         const int p = skeleton.bones[i].parent;
         const AnimationTrack& track = tracks[i];
-        const int count = track.keys.Count();
-        const Matrix4& own = (track.bone >= 0 && count > 0) ? track.keys[key < count ? key : count - 1].matrix
-                                                            : skeleton.bones[i].local;
+        const Matrix4& own =
+            (track.bone >= 0 && track.keys.Count() > 0) ? KeyAt(track.keys, key).matrix : skeleton.bones[i].local;
         out[i] = own * ((p >= 0 && p < i) ? out[p] : s);
     }
     return out;
@@ -208,11 +213,10 @@ Matrix4 KeyframeAnimation::EvaluateBone(int bone, const Matrix4& parent, Model* 
                                         int keyB)
 {
     const AnimationTrack* track = FindTrackByBone(bone);
-    const int count = track ? track->keys.Count() : 0;
-    if (count == 0)
+    if (!track || track->keys.Count() == 0)
         return owner->skeleton.bones[bone].local * parent;
-    const AnimationKey& a = track->keys[keyA < count ? keyA : count - 1];
-    const AnimationKey& b = track->keys[keyB < count ? keyB : count - 1];
+    const AnimationKey& a = KeyAt(track->keys, keyA);
+    const AnimationKey& b = KeyAt(track->keys, keyB);
     Quaternion q = Quaternion::Slerp(fraction, a.rotation, b.rotation);
     if (model) {
         if (const JointRotationOverride* o = model->FindJointOverride(bone))
@@ -294,10 +298,8 @@ Vector3 KeyframeAnimation::GetMovement(float time)
     float fraction;
     int keyA, keyB;
     FindKeys(WrapTime(time), fraction, keyA, keyB);
-    const Array<AnimationKey>& keys = movementTrack->keys;
-    const int count = keys.Count();
-    const Vector3& a = keys[keyA < count ? keyA : count - 1].translation;
-    const Vector3& b = keys[keyB < count ? keyB : count - 1].translation;
+    const Vector3& a = KeyAt(movementTrack->keys, keyA).translation;
+    const Vector3& b = KeyAt(movementTrack->keys, keyB).translation;
     return a * (1.0f - fraction) + b * fraction + movementRate * time;
 }
 
@@ -308,8 +310,6 @@ Quaternion KeyframeAnimation::GetMovementRotation(float time)
     float fraction;
     int keyA, keyB;
     FindKeys(WrapTime(time), fraction, keyA, keyB);
-    const Array<AnimationKey>& keys = movementTrack->keys;
-    const int count = keys.Count();
-    return Quaternion::Slerp(fraction, keys[keyA < count ? keyA : count - 1].rotation,
-                             keys[keyB < count ? keyB : count - 1].rotation);
+    return Quaternion::Slerp(fraction, KeyAt(movementTrack->keys, keyA).rotation,
+                             KeyAt(movementTrack->keys, keyB).rotation);
 }

@@ -29,13 +29,12 @@ AnimatedMesh* MeshManager::GetMesh(const char* name, float scale)
     if (AnimatedMesh** found = cache.Find(key))
         return *found;
 
-    const String path = String("../Data/Models/") + name + ".dhmdl";
-    Package* package = new Package(path);
     AnimatedMesh* mesh = nullptr;
-    if (package->GetObjectCount() >= 1) {
-        Object* object = package->LoadObject(0, "AnimatedMeshMatPal");
+    {
+        Package package(String("../Data/Models/") + name + ".dhmdl");
+        Object* object = package.GetObjectCount() >= 1 ? package.LoadObject(0, "AnimatedMeshMatPal") : nullptr;
         if (object) {
-            package->DetachObject(object);
+            package.DetachObject(object);
             object->package = nullptr;
             mesh = static_cast<AnimatedMesh*>(object);
             if (mesh->IsBroken()) {
@@ -44,7 +43,6 @@ AnimatedMesh* MeshManager::GetMesh(const char* name, float scale)
             }
         }
     }
-    delete package;
     if (!mesh) {
         gMeshLog.Printf("!!! BUG BUG BUG !!!! Loading skinned mesh %s (scale:%.2f)\n", name,
                         static_cast<double>(scale));

@@ -63,19 +63,17 @@ bool Model::SetMesh(const char* meshName, float meshScale, MeshManager* manager)
 
     const int bones = mesh->BoneCount();
     ragdollJoints.Resize(bones);
+    skinMatrices.Resize(bones);
+    jointMatrices.Resize(bones);
     for (int b = 0; b < bones; b++) {
         ragdollJoints[b].matrix = mesh->GetBone(b).local;
         ragdollJoints[b].hasBody = 0;
+        skinMatrices[b] = Matrix4::Identity();
+        jointMatrices[b] = Matrix4::Identity();
     }
     subMeshStates.Resize(mesh->SubMeshCount());
     for (int s = 0; s < mesh->SubMeshCount(); s++)
         subMeshStates[s].textureSlots.Resize(mesh->GetSubMesh(s).groups.Count());
-    skinMatrices.Resize(bones);
-    jointMatrices.Resize(bones);
-    for (int b = 0; b < bones; b++) {
-        skinMatrices[b] = Matrix4::Identity();
-        jointMatrices[b] = Matrix4::Identity();
-    }
 
     localBox = mesh->bounds;
     UpdateTransform(true);
@@ -125,7 +123,6 @@ bool Model::UpdateSkeleton(Array<Matrix4>& out, Matrix4 root)
     else
         pivot = worldBox.GetCenter();
     UpdateBoundsFromJoints();
-    worldBox = AABB(localBox, matrix);
     UpdateTransform(true);
     inSkeletonUpdate = false;
     return true;
@@ -185,14 +182,18 @@ void Model::Tick(float dt)
         mixer.Update(dt);
         if (InDedicatedServerState())
             UpdateSkeleton(jointMatrices, matrix);
-        World* w = HostWorld();
-        if (ragdollHolder && gRagdollHooks && w && static_cast<int32_t>(w->frameCounter) != ragdollPoseFrame) {
-            gRagdollHooks->SetPoseFromJoints(ragdollHolder, jointMatrices);
-            ragdollPoseFrame = static_cast<int32_t>(w->frameCounter);
-        }
+        PoseRagdollOnce(HostWorld());
     }
     // The shadow matrix is drawing data: only a Model holding a shadow
     // target (never on the server) needs it.
+}
+
+void Model::PoseRagdollOnce(World* w)
+{
+    if (!ragdollHolder || !gRagdollHooks || !w || static_cast<int32_t>(w->frameCounter) == ragdollPoseFrame)
+        return;
+    gRagdollHooks->SetPoseFromJoints(ragdollHolder, jointMatrices);
+    ragdollPoseFrame = static_cast<int32_t>(w->frameCounter);
 }
 
 void Model::AddToFogVolumes()
@@ -286,10 +287,8 @@ const JointRotationOverride* Model::FindJointOverride(int bone) const
 
 void Model::ApplyJointRotation(int bone, float a, float b, float c)
 {
-    int found = -1;
-    for (int i = 0; i < jointOverrides.Count() && found < 0; i++)
-        if (jointOverrides[i].bone == bone)
-            found = i;
+    const JointRotationOverride* existing = FindJointOverride(bone);
+    const int found = existing ? static_cast<int>(existing - &jointOverrides[0]) : -1;
     if (a == 0.0f && b == 0.0f && c == 0.0f) {
         if (found >= 0)
             jointOverrides.RemoveAtSwap(found);

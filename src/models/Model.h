@@ -157,6 +157,8 @@ private:
     void WriteChannels(Stream& stream);
     bool ReadChannels(Stream& stream, const Array<int>& listed);
     bool ReadVisibility(Stream& stream);
+    // Hands the joints to the ragdoll at most once per frame of w.
+    void PoseRagdollOnce(World* w);
 
     bool inSkeletonUpdate = false;
 };

@@ -2,8 +2,6 @@
 #include "models/MeshManager.h"
 #include "models/Model.h"
 #include "models/ModelLink.h"
-#include "models/RagdollHooks.h"
-#include "world/World.h"
 #include "world/WorldHost.h"
 
 namespace {
@@ -172,11 +170,7 @@ void Model::Render(void* device, int passFlags)
     }
     if (mixer.IsPlaying()) {
         UpdateSkeleton(jointMatrices, matrix);
-        World* w = world;
-        if (w && ragdollHolder && gRagdollHooks && static_cast<int32_t>(w->frameCounter) != ragdollPoseFrame) {
-            gRagdollHooks->SetPoseFromJoints(ragdollHolder, jointMatrices);
-            ragdollPoseFrame = static_cast<int32_t>(w->frameCounter);
-        }
+        PoseRagdollOnce(world);
         const int bones = mesh->skeleton.inverseBind.Count();
         if (skinMatrices.Count() != bones)
             skinMatrices.Resize(bones);

@@ -1,5 +1,6 @@
 #include "core/SaveToken.h"
 #include "core/Stream.h"
+#include "core/StreamValue.h"
 #include "fs/MemFile.h"
 #include "models/AnimatedMesh.h"
 #include "models/Animation.h"
@@ -16,12 +17,6 @@ namespace {
 const int kNoAnimation = 255;
 const int kChannelRecordBytes = 1 + AnimationChannel::kStreamBytes;
 const int kMatrixBytes = 64;
-
-void WriteMatrix(RecordWriter& out, const Matrix4& m)
-{
-    for (int i = 0; i < 16; i++)
-        out.F32(m.Data()[i]);
-}
 
 } // namespace
 
@@ -296,7 +291,7 @@ bool Model::SaveState(Stream& stream)
     if (ragdollActive) {
         out.U32(static_cast<uint32_t>(ragdollJoints.Count()));
         for (int b = 0; b < ragdollJoints.Count(); b++)
-            WriteMatrix(out, ragdollJoints[b].matrix);
+            WriteValue(stream, ragdollJoints[b].matrix);
     }
     return true;
 }
