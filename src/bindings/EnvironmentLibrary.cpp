@@ -13,12 +13,6 @@
 
 namespace {
 
-Entity* EntityArg(Script& script, int position)
-{
-    World* world = gEngine ? gEngine->world : nullptr;
-    return world ? world->GetEntityByIndex(script.GetInt(position, 0)) : nullptr;
-}
-
 // An entity of another type is treated as no entity at all: the setters
 // must never write environment or light fields into it.
 Environment* EnvironmentArg(Script& script, int position)

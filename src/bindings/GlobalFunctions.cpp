@@ -26,7 +26,8 @@ int Alert(lua_State* L)
     return 0;
 }
 
-int Log(lua_State*)
+// Logging and the profiler's marks: nothing on the server.
+int DoNothing(lua_State*)
 {
     return 0;
 }
@@ -101,11 +102,6 @@ int GetPlayerSpeed(lua_State* L)
 }
 
 int SetPlayerSpeed(lua_State*)
-{
-    return 0;
-}
-
-int ProfilerMark(lua_State*)
 {
     return 0;
 }
@@ -368,7 +364,7 @@ int VectorAngle(lua_State* L)
 
 const luaL_Reg gGlobalFunctions[] = {
     {"_ALERT", Alert},
-    {"Log", Log},
+    {"Log", DoNothing},
     {"ToLightUD", ToLightUD},
     {"ToNumber", ToNumber},
     {"GetGCCount", GetGCCount},
@@ -402,14 +398,14 @@ const luaL_Reg gGlobalFunctions[] = {
     {"SetPlayerSpeed", SetPlayerSpeed},
     {"CreatePlayer", CreatePlayer},
     {"GetEngineVersionString", GetEngineVersionString},
-    {"luaProfiler_LOGIC1", ProfilerMark},
-    {"luaProfiler_LOGIC2a", ProfilerMark},
-    {"luaProfiler_LOGIC2b", ProfilerMark},
-    {"luaProfiler_LOGIC2c", ProfilerMark},
-    {"luaProfiler_LOGIC3a", ProfilerMark},
-    {"luaProfiler_LOGIC3b", ProfilerMark},
-    {"luaProfiler_LOGIC3c", ProfilerMark},
-    {"luaProfiler_LOGIC4a", ProfilerMark},
-    {"luaProfiler_LOGIC5", ProfilerMark},
+    {"luaProfiler_LOGIC1", DoNothing},
+    {"luaProfiler_LOGIC2a", DoNothing},
+    {"luaProfiler_LOGIC2b", DoNothing},
+    {"luaProfiler_LOGIC2c", DoNothing},
+    {"luaProfiler_LOGIC3a", DoNothing},
+    {"luaProfiler_LOGIC3b", DoNothing},
+    {"luaProfiler_LOGIC3c", DoNothing},
+    {"luaProfiler_LOGIC4a", DoNothing},
+    {"luaProfiler_LOGIC5", DoNothing},
     {nullptr, nullptr},
 };

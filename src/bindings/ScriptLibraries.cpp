@@ -1,6 +1,8 @@
 #include "bindings/ScriptLibraries.h"
 
+#include "engine/Engine.h"
 #include "script/Script.h"
+#include "world/World.h"
 
 namespace {
 
@@ -34,6 +36,12 @@ void RegisterAndPop(const char* name, const luaL_Reg* entries, bool constant)
 }
 
 } // namespace
+
+Entity* EntityArg(Script& script, int position)
+{
+    World* world = gEngine ? gEngine->world : nullptr;
+    return world ? world->GetEntityByIndex(script.GetInt(position, 0)) : nullptr;
+}
 
 void RegisterDMenuLibrary()
 {

@@ -41,6 +41,13 @@ extern const luaL_Reg gLibMBOARD[];
 extern const luaL_Reg gLibMPSTATS[];
 extern const luaL_Reg gLibCONSOLE[];
 
+class Entity;
+class Script;
+
+// The World's entity whose index is the script argument at the position;
+// null without a World or for an index that names no entity.
+Entity* EntityArg(Script& script, int position);
+
 // Global script functions, in registration order.
 extern const luaL_Reg gGlobalFunctions[];
 

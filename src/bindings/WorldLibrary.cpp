@@ -22,12 +22,6 @@ World* GetWorld()
     return gEngine ? gEngine->world : nullptr;
 }
 
-Entity* EntityArg(Script& script, int position)
-{
-    World* world = GetWorld();
-    return world ? world->GetEntityByIndex(script.GetInt(position, 0)) : nullptr;
-}
-
 bool HasPhysicsEngine()
 {
     return gPhysicsHooks && gPhysicsHooks->HasPhysicsEngine();

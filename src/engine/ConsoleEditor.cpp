@@ -10,6 +10,21 @@ int LineWidth(int columns)
     return columns - 1 < 1 ? 1 : columns - 1;
 }
 
+// Splits the text at its first newline (which belongs to neither part);
+// false when it has none.
+bool SplitAtNewline(const char* text, String& before, String& after)
+{
+    const char* newline = strchr(text, '\n');
+    if (!newline)
+        return false;
+    String whole(text);
+    int at = static_cast<int>(newline - text);
+    int length = static_cast<int>(strlen(text));
+    before = whole.Mid(at, 0);
+    after = whole.Mid(length - at - 1, at + 1);
+    return true;
+}
+
 } // namespace
 
 ConsoleEditor::ConsoleEditor()
@@ -56,11 +71,8 @@ void ConsoleEditor::AddLine(const char* text, uint32_t colour, int columns)
         AddLine(rest.c_str(), colour, columns);
         return;
     }
-    const char* newline = strchr(text, '\n');
-    if (newline) {
-        int at = static_cast<int>(newline - text);
-        String before = whole.Mid(at, 0);
-        String after = whole.Mid(length - at - 1, at + 1);
+    String before, after;
+    if (SplitAtNewline(text, before, after)) {
         AddLine(before.c_str(), colour, columns);
         AddLine(after.c_str(), colour, columns);
         return;
@@ -78,13 +90,8 @@ void ConsoleEditor::AddHistory(const char* text)
 {
     if (!text)
         text = "";
-    const char* newline = strchr(text, '\n');
-    if (newline) {
-        String whole(text);
-        int at = static_cast<int>(newline - text);
-        int length = static_cast<int>(strlen(text));
-        String before = whole.Mid(at, 0);
-        String after = whole.Mid(length - at - 1, at + 1);
+    String before, after;
+    if (SplitAtNewline(text, before, after)) {
         AddHistory(before.c_str());
         AddHistory(after.c_str());
         return;

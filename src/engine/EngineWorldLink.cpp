@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int EntityTypeModel = 4;
 constexpr float PlayerScale = 0.155f;
 constexpr uint32_t PlayerFlags = 0x260;
 constexpr int PhysicsKindPlayer = 100;
@@ -54,7 +53,7 @@ void EngineWorldLink::DeleteDelayedEntities(World* world)
 
 Entity* EngineWorldLink::CreatePlayer(World* world, const char* name, bool keepRagdoll)
 {
-    Entity* player = world->CreateEntity(EntityTypeModel, name, "", PlayerScale, false);
+    Entity* player = world->CreateEntity(ENTITY_MODEL, name, "", PlayerScale, false);
     if (!player)
         return nullptr;
     if (!keepRagdoll && player->type == ENTITY_MODEL)

@@ -270,8 +270,6 @@ bool StartServer(const String& commandLine)
     if (!gEngine->Init(nullptr, line.c_str()))
         return false;
 
-    atexit(DSConsole::EndCurses);
-
     gScript.DoString("Game_BackupServerSettings()");
     gScript.DoString("DuskMenu.mapsOnServer = {}; for i=1,table.getn(Cfg.ServerMaps) do DuskMenu.mapsOnServer[i] = "
                      "Cfg.ServerMaps[i] end");
