@@ -141,13 +141,12 @@ FileSearch* FileSystem::FindFirst(const char* pattern)
     search->searchPath = searchPath;
     // The disk directory is the lower-cased path before the last slash; the
     // name pattern after it is matched ignoring case.
-    char written[kMaxPathLength + 1];
-    std::strcpy(written, pattern);
-    NormalizePath(written);
-    const char* slash = std::strrchr(written, '/');
-    search->namePattern = slash ? slash + 1 : written;
-    search->directory = slash ? UpToLastSlash(searchPath, false) : std::string(".");
-    if (slash && search->directory.empty())
+    std::string written = GetNormalizedPath(pattern);
+    size_t slash = written.rfind('/');
+    bool hasSlash = slash != std::string::npos;
+    search->namePattern = hasSlash ? written.substr(slash + 1) : written;
+    search->directory = hasSlash ? UpToLastSlash(searchPath, false) : std::string(".");
+    if (hasSlash && search->directory.empty())
         search->directory = "/";
     search->dirHandle = opendir(search->directory.c_str());
     if (NextDiskMatch(search))
