@@ -88,6 +88,22 @@ void NetMessage::WriteU16(uint16_t v)
     data[cursor++] = static_cast<uint8_t>(v >> 8);
 }
 
+void NetMessage::PatchU8(int offset, uint8_t v)
+{
+    int end = cursor;
+    Seek(offset);
+    WriteU8(v);
+    Seek(end);
+}
+
+void NetMessage::PatchU16(int offset, uint16_t v)
+{
+    int end = cursor;
+    Seek(offset);
+    WriteU16(v);
+    Seek(end);
+}
+
 void NetMessage::WriteU32(uint32_t v)
 {
     if (!CanWrite(4))

@@ -67,6 +67,10 @@ public:
     // n bytes from the other message's cursor (bounded by its size); the
     // other cursor stays.
     void CopyFrom(const NetMessage& other, int n);
+    // Overwrites a value written earlier (a count or flags known only once
+    // what follows is written); the cursor stays.
+    void PatchU8(int offset, uint8_t v);
+    void PatchU16(int offset, uint16_t v);
 
     bool ReadBool() { return ReadU8() != 0; }
     uint8_t ReadU8();

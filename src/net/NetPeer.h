@@ -13,6 +13,7 @@
 #include "net/StringDictionary.h"
 #include "net/TrafficStats.h"
 
+class NetEntity;
 class NetPeerHost;
 struct FrameRecord;
 
@@ -166,6 +167,9 @@ private:
     bool HandleOpen();
     bool HandleLoadMap(NetMessage& msg);
     bool ReadScriptBatch(NetMessage& msg);
+    // One creation record: the entity it names, found or made, having read
+    // the rest; null when the record is malformed.
+    NetEntity* ReadCreation(NetMessage& msg, FrameRecord& record);
     void DeliverScriptMessage(NetMessage& from, int length, int clientIdForScript);
     void QueueScriptBatches();
     void WriteClientInputs(NetMessage& frame, FrameRecord* base, FrameRecord* newest, uint8_t& flags);

@@ -29,14 +29,6 @@ NetMessage& ScriptBuffer()
     return buffer;
 }
 
-void PatchU8(NetMessage& msg, int at, uint8_t value)
-{
-    int end = msg.GetPosition();
-    msg.Seek(at);
-    msg.WriteU8(value);
-    msg.Seek(end);
-}
-
 } // namespace
 
 FrameRecord* NetPeer::GetLastRecord() const
@@ -134,7 +126,7 @@ void NetPeer::QueueScriptBatches()
         if (2 + item > kMaxReliableSize)
             continue;
         if (batch->GetPosition() + item > kMaxFrameSize || count == 255) {
-            PatchU8(*batch, 1, static_cast<uint8_t>(count));
+            batch->PatchU8(1, static_cast<uint8_t>(count));
             gNetMessageTag = 18;
             batch->Finish();
             QueueReliable(batch);
@@ -150,7 +142,7 @@ void NetPeer::QueueScriptBatches()
         delete batch;
         return;
     }
-    PatchU8(*batch, 1, static_cast<uint8_t>(count));
+    batch->PatchU8(1, static_cast<uint8_t>(count));
     gNetMessageTag = 19;
     batch->Finish();
     QueueReliable(batch);
@@ -188,7 +180,7 @@ void NetPeer::WriteClientInputs(NetMessage& frame, FrameRecord* base, FrameRecor
             }
         }
         if (!tooBig || limit <= 1) {
-            PatchU8(frame, countAt, static_cast<uint8_t>(count));
+            frame.PatchU8(countAt, static_cast<uint8_t>(count));
             return;
         }
         limit = limit <= 30 ? (limit + 1) / 2 : limit - 20;
@@ -254,7 +246,7 @@ void NetPeer::BuildClientFrame()
         }
         if (count > 0) {
             flags |= kClientFrameScripts;
-            PatchU8(frame, countAt, static_cast<uint8_t>(count));
+            frame.PatchU8(countAt, static_cast<uint8_t>(count));
         }
     }
 
@@ -264,7 +256,7 @@ void NetPeer::BuildClientFrame()
         frame.WriteU16(static_cast<uint16_t>(padding));
         frame.Fill(0, static_cast<uint16_t>(padding));
     }
-    PatchU8(frame, 1, flags);
+    frame.PatchU8(1, flags);
     gNetMessageTag = 21;
     frame.Finish();
 

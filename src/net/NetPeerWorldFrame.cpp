@@ -30,20 +30,6 @@ NetMessage& Scratch()
     return scratch;
 }
 
-NetMessage& ClientScriptBuffer()
-{
-    static NetMessage buffer(65536);
-    return buffer;
-}
-
-void Patch(NetMessage& msg, int at, uint8_t value)
-{
-    int end = msg.GetPosition();
-    msg.Seek(at);
-    msg.WriteU8(value);
-    msg.Seek(end);
-}
-
 // Takes a snapshot out of a frame's list and deletes it.
 void DropSnapshot(FrameInfo& info, EntitySnapshot* snapshot)
 {
@@ -85,7 +71,7 @@ public:
     void Close(uint8_t& flags, uint8_t flag)
     {
         if (count > 0) {
-            Patch(frame, countAt, static_cast<uint8_t>(count));
+            frame.PatchU8(countAt, static_cast<uint8_t>(count));
             flags |= flag;
         } else {
             frame.Seek(countAt);
@@ -276,11 +262,11 @@ bool NetPeer::BuildServerFrame(uint32_t now)
         }
     }
     if (scriptCount > 0) {
-        Patch(frame, scriptCountAt, static_cast<uint8_t>(scriptCount));
+        frame.PatchU8(scriptCountAt, static_cast<uint8_t>(scriptCount));
         flags |= kWorldScripts;
     }
 
-    Patch(frame, 1, flags);
+    frame.PatchU8(1, flags);
     gNetMessageTag = 13;
     frame.Finish();
     Transmit(&frame);
@@ -320,10 +306,7 @@ void NetPeer::CreateSynchroEntities()
         return batch;
     };
     auto closeBatch = [this](NetMessage* batch, int count, int tag) {
-        int end = batch->GetPosition();
-        batch->Seek(1);
-        batch->WriteU16(static_cast<uint16_t>(count));
-        batch->Seek(end);
+        batch->PatchU16(1, static_cast<uint16_t>(count));
         gNetMessageTag = tag;
         batch->Finish();
         QueueReliable(batch);
@@ -364,6 +347,20 @@ void NetPeer::CreateSynchroEntities()
     record->info->carriedParams = paramDictionary.TakeCarried();
 }
 
+NetEntity* NetPeer::ReadCreation(NetMessage& msg, FrameRecord& record)
+{
+    int32_t netId;
+    int entityClass;
+    if (!ReadEntityHeader(msg, netId, entityClass))
+        return nullptr;
+    NetEntity* e = host.FindNetEntity(netId);
+    if (!e)
+        e = host.CreateNetEntity(netId, entityClass);
+    if (!e || !e->ReadCreate(msg, *this, record) || msg.HasError())
+        return nullptr;
+    return e;
+}
+
 bool NetPeer::ReadCreateBatch(NetMessage& msg)
 {
     msg.ReadU8();
@@ -374,17 +371,9 @@ bool NetPeer::ReadCreateBatch(NetMessage& msg)
     int count = msg.ReadU16();
     if (msg.HasError() || !base)
         return false;
-    for (int i = 0; i < count; ++i) {
-        int32_t netId;
-        int entityClass;
-        if (!ReadEntityHeader(msg, netId, entityClass))
-            return false;
-        NetEntity* e = host.FindNetEntity(netId);
-        if (!e)
-            e = host.CreateNetEntity(netId, entityClass);
-        if (!e || !e->ReadCreate(msg, *this, *base) || msg.HasError())
+    for (int i = 0; i < count; ++i)
+        if (!ReadCreation(msg, *base))
             return false; // problem with interpreting the create message
-    }
     return true;
 }
 
@@ -433,16 +422,10 @@ bool NetPeer::ReadServerFrame(NetMessage& msg)
     if (flags & kWorldCreations) {
         int count = msg.ReadU8();
         for (int i = 0; i < count; ++i) {
-            int32_t netId;
-            int entityClass;
-            if (!ReadEntityHeader(msg, netId, entityClass))
-                return false;
-            NetEntity* e = host.FindNetEntity(netId);
+            NetEntity* e = ReadCreation(msg, *record);
             if (!e)
-                e = host.CreateNetEntity(netId, entityClass);
-            if (!e || !e->ReadCreate(msg, *this, *record) || msg.HasError())
                 return false;
-            known.insert(netId);
+            known.insert(e->netId);
             e->notUpdated = false;
         }
     }
@@ -483,19 +466,15 @@ bool NetPeer::ReadServerFrame(NetMessage& msg)
             int length = msg.ReadU16();
             if (msg.HasError() || length > msg.GetRemaining())
                 return false;
-            if (state >= EStateSynchronizing && (!reliable || id > lastScriptMessageIdReceived)) {
-                NetMessage& buffer = ClientScriptBuffer();
-                buffer.Rewind();
-                buffer.ClearError();
-                buffer.CopyFrom(msg, length);
+            bool fresh = !reliable || id > lastScriptMessageIdReceived;
+            if (fresh) {
                 gNetMessageTag = 7;
-                buffer.Finish();
-                buffer.Rewind();
-                host.OnNetEvent(buffer, 255);
+                DeliverScriptMessage(msg, length, 255);
+            } else {
+                msg.Skip(length);
             }
-            if (reliable && id > lastScriptMessageIdReceived)
+            if (reliable && fresh)
                 lastScriptMessageIdReceived = id;
-            msg.Skip(length);
         }
     }
 

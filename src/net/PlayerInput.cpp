@@ -74,12 +74,8 @@ void PlayerInput::WriteDelta(NetMessage& msg, const PlayerInput& base) const
     }
     flags |= WriteAngle(msg, yaw, base.yaw, kDeltaYaw, kDeltaYawByte);
     flags |= WriteAngle(msg, pitch, base.pitch, kDeltaPitch, kDeltaPitchByte);
-    if (flags) {
-        int end = msg.GetPosition();
-        msg.Seek(flagsAt);
-        msg.WriteU8(flags);
-        msg.Seek(end);
-    }
+    if (flags)
+        msg.PatchU8(flagsAt, flags);
 }
 
 void PlayerInput::ReadDelta(NetMessage& msg, const PlayerInput& base)
