@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,17 +37,6 @@ constexpr double kReplyRatePerSource = 20.0;
 constexpr double kReplyBurstTotal = 1000.0;
 constexpr double kReplyRateTotal = 500.0;
 
-String FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-String FormatText(const char* format, ...)
-{
-    char buffer[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    return String(buffer);
-}
-
 const char* Text(const String& s)
 {
     return s.c_str() ? s.c_str() : "";
@@ -69,6 +57,13 @@ bool ParseDotted(const char* text, uint32_t& address)
         return false;
     address = a.s_addr;
     return true;
+}
+
+// Every character of the password is one the answer alphabet can carry.
+bool IsValidPassword(const String& password)
+{
+    uint8_t symbols[1024];
+    return password.Length() <= 1024 && PasswordToSymbols(password, symbols);
 }
 
 bool LookUpHost(const char* name, uint32_t& address)
@@ -178,16 +173,9 @@ bool NetManager::CheckScriptsSecure(uint32_t& checksum)
 
 bool NetManager::StartServer(String mapName, String password, String interfaceText, uint16_t port)
 {
-    if (password.Length() > 1024) {
+    if (!IsValidPassword(password)) {
         gLog.Printf("Server password can contain only letters and digits!\n");
         return false;
-    }
-    {
-        uint8_t symbols[1024];
-        if (!PasswordToSymbols(password, symbols)) {
-            gLog.Printf("Server password can contain only letters and digits!\n");
-            return false;
-        }
     }
     // No client answer can be longer than 253 characters: such a password
     // would lock every client out.
@@ -246,8 +234,7 @@ bool NetManager::StartServer(String mapName, String password, String interfaceTe
 
 bool NetManager::Connect(const char* hostText, String password, uint16_t port, uint8_t spectator_)
 {
-    uint8_t symbols[1024];
-    if (password.Length() > 1024 || !PasswordToSymbols(password, symbols)) {
+    if (!IsValidPassword(password)) {
         gLog.Printf("Server password can contain only letters and digits!\n");
         return false;
     }
@@ -260,7 +247,7 @@ bool NetManager::Connect(const char* hostText, String password, uint16_t port, u
 
     NetAddress address;
     if (!ParseHostAddress(hostText, address)) {
-        String text = FormatText("Net Error: Couldn't resolve address: %s\n", hostText ? hostText : "");
+        String text = Format("Net Error: Couldn't resolve address: %s\n", hostText ? hostText : "");
         Notify(EMessageConnectionError, Text(text));
         return false;
     }
@@ -324,14 +311,15 @@ void NetManager::RemoveAllPeers()
     state = ENetIdle;
 }
 
-void NetManager::DestroyPeerOf(const NetAddress& address)
+bool NetManager::DestroyPeerOf(const NetAddress& address)
 {
     for (int i = 0; i < peers.Count(); ++i) {
         if (peers[i]->GetAddress() == address) {
             RemovePeerAt(i);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 bool NetManager::OpenSocket(uint16_t port, bool isServer, const String& interfaceText)
@@ -358,22 +346,22 @@ bool NetManager::OpenSocket(uint16_t port, bool isServer, const String& interfac
 
     int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (fd < 0)
-        return fail(FormatText("Net Init Error: Couldn't open listening socket: %s\n", Text(GetSocketErrorText())), -1);
+        return fail(Format("Net Init Error: Couldn't open listening socket: %s\n", Text(GetSocketErrorText())), -1);
     int on = 1;
     if (ioctl(fd, FIONBIO, &on) != 0)
-        return fail(FormatText("Net Init Error: Couldn't make socket non-blocking: %s\n", Text(GetSocketErrorText())),
+        return fail(Format("Net Init Error: Couldn't make socket non-blocking: %s\n", Text(GetSocketErrorText())),
                     fd);
     sockaddr_in local;
     NetAddress(bindAddress, port).ToSockAddr(local);
     if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)
-        return fail(FormatText("Net Init Error: Failed to bind socket on port %d: %s\n", port,
-                               Text(GetSocketErrorText())),
+        return fail(Format("Net Init Error: Failed to bind socket on port %d: %s\n", port,
+                           Text(GetSocketErrorText())),
                     fd);
     sockaddr_in bound;
     socklen_t boundLength = sizeof(bound);
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0)
-        return fail(FormatText("Net Init Error: getsockname on bound socket failed!! Returned: %s\n",
-                               Text(GetSocketErrorText())),
+        return fail(Format("Net Init Error: getsockname on bound socket failed!! Returned: %s\n",
+                           Text(GetSocketErrorText())),
                     fd);
     localAddress = NetAddress::FromSockAddr(bound);
     gLog.Printf("Socket bound: %s\n", Text(localAddress.ToString()));
@@ -391,22 +379,17 @@ void NetManager::SendGetChallenge(const NetAddress& server)
     }
     state = ENetChallengeRequested;
     serverAddress = server;
-    challengeTime = GetTimeSeconds();
     SendChallengeRequest();
     challengeRetries = 0;
 }
 
 void NetManager::SendChallengeRequest()
 {
+    challengeTime = GetTimeSeconds();
     NetMessage payload(MAX_UDP_PACKET_SIZE);
     payload.WriteU8(OOB_GET_CHALLENGE);
     payload.Finish();
     SendOutOfBand(serverAddress, payload);
-}
-
-bool NetManager::SendOutOfBand(const NetAddress& to, const NetMessage& payload)
-{
-    return NetPeerHost::SendOutOfBand(to, payload);
 }
 
 bool NetManager::ReceiveDatagram(NetAddress& from, NetMessage& into)

@@ -130,7 +130,6 @@ public:
     void CloseSocket();
     void RemoveAllPeers();
     void SendGetChallenge(const NetAddress& server);
-    bool SendOutOfBand(const NetAddress& to, const NetMessage& payload) override;
     bool ReceiveDatagram(NetAddress& from, NetMessage& into);
     bool SendDatagram(const NetAddress& to, const NetMessage& message) override;
     NetPeer* FindPeer(const NetAddress& address);
@@ -256,10 +255,13 @@ private:
         }
     };
 
-    // The one-byte get-challenge request to serverAddress.
+    // The one-byte get-challenge request to serverAddress; the reply wait
+    // starts over.
     void SendChallengeRequest();
     void RemovePeerAt(int i);
-    void DestroyPeerOf(const NetAddress& address);
+    // False when no peer has that address.
+    bool DestroyPeerOf(const NetAddress& address);
+    ChallengeEntry* FindChallenge(const NetAddress& address);
     int AllocateClientId() const;
     void Reject(const NetAddress& to, uint8_t code, const char* text);
     void SendError(const NetAddress& to, uint8_t code);

@@ -103,7 +103,6 @@ void NetManager::Receive()
             Notify(EMessageConnectionError, "Net Error: Given address does not reply\n");
             RemoveAllPeers();
         } else {
-            challengeTime = GetTimeSeconds();
             SendChallengeRequest();
             challengeRetries++;
         }

@@ -173,8 +173,7 @@ void NetManager::OnGetChallenge(const NetAddress& from)
         }
     }
     String challenge = entry->challenge;
-    if (FindPeer(from))
-        DestroyPeerOf(from);
+    DestroyPeerOf(from);
 
     NetMessage reply(MAX_UDP_PACKET_SIZE);
     reply.WriteU8(OOB_CHALLENGE);
@@ -234,13 +233,7 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
         return;
     }
 
-    ChallengeEntry* entry = nullptr;
-    for (ChallengeEntry& e : challenges) {
-        if (e.address == from) {
-            entry = &e;
-            break;
-        }
-    }
+    ChallengeEntry* entry = FindChallenge(from);
     if (!entry) {
         Reject(from, ENetErrorNoChallenge,
                "Net Info: Rejected connect from '%s': too many clients trying to connect\n");
@@ -279,16 +272,9 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
         return;
     }
 
-    if (FindPeer(from)) {
-        DestroyPeerOf(from);
+    if (DestroyPeerOf(from)) {
         // The teardown ran script code; find the entry again.
-        entry = nullptr;
-        for (ChallengeEntry& e : challenges) {
-            if (e.address == from) {
-                entry = &e;
-                break;
-            }
-        }
+        entry = FindChallenge(from);
         if (!entry)
             return;
     }
@@ -354,17 +340,23 @@ bool NetManager::CanConnectNewClient(bool wantsSpectator)
     return wantsSpectator ? spectators < slots : players < slots;
 }
 
-bool NetManager::CheckOpenRequest(const NetAddress& from)
+ChallengeEntry* NetManager::FindChallenge(const NetAddress& address)
 {
     for (ChallengeEntry& e : challenges) {
-        if (e.address == from) {
-            if (e.state == EChallengeAccepted) {
-                e.state = EChallengeOpened;
-                return true;
-            }
-            e.state = EChallengeFree;
-            break;
+        if (e.address == address)
+            return &e;
+    }
+    return nullptr;
+}
+
+bool NetManager::CheckOpenRequest(const NetAddress& from)
+{
+    if (ChallengeEntry* entry = FindChallenge(from)) {
+        if (entry->state == EChallengeAccepted) {
+            entry->state = EChallengeOpened;
+            return true;
         }
+        entry->state = EChallengeFree;
     }
     SendError(from, ENetErrorOpenWithoutConnect);
     char text[256];
@@ -469,7 +461,6 @@ void NetManager::OnErrorReport(const NetAddress&, NetMessage& datagram)
     case ENetErrorNoChallenge:
         if (state == ENetConnectRequested) {
             state = ENetChallengeRequested;
-            challengeTime = GetTimeSeconds();
             SendChallengeRequest();
             challengeRetries = 0;
             Notify(EMessageNotice, "Network: server challenge timeout...reconnecting\n");

@@ -73,13 +73,8 @@ void NetManager::LoadMap(String mapName)
     uint8_t wasPaused = game ? game->gamePaused : 0;
     if (game)
         game->gamePaused = 1;
-    World* world = CurrentWorld();
-    if (world)
-        world->fileName = String("");
-    RunScriptChunk("local mapName = ...\nGame:LoadLevel(mapName)", Text(mapName));
-    // The scripts may have replaced the World or the Game.
-    world = CurrentWorld();
-    bool loaded = world && world->fileName.Length() > 0;
+    bool loaded = NetManager::LoadLevel(Text(mapName));
+    // The scripts may have replaced the Game.
     game = gEngine ? gEngine->game : nullptr;
     if (game)
         game->gamePaused = wasPaused;

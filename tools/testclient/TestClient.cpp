@@ -36,39 +36,40 @@ bool IsOutOfBand(const TestClient::Bytes& d)
     return d.size() >= 4 && d[0] == 0xFF && d[1] == 0xFF && d[2] == 0xFF && d[3] == 0xFF;
 }
 
+// A UDP socket bound to 127.0.0.1 on a port the system picks; -1 on failure.
+int BindLoopback(uint16_t& port)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof(a));
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        close(fd);
+        return -1;
+    }
+    socklen_t n = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
 } // namespace
 
 uint16_t FindFreeUdpPort()
 {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof(a));
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t n = sizeof(a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
+    uint16_t port = 0;
+    int fd = BindLoopback(port);
+    if (fd >= 0)
+        close(fd);
+    return port;
 }
 
 TestClient::TestClient(const NetAddress& server_) : server(server_)
 {
-    socketFd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (socketFd < 0)
-        return;
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof(a));
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(socketFd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-        close(socketFd);
-        socketFd = -1;
-        return;
-    }
-    socklen_t n = sizeof(a);
-    getsockname(socketFd, reinterpret_cast<sockaddr*>(&a), &n);
-    localPort = ntohs(a.sin_port);
+    socketFd = BindLoopback(localPort);
 }
 
 TestClient::~TestClient()
