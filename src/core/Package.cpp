@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -20,15 +19,6 @@ namespace {
 constexpr uint32_t kNameMinBytes = 4;    // the count of an empty name
 constexpr uint32_t kEntryMinBytes = 12;  // link and the two name indices
 constexpr uint32_t kObjectMinBytes = 4;  // every object starts with its name's count
-
-bool ReadU32(Stream& stream, uint32_t& value)
-{
-    uint8_t b[4];
-    if (stream.Read(b, 4) != 4)
-        return false;
-    value = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-    return true;
-}
 
 // A table count: below 1 (as a signed number) means an empty table; a count
 // whose smallest records would not fit in what remains is refused.

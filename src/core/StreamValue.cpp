@@ -112,13 +112,20 @@ int BytesRemaining(Stream& stream)
     return pos >= 0 && size > pos ? size - pos : 0;
 }
 
-bool ReadString(Stream& stream, String& value)
+bool ReadU32(Stream& stream, uint32_t& value)
 {
-    uint32_t count = 0;
     uint8_t b[4];
     if (!ReadBytes(stream, b, 4))
         return false;
-    count = LoadU32(b);
+    value = LoadU32(b);
+    return true;
+}
+
+bool ReadString(Stream& stream, String& value)
+{
+    uint32_t count;
+    if (!ReadU32(stream, count))
+        return false;
     if (count == 0)
         return true;
     if (count > uint32_t(BytesRemaining(stream)))
@@ -135,10 +142,9 @@ bool ReadString(Stream& stream, String& value)
 bool ReadCount(Stream& stream, uint32_t& count, uint32_t elementSize)
 {
     count = 0;
-    uint8_t b[4];
-    if (!ReadBytes(stream, b, 4))
+    uint32_t stored;
+    if (!ReadU32(stream, stored))
         return false;
-    const uint32_t stored = LoadU32(b);
     if (uint64_t(stored) * elementSize > uint64_t(BytesRemaining(stream)))
         return false;
     count = stored;

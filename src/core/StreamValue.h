@@ -42,6 +42,10 @@ Stream& WriteValue(Stream& stream, const String& value);
 // Bytes between the position and the end of the stream; 0 past the end.
 int BytesRemaining(Stream& stream);
 
+// Reads a u32 and says whether all 4 bytes were there; a short read leaves the
+// destination as it was.
+bool ReadU32(Stream& stream, uint32_t& value);
+
 // Reads a String and says whether it was good. A stored count of 0 leaves the
 // destination as it was and succeeds. Refused, with the destination left as
 // it was: a count larger than the bytes that remain (nothing more is read),

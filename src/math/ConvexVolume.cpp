@@ -47,8 +47,7 @@ bool ConvexVolume::ContainsPoint(const Vector3& p) const
 
 void ConvexVolume::Transform(const Matrix4& m)
 {
-    Matrix4 n = m.Inverse();
-    n.Transpose();
+    const Matrix4 n = m.Inverse().Transposed();
     for (int i = 0; i < count; i++) {
         Plane& pl = planes[i];
         Vector4 r = n.TransformVector4(Vector4(pl.x, pl.y, pl.z, -pl.w));
