@@ -30,10 +30,11 @@ public:
 };
 
 // True when the point is on or behind every plane (an empty list holds every
-// point). The list is any container of Plane pointers with Count() and At(i),
-// such as the engine's Array.
+// point).
 bool PointInsidePlanes(const Plane* const* planes, int count, const Vector3& p);
 
+// The same over any container of Plane pointers with Count() and At(i), such
+// as the engine's Array.
 template <class PlaneList>
 bool PointInsidePlanes(const PlaneList& planes, const Vector3& p)
 {
