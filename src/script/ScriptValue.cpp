@@ -146,87 +146,76 @@ bool ScriptValue::Push() const
     return true;
 }
 
-ScriptValue ScriptValue::GetField(const char* name) const
+bool ScriptValue::PushTable() const
 {
     if (type != LUA_TTABLE || !L)
-        return ScriptValue();
-    int top = lua_gettop(L);
+        return false;
     Push();
-    ScriptValue result;
-    if (lua_istable(L, -1)) {
-        ResolveConstantTable(L, -1);
-        lua_pushstring(L, name);
-        lua_rawget(L, -2);
-        result = ScriptValue(L, -1);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
     }
-    lua_settop(L, top);
+    ResolveConstantTable(L, -1);
+    return true;
+}
+
+ScriptValue ScriptValue::GetField(const char* name) const
+{
+    if (!PushTable())
+        return ScriptValue();
+    lua_pushstring(L, name);
+    lua_rawget(L, -2);
+    ScriptValue result(L, -1);
+    lua_pop(L, 2);
     return result;
 }
 
 ScriptValue ScriptValue::GetIndex(int i) const
 {
-    if (type != LUA_TTABLE || !L)
+    if (!PushTable())
         return ScriptValue();
-    int top = lua_gettop(L);
-    Push();
-    ScriptValue result;
-    if (lua_istable(L, -1)) {
-        ResolveConstantTable(L, -1);
-        lua_rawgeti(L, -1, i);
-        result = ScriptValue(L, -1);
-    }
-    lua_settop(L, top);
+    lua_rawgeti(L, -1, i);
+    ScriptValue result(L, -1);
+    lua_pop(L, 2);
     return result;
 }
 
 int ScriptValue::GetN() const
 {
-    if (type != LUA_TTABLE || !L)
+    if (!PushTable())
         return 0;
-    int top = lua_gettop(L);
-    Push();
-    int n = 0;
-    if (lua_istable(L, -1)) {
-        ResolveConstantTable(L, -1);
-        n = static_cast<int>(lua_objlen(L, -1));
-    }
-    lua_settop(L, top);
+    int n = static_cast<int>(lua_objlen(L, -1));
+    lua_pop(L, 1);
     return n;
 }
 
 bool ScriptValue::Next(ScriptValue& key, ScriptValue& nextValue) const
 {
-    if (type != LUA_TTABLE || !L)
+    int top = L ? lua_gettop(L) : 0;
+    if (!PushTable())
         return false;
-    int top = lua_gettop(L);
-    Push();
+    if (key.IsNil())
+        lua_pushnil(L);
+    else
+        key.Push();
+    // A key that is no longer in the table ends the walk.
+    if (!lua_isnil(L, -1)) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, -3);
+        bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!present) {
+            lua_settop(L, top);
+            return false;
+        }
+    }
     bool found = false;
-    if (lua_istable(L, -1)) {
-        ResolveConstantTable(L, -1);
-        if (key.IsNil())
-            lua_pushnil(L);
-        else
-            key.Push();
-        // A key that is no longer in the table ends the walk.
-        if (!lua_isnil(L, -1)) {
-            lua_pushvalue(L, -1);
-            lua_rawget(L, -3);
-            bool present = !lua_isnil(L, -1);
-            lua_pop(L, 1);
-            if (!present) {
-                lua_settop(L, top);
-                return false;
-            }
-        }
-        if (key.IsNil() || !lua_isnil(L, -1)) {
-            if (lua_next(L, -2)) {
-                ScriptValue newKey(L, -2);
-                ScriptValue newValue(L, -1);
-                key = newKey;
-                nextValue = newValue;
-                found = true;
-            }
-        }
+    if ((key.IsNil() || !lua_isnil(L, -1)) && lua_next(L, -2)) {
+        ScriptValue newKey(L, -2);
+        ScriptValue newValue(L, -1);
+        key = newKey;
+        nextValue = newValue;
+        found = true;
     }
     lua_settop(L, top);
     return found;

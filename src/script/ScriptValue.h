@@ -46,6 +46,9 @@ public:
 
 private:
     void CopyFrom(const ScriptValue& other);
+    // Pushes a table value resolved to its storage, for raw reads; false
+    // (stack unchanged) for anything else or a table that is gone.
+    bool PushTable() const;
 
     lua_State* L;
     int32_t type;
