@@ -1,5 +1,7 @@
 #include "physics/KitHull.h"
 
+#include "world/ConvexHull.h"
+
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <cmath>
@@ -16,14 +18,8 @@ bool KitHull::Compute(const Vector3* points, int count)
     if (!points || count < 4)
         return false;
     std::vector<float> coords;
-    coords.reserve(static_cast<size_t>(count) * 3);
-    for (int i = 0; i < count; ++i) {
-        if (!IsFinite(points[i]))
-            return false;
-        coords.push_back(points[i].x);
-        coords.push_back(points[i].y);
-        coords.push_back(points[i].z);
-    }
+    if (!HullCoordinates(points, count, coords))
+        return false;
     btConvexHullComputer hull;
     if (hull.compute(coords.data(), 3 * sizeof(float), count, 0.0f, 0.0f) < 0)
         return false;
