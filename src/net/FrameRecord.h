@@ -16,7 +16,6 @@ struct FrameInfo {
     FrameInfo& operator=(const FrameInfo&) = delete;
 
     void AddSnapshot(EntitySnapshot* snapshot);
-    EntitySnapshot* FindSnapshot(int32_t netId) const;
 
     Entity* player = nullptr;
     uint32_t replay = 1;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "FakeNetHost.h"
+#include "PeerLink.h"
 #include "net/NetPeer.h"
 
 namespace {
@@ -23,12 +24,7 @@ ByteList Header(uint32_t sequence, bool reliable, uint32_t ack, bool toggle)
 bool Deliver(NetPeer& peer, ByteList bytes, const ByteList& body = {})
 {
     bytes.insert(bytes.end(), body.begin(), body.end());
-    NetMessage datagram(65537);
-    Load(datagram, bytes);
-    if (!peer.ReadHeader(datagram))
-        return false;
-    peer.ProcessMessages(datagram);
-    return true;
+    return DeliverDatagram(peer, bytes);
 }
 
 std::unique_ptr<NetMessage> MessageOfSize(int n, uint8_t fill = 0x0F)
