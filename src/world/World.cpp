@@ -122,9 +122,7 @@ void World::Release() {
             continue;
         }
         RemoveEntity(mesh);
-        if (mesh->index > 0 && mesh->index < entities.Count() && entities[mesh->index] == mesh) {
-            entities[mesh->index] = nullptr;
-        }
+        ClearTableSlot(mesh);
         if (pickedEntity == mesh) {
             pickedEntity = nullptr;
         }
@@ -176,10 +174,7 @@ void World::Release() {
     DeleteAll(portals);
     DeleteAll(antiPortals);
     DeleteAll(zones);
-    for (int i = 0; i < environments.Count(); i++) {
-        delete environments[i];
-    }
-    environments.Reset(0);
+    DeleteAll(environments);
     DeleteAll(switchZones);
     currentSwitchZone = -1;
     currentSwitchZoneName = String("(none)");
@@ -232,9 +227,7 @@ void World::ReleaseMapEntities() {
             Entity* env = environments[i];
             environments[i] = nullptr;
             RemoveEntity(env);
-            if (env->index > 0 && env->index < entities.Count() && entities[env->index] == env) {
-                entities[env->index] = nullptr;
-            }
+            ClearTableSlot(env);
             delete env;
         }
     }
@@ -271,6 +264,12 @@ bool World::StoreEntityAt(int index, Entity* entity) {
     }
     entities[index] = entity;
     return true;
+}
+
+void World::ClearTableSlot(Entity* e) {
+    if (e->index > 0 && e->index < entities.Count() && entities[e->index] == e) {
+        entities[e->index] = nullptr;
+    }
 }
 
 void World::AppendToTable(Entity* e) {
@@ -376,9 +375,7 @@ void World::DestroyEntity(Entity* e) {
     if (!e || pendingDeletions.Find(e) >= 0) {
         return;
     }
-    if (e->index > 0 && e->index < entities.Count() && entities[e->index] == e) {
-        entities[e->index] = nullptr;
-    }
+    ClearTableSlot(e);
     RemoveEntity(e);
     if (pickedEntity == e) {
         pickedEntity = nullptr;

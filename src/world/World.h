@@ -214,6 +214,8 @@ private:
     Array<Entity*>* ListOf(Entity* e);
     int SlotOf(Entity* e);
     void AppendToTable(Entity* e);
+    // Empties e's entry of the entity table if the entry still holds e.
+    void ClearTableSlot(Entity* e);
     void AddMeshBySlot(WorldMesh* mesh);
     void TakeOutOfLists(Entity* e);
     // Sorts one record of a mesh pack into the World by the words of its name.

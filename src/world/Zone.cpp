@@ -135,12 +135,8 @@ String Zone::GetSwitchKey() const {
     }
     start++;
     const char* end = std::strchr(start, '_');
-    size_t len = end ? static_cast<size_t>(end - start) : std::strlen(start);
-    String key("");
-    for (size_t i = 0; i < len; i++) {
-        key.Append(start[i]);
-    }
-    return key;
+    const size_t len = end ? static_cast<size_t>(end - start) : std::strlen(start);
+    return name.Mid(static_cast<int>(len), static_cast<int>(start - n));
 }
 
 void Zone::AddEntity(Entity* e) {
