@@ -251,7 +251,6 @@ bool StartServer(const String& commandLine)
                          mapListKey, mapListKey);
 
     std::string mapName = DefaultMapName;
-    cfg = gScript.GetGlobals().GetField("Cfg");
     ScriptValue serverMaps = cfg.GetField("ServerMaps");
     if (serverMaps.IsTable() && serverMaps.GetN() >= 1) {
         ScriptValue first = serverMaps.GetIndex(1);
