@@ -18,10 +18,6 @@ namespace {
 // a damaged stream must not make it huge.
 const int32_t kMaxSavedEntityIndex = 1 << 20;
 
-World* HostWorld() {
-    return gWorldHost ? gWorldHost->GetWorld() : nullptr;
-}
-
 void WriteMatrix(RecordWriter& out, const Matrix4& m) {
     const float* f = m.Data();
     for (int i = 0; i < 16; i++) {
@@ -94,7 +90,7 @@ void Entity::ReleaseLinks() {
         bool mayDelete = child->OnParentRelease();
         child->parent = nullptr;
         if (mayDelete && child->killByParent) {
-            World* w = child->world ? child->world : HostWorld();
+            World* w = child->world ? child->world : GetHostWorld();
             if (w) {
                 w->DestroyEntity(child);
             } else {
@@ -343,7 +339,7 @@ static bool KillChildren(Entity& self, Match match) {
         }
     }
     for (int i = 0; i < doomed.Count(); i++) {
-        World* w = doomed[i]->world ? doomed[i]->world : HostWorld();
+        World* w = doomed[i]->world ? doomed[i]->world : GetHostWorld();
         if (w) {
             w->DestroyEntity(doomed[i]);
         }
@@ -375,7 +371,7 @@ void Entity::CreatePhysicsObject(int kind, float size, int group, uint8_t notAdd
         return;
     }
     DeletePhysicsObject();
-    physicsObject = gPhysicsHooks->CreatePhysicsObject(HostWorld(), this, position, rotation, kind,
+    physicsObject = gPhysicsHooks->CreatePhysicsObject(GetHostWorld(), this, position, rotation, kind,
                                                        size, group, notAdded != 0);
 }
 
@@ -390,7 +386,7 @@ bool Entity::SeesPoint(const Vector3& point) {
     if (!physicsObject || !gPhysicsHooks || !gWorldHost || !gWorldHost->HasGameObject()) {
         return false;
     }
-    return gPhysicsHooks->SeesPoint(HostWorld(), physicsObject, point);
+    return gPhysicsHooks->SeesPoint(GetHostWorld(), physicsObject, point);
 }
 
 bool Entity::SeesEntity(Entity* other) {
@@ -398,7 +394,7 @@ bool Entity::SeesEntity(Entity* other) {
         !gWorldHost->HasGameObject()) {
         return false;
     }
-    return gPhysicsHooks->SeesEntity(HostWorld(), physicsObject, other->physicsObject);
+    return gPhysicsHooks->SeesEntity(GetHostWorld(), physicsObject, other->physicsObject);
 }
 
 void Entity::EnableNetworkSynchronization(int mode) {
@@ -495,7 +491,7 @@ bool Entity::LoadEntity(Stream& stream) {
         followParent = follow;
         killByParent = kill;
     }
-    World* w = HostWorld();
+    World* w = GetHostWorld();
     if (w && index != 0) {
         w->StoreEntityAt(index, this);
     }
@@ -554,7 +550,7 @@ bool Entity::LoadState(Stream& stream) {
     renderPass = pass;
     SetPosRot(p, Quaternion(qw, qx, qy, qz));
     SetScale(s);
-    World* w = HostWorld();
+    World* w = GetHostWorld();
     if (hasParent && !parent && w) {
         Entity* p2 = w->GetEntityByIndex(parentIndex);
         if (p2) {

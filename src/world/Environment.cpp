@@ -16,7 +16,7 @@ Environment::~Environment() {
     }
     // An entity that still names this environment must not keep the
     // pointer, and the lights it listed are no longer held by it.
-    if (World* w = world ? world : (gWorldHost ? gWorldHost->GetWorld() : nullptr)) {
+    if (World* w = world ? world : GetHostWorld()) {
         w->ForgetEnvironment(this);
     }
     for (int i = 0; i < extraLights.Count(); i++) {

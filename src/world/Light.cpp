@@ -8,14 +8,6 @@
 
 #include <cmath>
 
-namespace {
-
-World* HostWorld() {
-    return gWorldHost ? gWorldHost->GetWorld() : nullptr;
-}
-
-}  // namespace
-
 Light::Light() : Entity(ENTITY_LIGHT) {
     colour.SetPacked(0xFFFFFFFFu);
     projectorVolume.SetFromBox(AABB(Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f)));
@@ -34,10 +26,10 @@ Light::~Light() {
     // chosen by entities hold plain pointers). Lights embedded in
     // environments have no index and are never listed.
     if (index > 0) {
-        if (World* w = HostWorld()) {
+        if (World* w = GetHostWorld()) {
             w->ForgetLight(this);
         }
-        if (world && world != HostWorld()) {
+        if (world && world != GetHostWorld()) {
             world->ForgetLight(this);
         }
     }
@@ -58,7 +50,7 @@ void Light::SetDynamic(bool on) {
     if (on == ((flags & LIGHT_FLAG_DYNAMIC) != 0)) {
         return;
     }
-    World* w = HostWorld();
+    World* w = GetHostWorld();
     if (on) {
         flags |= LIGHT_FLAG_DYNAMIC;
         if (w) {

@@ -8,7 +8,7 @@
 namespace {
 
 PhysicsWorld* LevelPhysicsWorld() {
-    World* w = gWorldHost ? gWorldHost->GetWorld() : nullptr;
+    World* w = GetHostWorld();
     return w ? w->physicsWorld : nullptr;
 }
 

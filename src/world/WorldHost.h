@@ -36,3 +36,8 @@ public:
 };
 
 extern WorldHost* gWorldHost;
+
+// The host's World; null without a host.
+inline World* GetHostWorld() {
+    return gWorldHost ? gWorldHost->GetWorld() : nullptr;
+}

@@ -7,7 +7,6 @@
 #include "world/PhysicsHooks.h"
 #include "world/Portal.h"
 #include "world/World.h"
-#include "world/WorldHost.h"
 #include "world/WorldMesh.h"
 #include "world/Zone.h"
 

@@ -11,7 +11,6 @@
 #include "world/RecordReader.h"
 #include "world/RecordWriter.h"
 #include "world/World.h"
-#include "world/WorldHost.h"
 #include "world/WorldMesh.h"
 #include "world/Zone.h"
 

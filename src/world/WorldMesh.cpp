@@ -1,10 +1,10 @@
 #include "world/WorldMesh.h"
 
+#include "core/SaveToken.h"
 #include "core/Stream.h"
 #include "math/Plane.h"
 #include "world/FogVolume.h"
 #include "world/GlassHooks.h"
-#include "core/SaveToken.h"
 #include "world/MeshArrays.h"
 #include "world/PhysicsHooks.h"
 #include "world/World.h"
@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
 
 WorldMesh::WorldMesh() : Entity(ENTITY_WORLDMESH), Mesh(), warpMaterial(0), waterMaterial(0) {
     flags |= ENTITY_FLAG_FROMMAP;
@@ -125,11 +124,7 @@ void WorldMesh::SetFlagsFromName() {
     }
     if (std::strstr(n, "water")) {
         flags |= MESH_FLAG_WATER;
-        World* w = world;
-        if (!w && gWorldHost) {
-            w = gWorldHost->GetWorld();
-        }
-        if (w) {
+        if (World* w = world ? world : GetHostWorld()) {
             w->waterMesh = this;
         }
     }
