@@ -22,6 +22,8 @@ public:
 
     // Null when the String has no buffer (count 0).
     const char* c_str() const { return data; }
+    // The characters, "" for either empty state (never null).
+    const char* Text() const { return data ? data : ""; }
     int Size() const { return count; }
     int Length() const { return count >= 1 ? count - 1 : 0; }
     char* At(int i) { return data + i; }

@@ -21,12 +21,6 @@ namespace {
 constexpr double MaxPausedStateStep = 1.0 / 29.0;
 constexpr int StatePaused = 2;
 
-// The characters of a String; "" for an empty one (which may have no buffer).
-const char* Text(const String& text)
-{
-    return text.Length() ? text.c_str() : "";
-}
-
 bool IsGameTableSet()
 {
     return !gScript.GetGlobals().GetField("Game").IsNil();
@@ -59,7 +53,7 @@ bool Engine::Init(void* handle, const char* commandLine)
     InitStub();
     if (dedicated) {
         SwitchToState(StateDedicatedServer);
-        if (!gNetLink->StartServer(netManager, Text(mapName), Text(password), Text(interfaceAddress), port)) {
+        if (!gNetLink->StartServer(netManager, mapName.Text(), password.Text(), interfaceAddress.Text(), port)) {
             gScript.DoString("Cfg:Save()");
             if (gEngine && gScript.IsOpen() && IsGameTableSet() && world)
                 gScript.DoString("Game:Close()");
@@ -70,7 +64,7 @@ bool Engine::Init(void* handle, const char* commandLine)
             // A server that could not start is a failure, not a clean end.
             exit(1);
         }
-        gNetLink->LoadMap(netManager, Text(mapName));
+        gNetLink->LoadMap(netManager, mapName.Text());
     } else if (!playRecording) {
         // Client roads are never taken by the dedicated server.
         SwitchToState(StatePaused);

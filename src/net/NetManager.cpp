@@ -37,11 +37,6 @@ constexpr double kReplyRatePerSource = 20.0;
 constexpr double kReplyBurstTotal = 1000.0;
 constexpr double kReplyRateTotal = 500.0;
 
-const char* Text(const String& s)
-{
-    return s.c_str() ? s.c_str() : "";
-}
-
 ScriptValue CfgField(const char* key)
 {
     if (!gScript.IsOpen())
@@ -166,7 +161,7 @@ void NetManager::Notify(int kind, const char* text)
 
 bool NetManager::CheckScriptsSecure(uint32_t& checksum)
 {
-    bool secure = ::CheckScriptsSecure(checksum, Text(dataRoot));
+    bool secure = ::CheckScriptsSecure(checksum, dataRoot.Text());
     gLog.Printf("%s", secure ? "LScripts secure\n" : "Scripts not secure.\n");
     return secure;
 }
@@ -248,7 +243,7 @@ bool NetManager::Connect(const char* hostText, String password, uint16_t port, u
     NetAddress address;
     if (!ParseHostAddress(hostText, address)) {
         String text = Format("Net Error: Couldn't resolve address: %s\n", hostText ? hostText : "");
-        Notify(EMessageConnectionError, Text(text));
+        Notify(EMessageConnectionError, text.Text());
         return false;
     }
     serverInfo.password = password;
@@ -330,7 +325,7 @@ bool NetManager::OpenSocket(uint16_t port, bool isServer, const String& interfac
     auto fail = [this](const String& text, int fd) {
         if (fd != -1)
             close(fd);
-        Notify(EMessageConnectionError, Text(text));
+        Notify(EMessageConnectionError, text.Text());
         state = ENetOff;
         return false;
     };
@@ -346,25 +341,25 @@ bool NetManager::OpenSocket(uint16_t port, bool isServer, const String& interfac
 
     int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (fd < 0)
-        return fail(Format("Net Init Error: Couldn't open listening socket: %s\n", Text(GetSocketErrorText())), -1);
+        return fail(Format("Net Init Error: Couldn't open listening socket: %s\n", GetSocketErrorText().Text()), -1);
     int on = 1;
     if (ioctl(fd, FIONBIO, &on) != 0)
-        return fail(Format("Net Init Error: Couldn't make socket non-blocking: %s\n", Text(GetSocketErrorText())),
+        return fail(Format("Net Init Error: Couldn't make socket non-blocking: %s\n", GetSocketErrorText().Text()),
                     fd);
     sockaddr_in local;
     NetAddress(bindAddress, port).ToSockAddr(local);
     if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)
         return fail(Format("Net Init Error: Failed to bind socket on port %d: %s\n", port,
-                           Text(GetSocketErrorText())),
+                           GetSocketErrorText().Text()),
                     fd);
     sockaddr_in bound;
     socklen_t boundLength = sizeof(bound);
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0)
         return fail(Format("Net Init Error: getsockname on bound socket failed!! Returned: %s\n",
-                           Text(GetSocketErrorText())),
+                           GetSocketErrorText().Text()),
                     fd);
     localAddress = NetAddress::FromSockAddr(bound);
-    gLog.Printf("Socket bound: %s\n", Text(localAddress.ToString()));
+    gLog.Printf("Socket bound: %s\n", localAddress.ToString().Text());
     socketFd = fd;
     state = ENetIdle;
     return true;

@@ -15,11 +15,6 @@ namespace {
 
 constexpr double kChallengeRepeatSeconds = 3.0;
 
-const char* Text(const String& s)
-{
-    return s.c_str() ? s.c_str() : "";
-}
-
 String ScriptGlobalText(const char* name)
 {
     if (!gScript.IsOpen())
@@ -90,7 +85,7 @@ void NetManager::Reject(const NetAddress& to, uint8_t code, const char* format)
 {
     SendError(to, code);
     char text[512];
-    std::snprintf(text, sizeof(text), format, Text(to.ToString()));
+    std::snprintf(text, sizeof(text), format, to.ToString().Text());
     Notify(EMessageNotice, text);
 }
 
@@ -177,7 +172,7 @@ void NetManager::OnGetChallenge(const NetAddress& from)
 
     NetMessage reply(MAX_UDP_PACKET_SIZE);
     reply.WriteU8(OOB_CHALLENGE);
-    reply.WriteString(Text(challenge));
+    reply.WriteString(challenge.Text());
     reply.WriteBool(reportingActive != 0);
     reply.Finish();
     SendOutOfBand(from, reply);
@@ -214,13 +209,13 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
         NetMessage payload(MAX_UDP_PACKET_SIZE);
         payload.WriteU8(OOB_ERROR);
         payload.WriteU8(ENetErrorVersion);
-        payload.WriteString(Text(Truncated(serverVersion, kMaxEchoedVersion)));
-        payload.WriteString(Text(shown));
+        payload.WriteString(Truncated(serverVersion, kMaxEchoedVersion).Text());
+        payload.WriteString(shown.Text());
         payload.Finish();
         SendOutOfBand(from, payload);
         char text[512];
         std::snprintf(text, sizeof(text), "Net Info: Rejected connect from '%s': different client version: %s\n",
-                      Text(from.ToString()), Text(shown));
+                      from.ToString().Text(), shown.Text());
         Notify(EMessageNotice, text);
         return;
     }
@@ -362,7 +357,7 @@ bool NetManager::CheckOpenRequest(const NetAddress& from)
     char text[256];
     std::snprintf(text, sizeof(text),
                   "Net Info: Rejected net open from '%s': it tried to do it without a prior connect\n",
-                  Text(from.ToString()));
+                  from.ToString().Text());
     Notify(EMessageNotice, text);
     return false;
 }
@@ -394,11 +389,11 @@ void NetManager::OnChallenge(const NetAddress& from, NetMessage& datagram)
 
     NetMessage request(MAX_UDP_PACKET_SIZE);
     request.WriteU8(OOB_CONNECT);
-    request.WriteString(Text(version));
-    request.WriteString(Text(netVersion));
-    request.WriteString(Text(challenge));
+    request.WriteString(version.Text());
+    request.WriteString(netVersion.Text());
+    request.WriteString(challenge.Text());
     request.WriteU8(spectator ? 1 : 0);
-    request.WriteString(Text(answer));
+    request.WriteString(answer.Text());
     request.WriteBool(secure);
     request.WriteU32(checksum);
     request.Finish();
@@ -444,7 +439,7 @@ void NetManager::OnErrorReport(const NetAddress&, NetMessage& datagram)
         String client = datagram.ReadString();
         std::snprintf(text, sizeof(text),
                       "Net Error: the server is version '%s', we are '%s'.\nCan't connect!! Please upgrade the game.\n",
-                      Text(server), Text(client));
+                      server.Text(), client.Text());
         toIdle(EMessageConnectionError, text);
         break;
     }
@@ -475,7 +470,7 @@ void NetManager::OnErrorReport(const NetAddress&, NetMessage& datagram)
         const char* what = code == ENetErrorNotChallenged
                                ? "tried to answer a challenge that the server didn't provide!"
                                : "tried to issue a Net Open command without connecting first!";
-        std::snprintf(text, sizeof(text), "Net Error: the client %s\nServer said: %s\n", what, Text(said));
+        std::snprintf(text, sizeof(text), "Net Error: the client %s\nServer said: %s\n", what, said.Text());
         toIdle(EMessageConnectionError, text);
         break;
     }

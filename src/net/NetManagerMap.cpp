@@ -17,27 +17,22 @@ World* CurrentWorld()
     return gEngine ? gEngine->world : nullptr;
 }
 
-const char* Text(const String& s)
-{
-    return s.c_str() ? s.c_str() : "";
-}
-
 } // namespace
 
 const char* NetManager::GetMapName()
 {
     World* world = CurrentWorld();
     if (world && world->mapName.Length() > 0)
-        return Text(world->mapName);
+        return world->mapName.Text();
     // Levels loaded without a mesh pack leave the World unnamed: the map the
     // server was asked to load stands in.
-    return Text(currentMapName);
+    return currentMapName.Text();
 }
 
 const char* NetManager::GetLevelFileName()
 {
     World* world = CurrentWorld();
-    return world ? Text(world->fileName) : "";
+    return world ? world->fileName.Text() : "";
 }
 
 int NetManager::GetLevelMapSize(const char* mapName)
@@ -65,7 +60,7 @@ void NetManager::LoadMap(String mapName)
     netIds.Reset();
     if (state == ENetServer) {
         for (int i = 0; i < peers.Count(); ++i)
-            peers[i]->SendLoadMap(Text(mapName));
+            peers[i]->SendLoadMap(mapName.Text());
     }
     Send();
 
@@ -73,7 +68,7 @@ void NetManager::LoadMap(String mapName)
     uint8_t wasPaused = game ? game->gamePaused : 0;
     if (game)
         game->gamePaused = 1;
-    bool loaded = NetManager::LoadLevel(Text(mapName));
+    bool loaded = NetManager::LoadLevel(mapName.Text());
     // The scripts may have replaced the Game.
     game = gEngine ? gEngine->game : nullptr;
     if (game)
@@ -93,7 +88,7 @@ void NetManager::AfterWorldSynchronization()
 {
     World* world = CurrentWorld();
     RunScriptChunk("local fileName, mapName = ...\nGame:AfterWorldSynchronization(fileName, mapName)",
-                   world ? Text(world->fileName) : "", world ? Text(world->mapName) : "");
+                   world ? world->fileName.Text() : "", world ? world->mapName.Text() : "");
     gScript.DoString("Game:OnPlay(true)");
 }
 

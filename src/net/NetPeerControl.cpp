@@ -22,11 +22,6 @@ int ParseDecimal(const char* text)
     return static_cast<int>(v);
 }
 
-const char* Text(const String& s)
-{
-    return s.c_str() ? s.c_str() : "";
-}
-
 } // namespace
 
 bool NetPeer::HandleMessage(NetMessage& msg)
@@ -93,7 +88,7 @@ bool NetPeer::HandleMessage(NetMessage& msg)
         String value = msg.ReadString();
         if (msg.HasError())
             return false;
-        ReceiveVariable(Text(name), Text(value));
+        ReceiveVariable(name.Text(), value.Text());
         return true;
     }
     default:
@@ -142,11 +137,11 @@ bool NetPeer::HandleLoadMap(NetMessage& msg)
     if (msg.HasError())
         return false;
     host.SetPhysicsStepRate(stepRate);
-    bool sizeMatches = static_cast<uint32_t>(host.GetLevelMapSize(Text(mapName))) == mapSize;
+    bool sizeMatches = static_cast<uint32_t>(host.GetLevelMapSize(mapName.Text())) == mapSize;
 
     if (state > EStateConnecting) {
         if (sizeMatches) {
-            host.LoadMap(Text(mapName));
+            host.LoadMap(mapName.Text());
             timeout = kTimeoutMs;
         } else {
             state = EStateDisconnected;
@@ -157,7 +152,7 @@ bool NetPeer::HandleLoadMap(NetMessage& msg)
 
     bool ok = false;
     if (sizeMatches) {
-        ok = host.LoadLevel(Text(mapName));
+        ok = host.LoadLevel(mapName.Text());
     } else {
         state = EStateDisconnected;
         host.MultiplayerError(1, kWrongMapText);
