@@ -25,8 +25,7 @@ Stream& Portal::Load(Stream& stream) {
         return stream;
     }
     for (int32_t i = 0; i < n; i++) {
-        float x = in.F32(), y = in.F32(), z = in.F32();
-        outline.AddVertex(Vector3(x, y, z));
+        outline.AddVertex(in.Vec3());
     }
     return stream;
 }
@@ -37,9 +36,7 @@ Stream& Portal::Save(Stream& stream) {
     out.Box(box);
     out.I32(outline.count);
     for (int i = 0; i < outline.count; i++) {
-        out.F32(outline.vertices[i].x);
-        out.F32(outline.vertices[i].y);
-        out.F32(outline.vertices[i].z);
+        out.Vec3(outline.vertices[i]);
     }
     return stream;
 }
@@ -52,6 +49,12 @@ void Portal::Prepare(float scale) {
     for (int i = 0; i < outline.count; i++) {
         outline.vertices[i] *= scale;
         box.AddPoint(outline.vertices[i]);
+    }
+}
+
+void Portal::AddOutlinePlane(World& world) {
+    if (outline.count >= 3) {
+        planeIndex = world.AddPlane(outline.vertices[0], outline.vertices[1], outline.vertices[2]);
     }
 }
 
@@ -94,9 +97,6 @@ bool Portal::BuildFromMesh(World& world, const WorldMesh& mesh) {
             }
         }
     }
-    if (points.Count() > ConvexPolygon::MaxVertices) {
-        return false;
-    }
 
     // Keep the first two points; then repeatedly take the pool point that
     // continues the current direction best.
@@ -123,9 +123,7 @@ bool Portal::BuildFromMesh(World& world, const WorldMesh& mesh) {
         outline.AddVertex(pool[bestIndex]);
         pool.RemoveAtSwap(bestIndex);
     }
-    if (outline.count >= 3) {
-        planeIndex = world.AddPlane(outline.vertices[0], outline.vertices[1], outline.vertices[2]);
-    }
+    AddOutlinePlane(world);
     MakeBackPolygon();
     return true;
 }

@@ -33,6 +33,9 @@ public:
     // points than a polygon holds (the portal is then not kept).
     bool BuildFromMesh(World& world, const WorldMesh& mesh);
     void MakeBackPolygon();
+    // Takes the outline's plane from the World's plane list (a new entry when
+    // no equal plane is there); an outline of fewer than 3 points has none.
+    void AddOutlinePlane(World& world);
 
     AABB box;
     ConvexPolygon outline;

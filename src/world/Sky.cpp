@@ -45,9 +45,7 @@ void Sky::DestroyLayers() {
 
 int Sky::Load(const char* path) {
     flashEnd = -1.0f;
-    for (int i = 0; i < layers.Count(); i++) {
-        ReleaseRenderData(nullptr, nullptr);
-    }
+    ReleaseRenderData(nullptr, nullptr);
     DestroyLayers();
     Array<WorldMesh*>* meshes = World::LoadMeshList(path);
     Array<bool> used;

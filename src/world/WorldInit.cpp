@@ -62,9 +62,7 @@ void World::Init(float scale) {
         for (int i = 0; i < portals.Count(); i++) {
             Portal* p = portals[i];
             p->Prepare(scale);
-            if (p->outline.count >= 3) {
-                p->planeIndex = AddPlane(p->outline.vertices[0], p->outline.vertices[1], p->outline.vertices[2]);
-            }
+            p->AddOutlinePlane(*this);
         }
         levelScale = scale;
     }

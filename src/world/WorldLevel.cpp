@@ -309,10 +309,7 @@ bool World::LoadMeshPak(const char* name) {
         if (!portal) {
             continue;
         }
-        if (portal->outline.count >= 3) {
-            portal->planeIndex =
-                AddPlane(portal->outline.vertices[0], portal->outline.vertices[1], portal->outline.vertices[2]);
-        }
+        portal->AddOutlinePlane(*this);
         portal->MakeBackPolygon();
         portals.Push(portal);
     }
