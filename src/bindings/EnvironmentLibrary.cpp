@@ -115,7 +115,7 @@ int SetDirLight(lua_State* L)
     Script script(L, 0);
     Environment* env = EnvironmentArg(script, 1);
     bool own = script.GetBool(2, false);
-    Vector3 direction(script.GetFloat(3, 0.0f), script.GetFloat(4, 0.0f), script.GetFloat(5, 0.0f));
+    Vector3 direction{script.GetFloat(3, 0.0f), script.GetFloat(4, 0.0f), script.GetFloat(5, 0.0f)};
     int colour = script.GetInt(6, 0);
     float intensity = script.GetFloat(7, 0.0f);
     float fadeTime = script.GetFloat(8, 0.0f);

@@ -423,7 +423,7 @@ int GetAmbientColor(lua_State* L)
 int SetDirLight(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 direction(script.GetFloat(1, 0.0f), script.GetFloat(2, 0.0f), script.GetFloat(3, 0.0f));
+    Vector3 direction{script.GetFloat(1, 0.0f), script.GetFloat(2, 0.0f), script.GetFloat(3, 0.0f)};
     int colour = script.GetInt(4, 0);
     float intensity = script.GetFloat(5, 0.0f);
     if (World* world = GetWorld()) {
@@ -459,7 +459,7 @@ int EnableDeathZone(lua_State* L)
 int FindEnvironmentAtPoint(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 p(script.GetFloat(1, 0.0f), script.GetFloat(2, 0.0f), script.GetFloat(3, 0.0f));
+    Vector3 p{script.GetFloat(1, 0.0f), script.GetFloat(2, 0.0f), script.GetFloat(3, 0.0f)};
     if (World* world = GetWorld()) {
         for (int i = 0; i < world->environments.Count(); i++) {
             Entity* e = world->environments[i];
