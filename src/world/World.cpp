@@ -28,14 +28,6 @@ namespace {
 // Highest entity index a save stream may ask for.
 const int kMaxStoredEntityIndex = 1 << 20;
 
-template <typename T>
-void DeleteAll(Array<T*>& list) {
-    for (int i = 0; i < list.Count(); i++) {
-        delete list[i];
-    }
-    list.Reset(0);
-}
-
 // Object packages create their entries by class name.
 struct WorldClassRegistration {
     WorldClassRegistration() {
@@ -171,16 +163,16 @@ void World::Release() {
         }
     }
     glasses.Reset(0);
-    DeleteAll(portals);
-    DeleteAll(antiPortals);
-    DeleteAll(zones);
-    DeleteAll(environments);
-    DeleteAll(switchZones);
+    portals.DeleteAll();
+    antiPortals.DeleteAll();
+    zones.DeleteAll();
+    environments.DeleteAll();
+    switchZones.DeleteAll();
     currentSwitchZone = -1;
     currentSwitchZoneName = String("(none)");
-    DeleteAll(deathZones);
-    DeleteAll(iceZones);
-    DeleteAll(ladderZones);
+    deathZones.DeleteAll();
+    iceZones.DeleteAll();
+    ladderZones.DeleteAll();
 
     if (physicsWorld) {
         if (gPhysicsHooks) {
