@@ -1,5 +1,7 @@
 #include "core/Crc.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr std::array<uint32_t, 256> MakeCrcTable()
@@ -23,17 +25,29 @@ inline uint32_t CrcStep(uint32_t crc, uint32_t byte)
 
 constexpr std::array<uint32_t, 256> gCrcTable = MakeCrcTable();
 
+uint32_t CrcUpdate(uint32_t crc, const void* bytes, size_t length)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < length; i++)
+        crc = CrcStep(crc, p[i]);
+    return crc;
+}
+
+uint32_t CrcFinish(uint32_t crc, uint64_t length)
+{
+    for (; length != 0; length >>= 8)
+        crc = CrcStep(crc, static_cast<uint32_t>(length & 0xFF));
+    return ~crc;
+}
+
+uint32_t CrcBuffer(const void* bytes, size_t length)
+{
+    return CrcFinish(CrcUpdate(0, bytes, length), length);
+}
+
 uint32_t CrcString(const char* text)
 {
-    uint32_t crc = 0;
-    uint32_t n = 0;
-    if (text != nullptr) {
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; p++) {
-            crc = CrcStep(crc, *p);
-            n++;
-        }
-    }
-    for (; n != 0; n >>= 8)
-        crc = CrcStep(crc, n & 0xFF);
-    return ~crc;
+    if (text == nullptr)
+        return CrcBuffer("", 0);
+    return CrcBuffer(text, std::strlen(text));
 }

@@ -145,19 +145,3 @@ FILE* StdioFile::GetHandle()
     return fp;
 }
 
-uint32_t Stream::ComputeCrc()
-{
-    int old = Tell();
-    Seek(0, 0);
-    uint32_t crc = 0;
-    uint64_t length = 0;
-    uint8_t piece[1024];
-    for (int n; (n = Read(piece, sizeof piece)) > 0; length += static_cast<uint64_t>(n)) {
-        for (int i = 0; i < n; ++i)
-            crc = crc << 8 ^ gCrcTable[(crc >> 24 ^ piece[i]) & 0xFF];
-    }
-    for (; length != 0; length >>= 8)
-        crc = crc << 8 ^ gCrcTable[(crc >> 24 ^ length) & 0xFF];
-    Seek(old, 0);
-    return ~crc;
-}

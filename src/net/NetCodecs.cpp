@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/Crc.h"
 #include "net/NetMessage.h"
 #include "net/NetPeerHost.h"
 
@@ -262,17 +261,6 @@ Entity* ReadEntityRef(NetMessage& msg, NetPeerHost& host)
     if ((word & 0xFFFF) == 0xFFFF)
         return nullptr;
     return host.FindWorldMesh(static_cast<uint16_t>(word & 0xFFFF));
-}
-
-uint32_t CrcBuffer(const void* bytes, size_t length)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    uint32_t crc = 0;
-    for (size_t i = 0; i < length; ++i)
-        crc = (crc << 8) ^ gCrcTable[(crc >> 24) ^ p[i]];
-    for (size_t n = length; n != 0; n >>= 8)
-        crc = (crc << 8) ^ gCrcTable[(crc >> 24) ^ (n & 0xFF)];
-    return ~crc;
 }
 
 int NetTraceMark(NetMessage&, int trace)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/Crc.h" // CrcBuffer, the cksum of the wire
 #include "math/Quaternion.h"
 #include "math/Vector3.h"
 
@@ -48,9 +49,6 @@ uint32_t ReadVarUInt(NetMessage& msg);
 // A net id, 0x80000000 | mesh id for a plain world mesh, 0xFFFFFFFF for none.
 void WriteEntityRef(NetMessage& msg, NetPeerHost& host, Entity* entity);
 Entity* ReadEntityRef(NetMessage& msg, NetPeerHost& host);
-
-// The checksum of the POSIX cksum utility.
-uint32_t CrcBuffer(const void* bytes, size_t length);
 
 // Debug trace hooks of the record code; they put nothing on the wire.
 int NetTraceMark(NetMessage& msg, int trace);
