@@ -118,7 +118,7 @@ int GetFileName(lua_State* L)
 {
     Script script(L, 0);
     World* world = GetWorld();
-    script.PushString(world && world->fileName.Size() > 0 ? world->fileName.c_str() : "");
+    script.PushString(world ? world->fileName.Text() : "");
     return 1;
 }
 
@@ -255,7 +255,7 @@ int GetEntityList(lua_State* L)
             if (e->type != type)
                 continue;
             script.PushInt(e->index);
-            script.PushString(e->name.Size() > 0 ? e->name.c_str() : "");
+            script.PushString(e->name.Text());
             script.SetTable(table);
         }
     }

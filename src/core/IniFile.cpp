@@ -165,11 +165,11 @@ bool IniFile::Save(const char* path) const
     if (!fp)
         return false;
     for (const IniSection& section : sections) {
-        fprintf(fp, "[%s]\n", section.name.c_str() ? section.name.c_str() : "");
+        fprintf(fp, "[%s]\n", section.name.Text());
         for (int i = 0; i < section.keys.EntryCount(); ++i) {
             const StringMap::Entry& entry = section.keys.EntryAt(i);
-            fprintf(fp, "%s = %s\n", entry.key.c_str() ? entry.key.c_str() : "",
-                    entry.value.c_str() ? entry.value.c_str() : "");
+            fprintf(fp, "%s = %s\n", entry.key.Text(),
+                    entry.value.Text());
         }
         fprintf(fp, "\n");
     }

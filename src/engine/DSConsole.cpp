@@ -39,7 +39,7 @@ bool DSConsole::Update()
     int columns = gCursesActive ? COLS : 80;
     int rows = gCursesActive ? LINES : 24;
     if (HandleKey(key, columns, rows) == KeyRequestsCompletion)
-        gScript.CallFunction("Hud_OnConsoleTab", 0, "%s", input.Length() ? input.c_str() : "");
+        gScript.CallFunction("Hud_OnConsoleTab", 0, "%s", input.Text());
     if (dirty)
         UpdateView(columns);
     Draw();
@@ -56,8 +56,8 @@ void DSConsole::Draw()
         return;
     clear();
     int inputRow = LINES - 1;
-    mvprintw(inputRow, 0, "%s", prompt.Length() ? prompt.c_str() : "");
-    mvprintw(inputRow, 1, "%s", view.Length() ? view.c_str() : "");
+    mvprintw(inputRow, 0, "%s", prompt.Text());
+    mvprintw(inputRow, 1, "%s", view.Text());
     int count = lines.Count();
     int row = inputRow - 1;
     for (int i = count - scroll; i >= 0 && row >= 0; --i, --row) {

@@ -108,7 +108,7 @@ int ScriptConsoleAddMessage(lua_State* L)
 {
     Script script(L, 0);
     String text = StripColorCodes(script.GetString(1, ""));
-    gConsole.AddLine(text.Length() ? text.c_str() : "", ConsoleEditor::EchoColour);
+    gConsole.AddLine(text.Text(), ConsoleEditor::EchoColour);
     return 0;
 }
 
@@ -173,7 +173,7 @@ String JoinArguments(int argc, char** argv)
 
 String BuildEngineCommandLine(const String& typed, const char* mapName, int port)
 {
-    String line = Format("%s +dedicatedserver +map %s +port %d", typed.Length() ? typed.c_str() : "", mapName, port);
+    String line = Format("%s +dedicatedserver +map %s +port %d", typed.Text(), mapName, port);
     line.Append(" -game editorgame");
     return line;
 }

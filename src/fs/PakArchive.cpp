@@ -302,7 +302,7 @@ void FileSystem::CommitPackEntry(const char* name, const uint8_t* data, int size
     // Stored under the last component of the name the file was opened with;
     // a name the reader would refuse is not written.
     String last = GetFileName(String(name));
-    std::string stored = last.c_str() ? last.c_str() : "";
+    std::string stored = last.Text();
     if (stored.size() > static_cast<size_t>(kMaxEntryNameLength))
         return;
     uint8_t* packed = nullptr;

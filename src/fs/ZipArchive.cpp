@@ -144,7 +144,7 @@ void FileSystem::CommitZipMember(const char* name, const uint8_t* data, int size
         return;
     // Members are stored under the last component of the name: no directories.
     String last = GetFileName(String(name));
-    const char* member = last.c_str() ? last.c_str() : "";
+    const char* member = last.Text();
     if (std::strlen(member) > static_cast<size_t>(kMaxEntryNameLength))
         return;
     if (zipOpenNewFileInZip3(zipWriter, member, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 0,

@@ -206,8 +206,8 @@ int AnimatedMesh::FindAnim(const String& animName) const
 {
     for (int i = 0; i < animations.Count(); i++) {
         const Animation* a = animations[i];
-        if (a && strcasecmp(a->name.c_str() ? a->name.c_str() : "",
-                            animName.c_str() ? animName.c_str() : "") == 0)
+        if (a && strcasecmp(a->name.Text(),
+                            animName.Text()) == 0)
             return i;
     }
     return -1;

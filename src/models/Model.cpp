@@ -16,11 +16,6 @@ RagdollHooks* gRagdollHooks = nullptr;
 
 namespace {
 
-World* HostWorld()
-{
-    return gWorldHost ? gWorldHost->GetWorld() : nullptr;
-}
-
 bool InDedicatedServerState()
 {
     return !gWorldHost || gWorldHost->IsDedicatedServer();
@@ -110,7 +105,7 @@ bool Model::UpdateSkeleton(Array<Matrix4>& out, Matrix4 root)
     // Moving attached children asks for joints again from inside the update.
     if (!mesh || inSkeletonUpdate)
         return false;
-    if (World* w = HostWorld()) {
+    if (World* w = GetHostWorld()) {
         const int32_t frame = static_cast<int32_t>(w->frameCounter);
         if (frame == skeletonFrame)
             return false;
@@ -182,7 +177,7 @@ void Model::Tick(float dt)
         mixer.Update(dt);
         if (InDedicatedServerState())
             UpdateSkeleton(jointMatrices, matrix);
-        PoseRagdollOnce(HostWorld());
+        PoseRagdollOnce(GetHostWorld());
     }
     // The shadow matrix is drawing data: only a Model holding a shadow
     // target (never on the server) needs it.
@@ -198,7 +193,7 @@ void Model::PoseRagdollOnce(World* w)
 
 void Model::AddToFogVolumes()
 {
-    World* w = world ? world : HostWorld();
+    World* w = world ? world : GetHostWorld();
     if (!w)
         return;
     for (int i = 0; i < w->fogVolumes.Count(); i++) {
@@ -326,7 +321,7 @@ void Model::EnableRagdoll(uint8_t on, int argument)
             const float first = jointMatrices[i].Data()[0];
             if (!(first >= -1000000.0f && first <= 1000000.0f)) {
                 gLog.Printf("Bad matrix during ragdoll activate, model name: %s, filename: %s\n",
-                            name.c_str() ? name.c_str() : "", fileName.c_str() ? fileName.c_str() : "");
+                            name.Text(), fileName.Text());
                 break;
             }
         }

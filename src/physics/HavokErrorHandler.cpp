@@ -40,9 +40,9 @@ void HavokErrorHandler::DisableMessage(const char* file, int line)
 bool HavokErrorHandler::IsDisabled(const char* file, int line) const
 {
     String name = StripPath(file);
-    const char* n = name.c_str() ? name.c_str() : "";
+    const char* n = name.Text();
     for (const Silenced& s : silenced) {
-        const char* f = s.file.c_str() ? s.file.c_str() : "";
+        const char* f = s.file.Text();
         if (s.line == line && strcasecmp(f, n) == 0)
             return true;
     }

@@ -61,11 +61,11 @@ void HavokWorld::ReorganizePinnedMeshes()
         if (g->Pinned || !g->Mesh)
             continue;
         String key = MakeDebrisKey(g->Mesh->name.c_str());
-        keys.emplace_back(key.c_str() ? key.c_str() : "", i);
+        keys.emplace_back(key.Text(), i);
     }
     while (pendingDebris.Count() > 0) {
         WorldMesh* e = pendingDebris[0];
-        const char* name = e->name.c_str() ? e->name.c_str() : "";
+        const char* name = e->name.Text();
         for (const auto& k : keys) {
             if (strstr(name, k.first.c_str())) {
                 meshGroups[k.second]->Debris.Push(e);
@@ -487,7 +487,7 @@ void HavokWorld::ExplodeMesh(int index, const Vector3& p, float r, float s, int 
             ApplyListenerRule(o, number);
         }
         KitBody* body = o ? Objects().GetBody(o) : nullptr;
-        if (mesh && strstr(mesh->name.c_str() ? mesh->name.c_str() : "", "autodelete")) {
+        if (mesh && strstr(mesh->name.Text(), "autodelete")) {
             float t = DebrisTimeToDie(number);
             if (mesh->timeToDie == -1.0f || mesh->timeToDie > t) {
                 if (body)

@@ -179,7 +179,7 @@ void PhysicsWorld::AddMeshGroup(WorldMesh* mesh, PhysicsObject* object, float fr
 
 void PhysicsWorld::AddLevelMesh(WorldMesh* mesh, float friction, float restitution, bool haveNetwork)
 {
-    const char* name = mesh->name.c_str() ? mesh->name.c_str() : "";
+    const char* name = mesh->name.Text();
     LevelMeshClass c = LevelMeshClass::Classify(name, mesh->flags, haveNetwork);
     switch (c.kind) {
     case LevelMeshClass::SKIPPED:

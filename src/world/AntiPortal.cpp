@@ -14,7 +14,7 @@ AntiPortal::AntiPortal(const WorldMesh& mesh) {
     // Built by appending, so a long mesh name cannot overflow a buffer.
     char number[16];
     std::snprintf(number, sizeof number, "_antyp%d", gAntiPortalCounter++);
-    name = String(mesh.name.Size() > 0 ? mesh.name.c_str() : "");
+    name = String(mesh.name.Text());
     name.Append(number);
 
     Array<Vector3> points;

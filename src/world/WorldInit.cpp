@@ -149,7 +149,7 @@ void World::ValidatePortals() {
 void World::AddStaticMeshesToVolumetrics() {
     for (int i = 0; i < fogVolumes.Count(); i++) {
         FogVolume* volume = fogVolumes[i];
-        if (!volume || std::strstr(volume->name.Size() > 0 ? volume->name.c_str() : "", "fast")) {
+        if (!volume || std::strstr(volume->name.Text(), "fast")) {
             continue;
         }
         for (int k = 0; k < meshes.Count(); k++) {

@@ -260,7 +260,7 @@ void World::SortLevelMesh(WorldMesh* mesh, int packIndex, int& nonBoxZones) {
             mesh->flags |= ENTITY_FLAG_NODRAW;
             mesh->meshGroup = 99;
         }
-        if (const char* at = std::strstr(mesh->name.Size() > 0 ? mesh->name.c_str() : "", "actgrp")) {
+        if (const char* at = std::strstr(mesh->name.Text(), "actgrp")) {
             int group = 0;
             if (std::sscanf(at, "actgrp%d", &group) != 1) {
                 group = 0;

@@ -114,7 +114,7 @@ void WorldMesh::AddToFogVolumes() {
 }
 
 void WorldMesh::SetFlagsFromName() {
-    const char* n = name.Size() > 0 ? name.c_str() : "";
+    const char* n = name.Text();
     if (std::strstr(n, "trans")) {
         flags |= MESH_FLAG_TRANSPARENT;
         renderPass = 4;

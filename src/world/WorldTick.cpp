@@ -23,12 +23,8 @@ namespace {
 // The death-zone test runs this often.
 const double kDeathZoneInterval = 1.0 / 15.0;
 
-const char* NameText(const String& s) {
-    return s.Size() > 0 ? s.c_str() : "";
-}
-
 bool Contains(const String& text, const char* part) {
-    return std::strstr(NameText(text), part) != nullptr;
+    return std::strstr(text.Text(), part) != nullptr;
 }
 
 Vector3 DeathZoneTestPosition(Entity* e) {
@@ -144,12 +140,12 @@ int World::FindZoneAt(const Vector3& p) const {
 
 const char* World::GetDeathZoneAt(const Vector3& p) const {
     const Zone* z = FirstEnabledDeathZone(deathZones, [&p](const Zone* zone) { return zone->ContainsPoint(p); });
-    return z ? NameText(z->name) : nullptr;
+    return z ? z->name.Text() : nullptr;
 }
 
 const char* World::GetDeathZoneTouchingBox(const AABB& box) const {
     const Zone* z = FirstEnabledDeathZone(deathZones, [&box](const Zone* zone) { return zone->TouchesBox(box); });
-    return z ? NameText(z->name) : nullptr;
+    return z ? z->name.Text() : nullptr;
 }
 
 bool World::IsInLadderZone(const Vector3& p) const {
@@ -238,7 +234,7 @@ int World::UpdateSwitchZones(const Vector3& p) {
     auto setSwitchAntiPortals = [this](const String& key, bool enable) {
         for (int i = 0; i < antiPortals.Count(); i++) {
             const String& n = antiPortals[i]->name;
-            if (Contains(n, NameText(key)) && Contains(n, "antypswitch")) {
+            if (Contains(n, key.Text()) && Contains(n, "antypswitch")) {
                 antiPortals[i]->disabled = !enable;
             }
         }

@@ -128,7 +128,7 @@ bool Zone::TouchesPortal(const Portal& portal, float thickness) const {
 String Zone::GetSwitchKey() const {
     // The key is the text between the first '_' and the next one. A name
     // without '_' has no key: the empty text.
-    const char* n = name.Size() > 0 ? name.c_str() : "";
+    const char* n = name.Text();
     const char* start = std::strchr(n, '_');
     if (!start) {
         return String("");

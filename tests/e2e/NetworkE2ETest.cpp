@@ -132,7 +132,7 @@ protected:
         String answer("");
         MakePasswordAnswer(String(password.c_str()), String(challenge.c_str()), answer);
         return Exchange(client, TestClient::ConnectRequest(version, netVersion, echo.empty() ? challenge : echo,
-                                                           false, answer.c_str() ? answer.c_str() : "", secure,
+                                                           false, answer.Text(), secure,
                                                            checksum));
     }
 
@@ -234,7 +234,7 @@ TEST_F(NetworkE2E, RejectionsInCheckOrder)
         else
             MakePasswordAnswer(String(c.password.c_str()), String(challenge.c_str()), answer);
         Bytes reply = Exchange(client, TestClient::ConnectRequest(c.version, c.netVersion, c.echo, false,
-                                                                  answer.c_str() ? answer.c_str() : "", c.secure,
+                                                                  answer.Text(), c.secure,
                                                                   c.checksum));
         ASSERT_GE(reply.size(), 6u) << c.name << server.Output();
         EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 6), Error(c.code)) << c.name;

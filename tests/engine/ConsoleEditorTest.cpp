@@ -30,7 +30,7 @@ protected:
     std::string View() const { return Text(editor.view); }
     std::string Line(int i) const { return Text(editor.lines.At(i)); }
     std::string History(int i) const { return Text(editor.history.At(i)); }
-    static std::string Text(const String& s) { return s.Length() ? s.c_str() : ""; }
+    static std::string Text(const String& s) { return s.Text(); }
 
     ConsoleEditor editor;
 };

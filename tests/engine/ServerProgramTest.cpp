@@ -22,7 +22,7 @@ TEST(ServerProgram, StripColorCodesDropsEachMarkWithItsCharacter)
     };
     for (const Case& c : cases) {
         String stripped = StripColorCodes(c.text);
-        EXPECT_STREQ(stripped.Length() ? stripped.c_str() : "", c.stripped) << c.text;
+        EXPECT_STREQ(stripped.Text(), c.stripped) << c.text;
     }
 }
 

@@ -151,7 +151,7 @@ public:
         msg.Skip(msg.ReadU16());
         value = msg.ReadFloat();
         String text = peer.stringDictionary.Read(msg);
-        name = text.c_str() ? text.c_str() : "";
+        name = text.Text();
         if (entityClass == 1)
             mass = peer.paramDictionary.Read(msg).mass;
         Leave(frame);

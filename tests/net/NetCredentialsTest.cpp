@@ -16,7 +16,7 @@ namespace {
 
 std::string Str(const String& s)
 {
-    return s.c_str() ? s.c_str() : "";
+    return s.Text();
 }
 
 // A data directory of its own under the system's temporary directory.

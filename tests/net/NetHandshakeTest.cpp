@@ -90,7 +90,7 @@ TEST_F(NetManagerFixture, EveryRejectionCodeInCheckOrder)
             MakePasswordAnswer(String(c.pass.c_str()), String(challenge.c_str()), answer);
         std::string echo = c.echoMode == 0 ? challenge : std::string("BBBBBBBBBB");
         Bytes reply = Exchange(client, TestClient::ConnectRequest(c.version, c.netVersion, echo, false,
-                                                                  answer.c_str() ? answer.c_str() : "", c.secure,
+                                                                  answer.Text(), c.secure,
                                                                   c.checksum));
         ASSERT_GE(reply.size(), 6u) << c.name;
         EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 6), ErrorReply(c.code)) << c.name;

@@ -106,7 +106,7 @@ protected:
         String answer("");
         MakePasswordAnswer(String(pass.c_str()), String(challenge.c_str()), answer);
         return Exchange(client, TestClient::ConnectRequest("1.4nv2", "dn7", challenge, spectator,
-                                                           answer.c_str() ? answer.c_str() : "", false, 0));
+                                                           answer.Text(), false, 0));
     }
 
     int LuaCount(const char* table) { return gScript.GetGlobals().GetField(table).GetN(); }

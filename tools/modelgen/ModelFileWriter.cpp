@@ -49,7 +49,7 @@ Bytes SavedForm(AnimatedMesh& mesh)
 Bytes ModelFileBytes(AnimatedMesh& mesh)
 {
     const Bytes object = SavedForm(mesh);
-    const char* objectName = mesh.name.c_str() ? mesh.name.c_str() : "";
+    const char* objectName = mesh.name.Text();
     Bytes tables;
     PutU32(tables, 3);
     PutName(tables, "model");

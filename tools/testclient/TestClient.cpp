@@ -157,7 +157,7 @@ bool TestClient::Handshake(const std::string& version, const std::string& netVer
             challenge.assign(reinterpret_cast<const char*>(&d[5]), 10);
             String answer("");
             MakePasswordAnswer(String(password.c_str()), String(challenge.c_str()), answer);
-            SendRaw(ConnectRequest(version, netVersion, challenge, false, answer.c_str() ? answer.c_str() : "",
+            SendRaw(ConnectRequest(version, netVersion, challenge, false, answer.Text(),
                                    false, 0));
             challenged = true;
         } else if (challenged && d[4] == 5 && d.size() == 6) {
