@@ -1,26 +1,8 @@
 #include "net/NetScript.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "script/Script.h"
-
-namespace {
-
-void ReportToAlert(lua_State* L)
-{
-    const char* message = lua_tostring(L, -1);
-    lua_getglobal(L, "_ALERT");
-    if (lua_isfunction(L, -1)) {
-        lua_pushstring(L, message ? message : "(error object is not a string)");
-        if (lua_pcall(L, 1, 0, 0) != 0)
-            std::fprintf(stderr, "%s\n", lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
-    } else {
-        std::fprintf(stderr, "%s\n", message ? message : "?");
-    }
-}
-
-} // namespace
 
 void RunScriptChunk(const char* chunk, const char* first, const char* second)
 {
@@ -29,7 +11,7 @@ void RunScriptChunk(const char* chunk, const char* first, const char* second)
         return;
     int top = lua_gettop(L);
     if (luaL_loadbuffer(L, chunk, std::strlen(chunk), chunk) != 0) {
-        ReportToAlert(L);
+        Script::ReportTopError(L);
     } else {
         lua_pushstring(L, first ? first : "");
         int count = 1;
@@ -38,7 +20,7 @@ void RunScriptChunk(const char* chunk, const char* first, const char* second)
             count = 2;
         }
         if (lua_pcall(L, count, 0, 0) != 0)
-            ReportToAlert(L);
+            Script::ReportTopError(L);
     }
     if (gScript.GetState())
         lua_settop(L, top);

@@ -52,15 +52,6 @@ void ReportError(lua_State* L, const char* message)
     lua_settop(L, top);
 }
 
-// Reports the error message on top of the stack after a failed load or run.
-void ReportTopError(lua_State* L)
-{
-    const char* message = lua_tostring(L, -1);
-    std::string text = message ? message : "(error object is not a string)";
-    lua_pop(L, 1);
-    ReportError(L, text.c_str());
-}
-
 // Builds the call-stack dump of the panic road from the given level outward:
 // "%s:%d:%s\n" per level (source without its first character, line, name).
 // False when the first level cannot be described.
@@ -122,6 +113,14 @@ void OpenStandardLibrary(lua_State* L, lua_CFunction open, const char* name)
 }
 
 } // namespace
+
+void Script::ReportTopError(lua_State* L)
+{
+    const char* message = lua_tostring(L, -1);
+    std::string text = message ? message : "(error object is not a string)";
+    lua_pop(L, 1);
+    ReportError(L, text.c_str());
+}
 
 Script::Script() : L(nullptr), owner(false), stackIndex(0) {}
 

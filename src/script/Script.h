@@ -91,6 +91,9 @@ public:
     // The panic road: dumps the call stack of the erring state into _ALERT
     // ("%s:%d:%s\n" per level from firstLevel outward).
     static int OnPanic(lua_State* state);
+    // Hands the error message on top of the stack (after a failed load or
+    // protected run) to _ALERT, popping it.
+    static void ReportTopError(lua_State* state);
     static void ReportPanic(lua_State* state, int firstLevel);
 
     // Raises the argument error of native functions:
