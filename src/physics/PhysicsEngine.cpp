@@ -325,10 +325,7 @@ void PhysicsEngine::WriteMoveSettings(NetMessage& message)
             message.WriteU8(*b ? 1 : 0);
         return true;
     });
-    int end = message.GetPosition();
-    message.Seek(start);
-    message.WriteU16(static_cast<uint16_t>((end - start) & 0xFFFF));
-    message.Seek(end);
+    message.PatchU16(start, static_cast<uint16_t>((message.GetPosition() - start) & 0xFFFF));
 }
 
 void PhysicsEngine::ReadMoveSettings(NetMessage& message)
