@@ -2,6 +2,8 @@
 // lighting: both act on the bookkeeping that drawing reads.
 #include "bindings/ScriptLibraries.h"
 
+#include "bindings/EntityEntries.h"
+
 #include "engine/Engine.h"
 #include "math/ColorARGB.h"
 #include "script/Script.h"
@@ -179,6 +181,8 @@ int AddReflectMesh(lua_State* L)
     return 0;
 }
 
+} // namespace
+
 // ENTITY: an entity's own lighting ----------------------------------------
 
 int EntitySetAmbient(lua_State* L)
@@ -212,8 +216,6 @@ int EntityResetLights(lua_State* L)
     return 0;
 }
 
-} // namespace
-
 const luaL_Reg gLibENVIRONMENT[] = {
     {"SetAmbient", SetAmbient},
     {"SetFog", SetFog},
@@ -224,14 +226,5 @@ const luaL_Reg gLibENVIRONMENT[] = {
     {"RemoveLights", RemoveLights},
     {"ResetReflectList", ResetReflectList},
     {"AddReflectMesh", AddReflectMesh},
-    {nullptr, nullptr},
-};
-
-// The rest of the ENTITY library joins this table, in its order, as it is
-// bound.
-const luaL_Reg gLibENTITY[] = {
-    {"SetAmbient", EntitySetAmbient},
-    {"AddLight", EntityAddLight},
-    {"ResetLights", EntityResetLights},
     {nullptr, nullptr},
 };

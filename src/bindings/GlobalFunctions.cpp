@@ -1,5 +1,8 @@
 #include "bindings/ScriptLibraries.h"
 
+#include "bindings/ScriptMath.h"
+#include "bindings/ScriptPhysicsHooks.h"
+
 #include "engine/Engine.h"
 #include "engine/Game.h"
 #include "math/Matrix4.h"
@@ -96,29 +99,62 @@ int CreatePlayer(lua_State* L)
 int GetPlayerSpeed(lua_State* L)
 {
     Script script(L, 0);
-    script.PushFloat(0.0f);
-    script.PushFloat(0.0f);
+    float speed = 0.0f;
+    float jump = 0.0f;
+    if (!ScriptPhysicsHooks::Get().GetPlayerSpeed(speed, jump))
+        speed = jump = 0.0f;
+    script.PushFloat(speed);
+    script.PushFloat(jump);
     return 2;
 }
 
-int SetPlayerSpeed(lua_State*)
+int SetPlayerSpeed(lua_State* L)
 {
+    Script script(L, 0);
+    ScriptPhysicsHooks& physics = ScriptPhysicsHooks::Get();
+    float currentSpeed = 0.0f;
+    float currentJump = 0.0f;
+    bool hasPhysics = physics.GetPlayerSpeed(currentSpeed, currentJump);
+    float speed = script.GetFloat(1, 0.0f);
+    // Leaving the jump strength out keeps it.
+    float jump = script.GetFloat(2, currentJump);
+    if (hasPhysics)
+        physics.SetPlayerSpeed(speed, jump);
     return 0;
 }
 
 // Conversions and bit flags -------------------------------------------------
 
+// Pointer values travel as whole 64-bit numbers, so ToLightUD(ToNumber(h))
+// gives h back; a script number holds them exactly up to 2^53, which covers
+// every handle the bindings give out. Within the 32-bit range negative values
+// stay negative.
+int64_t ReadWholeNumber(Script& script, int index)
+{
+    lua_State* L = script.GetState();
+    if (lua_isnoneornil(L, index))
+        return 0;
+    if (!lua_isnumber(L, index))
+        Script::TypeError(L, index, "number");
+    double value = lua_tonumber(L, index);
+    if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0))
+        return 0;
+    return static_cast<int64_t>(value);
+}
+
 int ToLightUD(lua_State* L)
 {
     Script script(L, 0);
-    script.PushLightUserData(reinterpret_cast<void*>(static_cast<intptr_t>(script.GetInt(1, 0))));
+    int64_t value = ReadWholeNumber(script, 1);
+    script.PushLightUserData(reinterpret_cast<void*>(static_cast<intptr_t>(value)));
     return 1;
 }
 
 int ToNumber(lua_State* L)
 {
     Script script(L, 0);
-    script.PushInt(static_cast<int32_t>(reinterpret_cast<intptr_t>(script.GetPointer(1, nullptr))));
+    intptr_t value = reinterpret_cast<intptr_t>(script.GetPointer(1, nullptr));
+    lua_pushnumber(L, static_cast<lua_Number>(static_cast<int64_t>(value)));
     return 1;
 }
 
@@ -192,91 +228,23 @@ int PushFalse(lua_State* L)
 
 // Rotations (radians; quaternions as w, x, y, z) -----------------------------
 
-Vector3 ReadVector(Script& script, int first)
-{
-    float x = script.GetFloat(first, 0.0f);
-    float y = script.GetFloat(first + 1, 0.0f);
-    float z = script.GetFloat(first + 2, 0.0f);
-    return Vector3(x, y, z);
-}
-
-Quaternion ReadQuaternion(Script& script, int first)
-{
-    float w = script.GetFloat(first, 0.0f);
-    float x = script.GetFloat(first + 1, 0.0f);
-    float y = script.GetFloat(first + 2, 0.0f);
-    float z = script.GetFloat(first + 3, 0.0f);
-    return Quaternion(w, x, y, z);
-}
-
-int PushVector(Script& script, const Vector3& v)
-{
-    script.PushFloat(v.x);
-    script.PushFloat(v.y);
-    script.PushFloat(v.z);
-    return 3;
-}
-
-int PushQuaternion(Script& script, const Quaternion& q)
-{
-    script.PushFloat(q.w);
-    script.PushFloat(q.x);
-    script.PushFloat(q.y);
-    script.PushFloat(q.z);
-    return 4;
-}
-
-// v rotated by the rotation matrix of q (as a row vector, the engine's rule).
-Vector3 RotateVector(const Quaternion& q, const Vector3& v)
-{
-    return Matrix4(q).TransformVector(v);
-}
-
-// The point (p, 1) times m, divided by the resulting w.
-Vector3 TransformCoord(const Matrix4& m, const Vector3& p)
-{
-    Vector4 r = m.TransformVector4(Vector4(p.x, p.y, p.z, 1.0f));
-    return Vector3(r.x / r.w, r.y / r.w, r.z / r.w);
-}
-
 int EulerToQuat(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 angles = ReadVector(script, 1);
-    float ca = static_cast<float>(cos(angles.x * 0.5)), sa = static_cast<float>(sin(angles.x * 0.5));
-    float cb = static_cast<float>(cos(angles.y * 0.5)), sb = static_cast<float>(sin(angles.y * 0.5));
-    float cc = static_cast<float>(cos(angles.z * 0.5)), sc = static_cast<float>(sin(angles.z * 0.5));
-    float p = cb * cc;
-    float q = sb * sc;
-    Quaternion result(ca * p + sa * q, sa * p - ca * q, ca * sb * cc + sa * cb * sc, ca * cb * sc - sa * sb * cc);
-    return PushQuaternion(script, result);
+    return PushQuaternion(script, EulerToQuaternion(ReadVectorArgs(script, 1)));
 }
 
 int QuatToEuler(lua_State* L)
 {
     Script script(L, 0);
-    Quaternion q = ReadQuaternion(script, 1);
-    float s = 2.0f * q.w * q.y - 2.0f * q.x * q.z;
-    float c2 = 1.0f - s * s;
-    float c = c2 > 1e-7f ? sqrtf(c2) : 0.0f;
-    float a, b, g;
-    if (fabsf(c) > 1e-7f) {
-        a = atan2f((2.0f * q.w * q.x + 2.0f * q.y * q.z) / c, (1.0f - 2.0f * q.x * q.x - 2.0f * q.y * q.y) / c);
-        b = atan2f(s, c);
-        g = atan2f((2.0f * q.w * q.z + 2.0f * q.x * q.y) / c, (1.0f - 2.0f * q.y * q.y - 2.0f * q.z * q.z) / c);
-    } else {
-        a = atan2f(2.0f * q.w * q.x - 2.0f * q.y * q.z, 1.0f - 2.0f * q.x * q.x - 2.0f * q.z * q.z);
-        b = atan2f(s, 0.0f);
-        g = 0.0f;
-    }
-    return PushVector(script, Vector3(a, b, g));
+    return PushVector(script, QuaternionToEuler(ReadQuaternionArgs(script, 1)));
 }
 
 // The rotation that turns the given axis (0 x, 1 y, 2 z) into the normal.
 int NormalToQuat(lua_State* L, int axis)
 {
     Script script(L, 0);
-    Vector3 n = ReadVector(script, 1);
+    Vector3 n = ReadVectorArgs(script, 1);
     Vector3 u = Vector3::Cross(n.LeastAxis(), n).Normalized();
     Vector3 v = Vector3::Cross(n, u).Normalized();
     const Vector3* rows[3][3] = {{&n, &u, &v}, {&v, &n, &u}, {&u, &v, &n}};
@@ -307,9 +275,9 @@ int NormalZToQuat(lua_State* L)
 int RotateQuatByAxisAngle(lua_State* L)
 {
     Script script(L, 0);
-    Quaternion q = ReadQuaternion(script, 1);
+    Quaternion q = ReadQuaternionArgs(script, 1);
     float angle = script.GetFloat(5, 0.0f);
-    Vector3 axis = ReadVector(script, 6);
+    Vector3 axis = ReadVectorArgs(script, 6);
     Quaternion r;
     r.FromAxisAngle(angle, axis);
     return PushQuaternion(script, q * r);
@@ -318,8 +286,8 @@ int RotateQuatByAxisAngle(lua_State* L)
 int VectorRotate(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 v = ReadVector(script, 1);
-    Vector3 angles = ReadVector(script, 4);
+    Vector3 v = ReadVectorArgs(script, 1);
+    Vector3 angles = ReadVectorArgs(script, 4);
     float ca = cosf(angles.x), sa = sinf(angles.x);
     float cb = cosf(angles.y), sb = sinf(angles.y);
     float cc = cosf(angles.z), sc = sinf(angles.z);
@@ -333,30 +301,28 @@ int VectorRotate(lua_State* L)
 int VectorRotateByQuat(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 v = ReadVector(script, 1);
-    Quaternion q = ReadQuaternion(script, 4);
-    return PushVector(script, RotateVector(q, v));
+    Vector3 v = ReadVectorArgs(script, 1);
+    Quaternion q = ReadQuaternionArgs(script, 4);
+    return PushVector(script, RotateByQuaternion(q, v));
 }
 
 int VectorInverseRotateByQuat(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 v = ReadVector(script, 1);
-    Quaternion q = ReadQuaternion(script, 4);
-    float length = sqrtf(q.Dot(q));
-    if (length > 0.0f)
-        q = q.Scaled(1.0f / length);
-    else
-        q.SetIdentity();
-    return PushVector(script, RotateVector(Quaternion(q.w, -q.x, -q.y, -q.z), v));
+    Vector3 v = ReadVectorArgs(script, 1);
+    Quaternion q = ReadQuaternionArgs(script, 4);
+    q = SafeNormalized(q);
+    return PushVector(script, RotateByQuaternion(Quaternion(q.w, -q.x, -q.y, -q.z), v));
 }
 
 int VectorAngle(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 u = ReadVector(script, 1).Normalized();
-    Vector3 v = ReadVector(script, 4).Normalized();
-    script.PushFloat(acosf(u.Dot(v)));
+    Vector3 u = ReadVectorArgs(script, 1).Normalized();
+    Vector3 v = ReadVectorArgs(script, 4).Normalized();
+    // Rounding can push the dot product of parallel vectors past 1.
+    float dot = u.Dot(v);
+    script.PushFloat(acosf(dot > 1.0f ? 1.0f : (dot < -1.0f ? -1.0f : dot)));
     return 1;
 }
 

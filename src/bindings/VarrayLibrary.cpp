@@ -1,5 +1,7 @@
 #include "bindings/ScriptLibraries.h"
 
+#include "bindings/ScriptHandles.h"
+
 #include "core/Array.h"
 #include "math/Vector3.h"
 #include "script/Script.h"
@@ -8,28 +10,40 @@
 
 namespace {
 
-// Point arrays reach the scripts as light userdata; the script owns each one
-// until it calls VARRAY.Delete.
+// Point arrays reach the scripts as handles of the handle table; the script
+// owns each one until it calls VARRAY.Delete. A forged, foreign or deleted
+// handle reads as null.
 using PointArray = Array<Vector3>;
+
+PointArray* PointArrayArg(Script& script, int position)
+{
+    return static_cast<PointArray*>(ScriptHandles::Resolve(script.GetPointer(position, nullptr),
+                                                           ScriptHandles::KindPointArray));
+}
 
 int Create(lua_State* L)
 {
     Script script(L, 0);
-    script.PushLightUserData(new PointArray());
+    PointArray* points = new PointArray();
+    void* handle = ScriptHandles::Add(points, ScriptHandles::KindPointArray);
+    if (!handle)
+        delete points;
+    script.PushLightUserData(handle);
     return 1;
 }
 
 int Delete(lua_State* L)
 {
     Script script(L, 0);
-    delete static_cast<PointArray*>(script.GetPointer(1, nullptr));
+    void* handle = script.GetPointer(1, nullptr);
+    delete static_cast<PointArray*>(ScriptHandles::Remove(handle, ScriptHandles::KindPointArray));
     return 0;
 }
 
 int AddPoint(lua_State* L)
 {
     Script script(L, 0);
-    PointArray* points = static_cast<PointArray*>(script.GetPointer(1, nullptr));
+    PointArray* points = PointArrayArg(script, 1);
     float x = script.GetFloat(2, 0.0f);
     float y = script.GetFloat(3, 0.0f);
     float z = script.GetFloat(4, 0.0f);
@@ -71,7 +85,7 @@ Vector3 BezierPoint(const PointArray& points, float t)
 int GetBezierPoint(lua_State* L)
 {
     Script script(L, 0);
-    PointArray* points = static_cast<PointArray*>(script.GetPointer(1, nullptr));
+    PointArray* points = PointArrayArg(script, 1);
     float t = script.GetFloat(2, 0.0f);
     Vector3 point(0.0f, 0.0f, 0.0f);
     if (points && points->Count() > 0)

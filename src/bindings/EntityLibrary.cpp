@@ -1,0 +1,629 @@
+// The ENTITY library: creation, handles, names, transforms, velocities,
+// hierarchy and the drawing and ticking switches. Entities are held by index
+// and looked up again on every call; physics objects are reached through
+// ScriptPhysicsHooks, which answers as for an absent object until the physics
+// objects exist.
+#include "bindings/ScriptLibraries.h"
+
+#include "bindings/EntityEntries.h"
+#include "bindings/ScriptMath.h"
+#include "bindings/ScriptPhysicsHooks.h"
+#include "engine/Engine.h"
+#include "models/Model.h"
+#include "script/Script.h"
+#include "world/Entity.h"
+#include "world/World.h"
+#include "world/WorldMesh.h"
+
+#include <cmath>
+
+namespace {
+
+World* EngineWorld()
+{
+    return gEngine ? gEngine->world : nullptr;
+}
+
+ScriptPhysicsHooks& Physics()
+{
+    return ScriptPhysicsHooks::Get();
+}
+
+// Creation and handles ------------------------------------------------------
+
+int Create(lua_State* L)
+{
+    Script script(L, 0);
+    int type = script.GetInt(1, 0);
+    const char* fileName = script.GetString(2, nullptr);
+    const char* entityName = script.GetString(3, nullptr);
+    float scale = script.GetFloat(4, 1.0f);
+    bool unique = script.GetBool(5, false);
+    World* world = EngineWorld();
+    Entity* e = world ? world->CreateEntity(type, fileName, entityName, scale, unique) : nullptr;
+    int index = Script::EntityIndex(e);
+    script.PushInt(index);
+    script.PushInt(index);
+    return 2;
+}
+
+// Queued: the entity stays and answers every call until the step ends.
+int Release(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    if (e && EngineWorld())
+        EngineWorld()->DeleteEntityDelayed(e);
+    return 0;
+}
+
+int GetPtrByIndex(lua_State* L)
+{
+    Script script(L, 0);
+    if (Entity* e = EntityArg(script, 1))
+        script.PushInt(e->index);
+    else
+        script.PushNil();
+    return 1;
+}
+
+int GetIndex(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    script.PushInt(e ? e->index : 0);
+    return 1;
+}
+
+int Exist(lua_State* L)
+{
+    Script script(L, 0);
+    script.PushBool(EntityArg(script, 1) != nullptr);
+    return 1;
+}
+
+int GetType(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    script.PushInt(e ? e->type : 0);
+    return 1;
+}
+
+int GetName(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    script.PushString(e ? e->name.Text() : "");
+    return 1;
+}
+
+int GetFileName(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    script.PushString(e ? e->fileName.Text() : "");
+    return 1;
+}
+
+// Counted down by the World's tick; a negative time never expires.
+int SetTimeToDie(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    float seconds = script.GetFloat(2, 0.0f);
+    if (e)
+        e->timeToDie = seconds;
+    return 0;
+}
+
+// Positions and boxes ----------------------------------------------------------
+
+int GetWorldPosition(lua_State* L)
+{
+    Script script(L, 0);
+    Vector3 p(0.0f, 0.0f, 0.0f);
+    if (Entity* e = EntityArg(script, 1))
+        p = (e->flags & MESH_FLAG_CENTRED) ? e->matrix.GetTranslation() : e->worldBox.GetCenter();
+    return PushVector(script, p);
+}
+
+int GetPosition(lua_State* L)
+{
+    Script script(L, 0);
+    Vector3 p(0.0f, 0.0f, 0.0f);
+    if (Entity* e = EntityArg(script, 1))
+        p = e->physicsObject ? Physics().GetPosition(e->physicsObject) : e->position;
+    return PushVector(script, p);
+}
+
+int SetPosition(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    Vector3 p = ReadVectorArgs(script, 2);
+    if (!e)
+        return 0;
+    e->SetPosition(p);
+    if (e->physicsObject)
+        Physics().SetPosition(e->physicsObject, p);
+    return 0;
+}
+
+int GetCenter(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    return PushVector(script, e ? e->GetCenter() : Vector3(0.0f, 0.0f, 0.0f));
+}
+
+// Overwrites the box only: the world box follows at the next transform.
+int SetLocalBBox(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    Vector3 minimum = ReadVectorArgs(script, 2);
+    Vector3 maximum = ReadVectorArgs(script, 5);
+    if (e) {
+        e->localBox.min = minimum;
+        e->localBox.max = maximum;
+    }
+    return 0;
+}
+
+int GetDimensions(lua_State* L)
+{
+    Script script(L, 0);
+    Vector3 d(0.0f, 0.0f, 0.0f);
+    if (Entity* e = EntityArg(script, 1)) {
+        const AABB& box = e->localBox;
+        d = Vector3((fabsf(box.min.x) + fabsf(box.max.x)) * e->scale, (fabsf(box.min.y) + fabsf(box.max.y)) * e->scale,
+                    (fabsf(box.min.z) + fabsf(box.max.z)) * e->scale);
+    }
+    return PushVector(script, d);
+}
+
+// Needs the renderer's camera, which the server never has.
+int SetPosAndRotRelativeToCamera(lua_State* L)
+{
+    Script script(L, 0);
+    EntityArg(script, 1);
+    ReadVectorArgs(script, 2);
+    ReadVectorArgs(script, 5);
+    return 0;
+}
+
+// Rotations ---------------------------------------------------------------
+
+void SetEntityRotation(Entity* e, const Quaternion& q)
+{
+    e->SetRotationQ(q);
+    if (e->physicsObject)
+        Physics().SetRotation(e->physicsObject, q);
+}
+
+// The physics object's rotation when there is one, else the entity's.
+Quaternion CurrentRotation(Entity* e)
+{
+    return e->physicsObject ? Physics().GetRotation(e->physicsObject) : e->rotation;
+}
+
+int SetRotation(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    Vector3 angles = ReadVectorArgs(script, 2);
+    if (e)
+        SetEntityRotation(e, EulerToQuaternion(angles));
+    return 0;
+}
+
+int GetRotation(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    return PushVector(script, e ? QuaternionToEuler(CurrentRotation(e)) : Vector3(0.0f, 0.0f, 0.0f));
+}
+
+int SetRotationQ(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    Quaternion q = ReadQuaternionArgs(script, 2);
+    if (e)
+        SetEntityRotation(e, SafeNormalized(q));
+    return 0;
+}
+
+int GetRotationQ(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    return PushQuaternion(script, e ? SafeNormalized(CurrentRotation(e)) : Quaternion(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+int SetOrientation(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    float angle = script.GetFloat(2, 0.0f);
+    if (!e)
+        return 0;
+    e->SetRotation(angle);
+    if (e->physicsObject)
+        Physics().SetOrientation(e->physicsObject, angle);
+    return 0;
+}
+
+int GetOrientation(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    float angle = 0.0f;
+    if (e && e->physicsObject && Physics().IsEnabled(e->physicsObject)) {
+        angle = Physics().GetOrientation(e->physicsObject);
+    } else if (e) {
+        Vector3 forward = RotateByQuaternion(e->rotation, Vector3(0.0f, 0.0f, 1.0f));
+        angle = atan2f(forward.x, forward.z);
+    }
+    script.PushFloat(angle);
+    return 1;
+}
+
+// Velocities need a physics object ---------------------------------------------
+
+int GetVelocity(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    Vector3 v(0.0f, 0.0f, 0.0f);
+    if (e && e->physicsObject)
+        v = Physics().GetVelocity(e->physicsObject);
+    PushVector(script, v);
+    script.PushFloat(v.Length());
+    return 4;
+}
+
+// Velocities of 10000 or more (or not a number) are thrown away.
+int SetVelocity(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    Vector3 v = ReadVectorArgs(script, 2);
+    if (e && e->physicsObject && v.Length() < 10000.0f)
+        Physics().SetVelocity(e->physicsObject, v);
+    return 0;
+}
+
+int SetAngularVelocity(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    Vector3 v = ReadVectorArgs(script, 2);
+    if (e && e->physicsObject)
+        Physics().SetAngularVelocity(e->physicsObject, v);
+    return 0;
+}
+
+int SetScale(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    float scale = script.GetFloat(2, 0.0f);
+    if (e)
+        e->SetScale(scale);
+    return 0;
+}
+
+// Sight ----------------------------------------------------------------------
+
+int SeesPoint(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    Vector3 point = ReadVectorArgs(script, 2);
+    script.PushBool(e && e->SeesPoint(point));
+    return 1;
+}
+
+// Whether the viewer sees the target. A viewer with a body asks its sight;
+// otherwise a line from the viewer to a target with a body (a player's end
+// raised to eye height) must hit nothing. The viewer's own ragdoll must not
+// block its view.
+bool ViewerSeesTarget(Entity* viewer, Entity* target)
+{
+    if (viewer->physicsObject)
+        return viewer->SeesEntity(target);
+    if (!target->physicsObject)
+        return false;
+    Vector3 to = target->position;
+    if (Physics().GetType(target->physicsObject) == 100)
+        to.y += 1.2f;
+    return !Physics().LineHitsAnything(EngineWorld(), viewer->position, to);
+}
+
+int SeesEntity(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* viewer = EntityArg(script, 1);
+    Entity* target = EntityArg(script, 2);
+    bool sees = false;
+    if (viewer && target) {
+        bool isModel = viewer->type == ENTITY_MODEL;
+        if (isModel)
+            Physics().EnableRagdollLineTraces(viewer, false);
+        sees = ViewerSeesTarget(viewer, target);
+        if (isModel)
+            Physics().EnableRagdollLineTraces(viewer, true);
+    }
+    script.PushBool(sees);
+    return 1;
+}
+
+// Hierarchy ---------------------------------------------------------------------
+
+int UnregisterChild(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* parent = EntityArg(script, 1);
+    Entity* child = EntityArg(script, 2);
+    if (parent && child)
+        parent->UnregisterChild(child);
+    return 0;
+}
+
+// The joint argument: nil gives none (-1), a number is the joint index, a
+// text names a joint of a Model parent (none for other parents).
+int JointArg(Script& script, int position, Entity* parent)
+{
+    int type = script.GetType(position);
+    if (type == LUA_TNUMBER)
+        return script.GetInt(position, -1);
+    if (type != LUA_TSTRING)
+        return -1;
+    const char* name = script.GetString(position, "");
+    if (!parent || parent->type != ENTITY_MODEL)
+        return -1;
+    return static_cast<Model*>(parent)->GetJointIndex(name);
+}
+
+// Entity::RegisterChild refuses the parent itself and its ancestors.
+int RegisterChild(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* parent = EntityArg(script, 1);
+    Entity* child = EntityArg(script, 2);
+    bool follow = script.GetBool(3, true);
+    int joint = JointArg(script, 4, parent);
+    bool killByParent = script.GetBool(5, true);
+    if (!parent || !child)
+        return 0;
+    Entity::RegisterChild(parent, child, follow, joint);
+    child->killByParent = killByParent ? 1 : 0;
+    parent->UpdateTransform(true);
+    return 0;
+}
+
+int UnregisterAllChildren(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    int type = script.GetInt(2, -1);
+    if (e)
+        e->UnregisterAllChildren(type);
+    return 0;
+}
+
+int KillAllChildren(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    int type = script.GetInt(2, -1);
+    if (e)
+        e->KillAllChildren(type);
+    return 0;
+}
+
+int KillAllChildrenByName(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    const char* name = script.GetString(2, nullptr);
+    script.PushBool(e && name && e->KillAllChildrenByName(String(name)));
+    return 1;
+}
+
+int GetChildByName(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    const char* name = script.GetString(2, nullptr);
+    Entity* child = (e && name) ? e->GetChildByName(String(name)) : nullptr;
+    script.PushInt(Script::EntityIndex(child));
+    return 1;
+}
+
+// Stores in the child the matrix that keeps its world placement once it
+// follows the parent (or the parent's joint).
+int ComputeChildMatrix(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* child = EntityArg(script, 1);
+    Entity* parent = EntityArg(script, 2);
+    int joint = script.GetInt(3, -1);
+    if (!child || !parent)
+        return 0;
+    Matrix4 reference = (joint > -1 && parent->type == ENTITY_MODEL)
+                            ? static_cast<Model*>(parent)->GetJointMatrix(joint)
+                            : parent->matrix;
+    child->SetMatrix(child->matrix * reference.Inverse());
+    return 0;
+}
+
+// Drawing and ticking switches --------------------------------------------------
+
+// Applies a switch to the entity and, when asked, to its direct children.
+template <typename Apply>
+void ForEntityAndChildren(Entity* e, bool withChildren, Apply apply)
+{
+    apply(e);
+    if (!withChildren)
+        return;
+    for (int i = 0; i < e->children.Count(); ++i)
+        apply(e->children[i]);
+}
+
+int EnableDraw(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    bool enable = script.GetBool(2, false);
+    bool withChildren = script.GetBool(3, false);
+    if (!e)
+        return 0;
+    ForEntityAndChildren(e, withChildren, [enable](Entity* x) { x->EnableDraw(enable); });
+    e->UpdateTransform(true);
+    return 0;
+}
+
+int EnableTick(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    bool enable = script.GetBool(2, false);
+    bool withChildren = script.GetBool(3, false);
+    if (e) {
+        ForEntityAndChildren(e, withChildren, [enable](Entity* x) {
+            if (enable)
+                x->flags &= ~ENTITY_FLAG_NOTICK;
+            else
+                x->flags |= ENTITY_FLAG_NOTICK;
+        });
+    }
+    return 0;
+}
+
+int EnableDemonic(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    bool on = script.GetBool(2, false);
+    bool withChildren = script.GetBool(3, false);
+    if (e)
+        ForEntityAndChildren(e, withChildren, [on](Entity* x) { x->demonic = on ? 1 : 0; });
+    return 0;
+}
+
+// The gun's render pass; there is no way back through the scripts.
+int EnableGunPass(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    bool withChildren = script.GetBool(2, false);
+    if (e)
+        ForEntityAndChildren(e, withChildren, [](Entity* x) { x->renderPass = 7; });
+    return 0;
+}
+
+int IsDrawEnabled(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    script.PushBool(!e || !(e->flags & ENTITY_FLAG_NODRAW));
+    return 1;
+}
+
+int SetKillByParent(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    bool kill = script.GetBool(2, true);
+    if (e)
+        e->killByParent = kill ? 1 : 0;
+    return 0;
+}
+
+// Picking needs the renderer's camera: nothing is picked on the server.
+int Pick(lua_State* L)
+{
+    Script script(L, 0);
+    script.GetInt(1, 0);
+    script.GetInt(2, 0);
+    script.GetBool(3, false);
+    script.PushInt(0);
+    return 1;
+}
+
+// Local and world points -------------------------------------------------------
+
+int ComputeLocalPoint(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    Vector3 p = ReadVectorArgs(script, 2);
+    return PushVector(script, e ? TransformCoord(e->matrix.Inverse(), p) : Vector3(0.0f, 0.0f, 0.0f));
+}
+
+int TransformLocalPointToWorld(lua_State* L)
+{
+    Script script(L, 0);
+    Entity* e = EntityArg(script, 1);
+    Vector3 p = ReadVectorArgs(script, 2);
+    return PushVector(script, e ? TransformCoord(e->matrix, p) : Vector3(0.0f, 0.0f, 0.0f));
+}
+
+} // namespace
+
+// In the library's own order; entries of subsystems not yet built join in
+// their places as they come.
+const luaL_Reg gLibENTITY[] = {
+    {"Create", Create},
+    {"Release", Release},
+    {"GetPtrByIndex", GetPtrByIndex},
+    {"GetIndex", GetIndex},
+    {"Exist", Exist},
+    {"GetType", GetType},
+    {"GetName", GetName},
+    {"GetFileName", GetFileName},
+    {"SetTimeToDie", SetTimeToDie},
+    {"GetWorldPosition", GetWorldPosition},
+    {"GetPosition", GetPosition},
+    {"SetPosition", SetPosition},
+    {"GetCenter", GetCenter},
+    {"SetLocalBBox", SetLocalBBox},
+    {"GetDimensions", GetDimensions},
+    {"SetPosAndRotRelativeToCamera", SetPosAndRotRelativeToCamera},
+    {"SetRotation", SetRotation},
+    {"GetRotation", GetRotation},
+    {"SetRotationQ", SetRotationQ},
+    {"GetRotationQ", GetRotationQ},
+    {"SetOrientation", SetOrientation},
+    {"GetOrientation", GetOrientation},
+    {"GetVelocity", GetVelocity},
+    {"GetName", GetName},
+    {"SetVelocity", SetVelocity},
+    {"SetAngularVelocity", SetAngularVelocity},
+    {"SetScale", SetScale},
+    {"SetAmbient", EntitySetAmbient},
+    {"SeesPoint", SeesPoint},
+    {"SeesEntity", SeesEntity},
+    {"UnregisterChild", UnregisterChild},
+    {"RegisterChild", RegisterChild},
+    {"UnregisterAllChildren", UnregisterAllChildren},
+    {"KillAllChildren", KillAllChildren},
+    {"KillAllChildrenByName", KillAllChildrenByName},
+    {"GetChildByName", GetChildByName},
+    {"ComputeChildMatrix", ComputeChildMatrix},
+    {"AddLight", EntityAddLight},
+    {"ResetLights", EntityResetLights},
+    {"EnableDraw", EnableDraw},
+    {"EnableTick", EnableTick},
+    {"EnableDemonic", EnableDemonic},
+    {"EnableGunPass", EnableGunPass},
+    {"IsDrawEnabled", IsDrawEnabled},
+    {"SetKillByParent", SetKillByParent},
+    {"Pick", Pick},
+    {"ComputeLocalPoint", ComputeLocalPoint},
+    {"TransformLocalPointToWorld", TransformLocalPointToWorld},
+    {nullptr, nullptr},
+};
