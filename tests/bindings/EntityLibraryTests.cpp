@@ -72,7 +72,6 @@ TEST_F(EntityLibrary, CreateHandsOutTheNextIndexTwice)
     int next = before->index + 1;
     EXPECT_EQ(Shown("ENTITY.Create(0)"), std::to_string(next) + "," + std::to_string(next));
     EXPECT_EQ(Shown("ENTITY.Create()"), std::to_string(next + 1) + "," + std::to_string(next + 1));
-    testing::internal::CaptureStderr();
     struct Case {
         const char* call;
         const char* stderrText;
@@ -89,7 +88,6 @@ TEST_F(EntityLibrary, CreateHandsOutTheNextIndexTwice)
         EXPECT_EQ(Shown(c.call), "0,0") << c.call;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText) << c.call;
     }
-    testing::internal::GetCapturedStderr();
     // A scale of 0 counts as 1.
     EXPECT_EQ(Shown("ENTITY.Create(0, nil, nil, 0)"), std::to_string(next + 2) + "," + std::to_string(next + 2));
     EXPECT_EQ(Entity_(next + 2)->scale, 1.0f);
