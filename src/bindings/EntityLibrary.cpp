@@ -349,11 +349,11 @@ int SeesEntity(lua_State* L)
     Entity* target = EntityArg(script, 2);
     bool sees = false;
     if (viewer && target) {
-        bool isModel = viewer->type == ENTITY_MODEL;
-        if (isModel)
+        bool hasRagdoll = viewer->type == ENTITY_MODEL && static_cast<Model*>(viewer)->ragdollHolder;
+        if (hasRagdoll)
             Physics().EnableRagdollLineTraces(viewer, false);
         sees = ViewerSeesTarget(viewer, target);
-        if (isModel)
+        if (hasRagdoll)
             Physics().EnableRagdollLineTraces(viewer, true);
     }
     script.PushBool(sees);
@@ -616,14 +616,35 @@ const luaL_Reg gLibENTITY[] = {
     {"ComputeChildMatrix", ComputeChildMatrix},
     {"AddLight", EntityAddLight},
     {"ResetLights", EntityResetLights},
+    {"Tick", EntityTick},
+    {"EnableCollisions", EntityEnableCollisions},
+    {"EnableCollisionsToAll", EntityEnableCollisionsToAll},
+    {"EnableCollisionsToMesh", EntityEnableCollisionsToMesh},
+    {"EnableCollisionsToRagdoll", EntityEnableCollisionsToRagdoll},
+    {"EnableLineTraceCollisions", EntityEnableLineTraceCollisions},
+    {"CanLineTraceCollision", EntityCanLineTraceCollision},
     {"EnableDraw", EnableDraw},
     {"EnableTick", EnableTick},
     {"EnableDemonic", EnableDemonic},
     {"EnableGunPass", EnableGunPass},
     {"IsDrawEnabled", IsDrawEnabled},
+    {"RemoveFromIntersectionSolver", EntityRemoveFromIntersectionSolver},
+    {"AddToIntersectionSolver", EntityAddToIntersectionSolver},
+    {"RemoveRagdollFromIntersectionSolver", EntityRemoveRagdollFromIntersectionSolver},
+    {"RemoveRagdoll", EntityRemoveRagdoll},
+    {"RecreateRagdollIfNone", EntityRecreateRagdollIfNone},
+    {"AddRagdollToIntersectionSolver", EntityAddRagdollToIntersectionSolver},
+    {"ExplodeItem", EntityExplodeItem},
+    {"DamageItem", EntityDamageItem},
     {"SetKillByParent", SetKillByParent},
     {"Pick", Pick},
+    {"IsWater", EntityIsWater},
+    {"IsFixedMesh", EntityIsFixedMesh},
+    {"EnableDeathZoneTest", EntityEnableDeathZoneTest},
     {"ComputeLocalPoint", ComputeLocalPoint},
     {"TransformLocalPointToWorld", TransformLocalPointToWorld},
+    {"EnableNetworkSynchronization", EntityEnableNetworkSynchronization},
+    {"SetSynchroString", EntitySetSynchroString},
+    {"GetSynchroString", EntityGetSynchroString},
     {nullptr, nullptr},
 };
