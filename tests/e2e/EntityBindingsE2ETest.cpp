@@ -47,6 +47,25 @@ function Game:LoadLevel(name)
         ENTITY.SetPosition(index, 1, 1, 1)
         ENTITY.RegisterChild(index, a)
     end
+    ENTITY.SetSynchroString(a, "abc")
+    ENTITY.EnableNetworkSynchronization(a, true, true)
+    ENTITY.EnableDeathZoneTest(a)
+    ENTITY.Tick(a)
+    table.insert(out, "synchro=" .. ENTITY.GetSynchroString(a) .. "," .. tostring(ENTITY.IsWater(a)) .. "," ..
+                      tostring(ENTITY.ExplodeItem(a, "parts")) .. "," .. ENTITY.DamageItem(a) .. "," ..
+                      ENTITY.EnableCollisionsToAll())
+    -- Bad arguments: missing entities answer with defaults, wrong types raise
+    -- the argument error.
+    local long = string.rep("x", 10000)
+    local bad = 0
+    for _, index in ipairs({0, -1, 2147483648, 0/0, 1e300}) do
+        ENTITY.SetPosition(index, 0/0, 1, 1)
+        ENTITY.SetSynchroString(index, long)
+        if ENTITY.GetType(index) ~= 0 or ENTITY.IsDrawEnabled(index) ~= true then bad = bad + 1 end
+    end
+    ENTITY.SetSynchroString(a, long)
+    local ok, err = pcall(ENTITY.SetPosition, a, {})
+    table.insert(out, "bad=" .. bad .. "," .. tostring(ok) .. "," .. tostring(string.find(err, "bad argument #2") ~= nil))
     ENTITY.Release(b)
     table.insert(out, "released=" .. tostring(ENTITY.Exist(b)))
     MsgBox("Entities: " .. table.concat(out, " "))
@@ -54,7 +73,8 @@ end
 )");
     server.Start();
     const std::string expected = "Script Message: Entities: next=true light=0 pos=1,2,3 rot=0.500 child=1,2,3 "
-                                 "speed=12 jumpkept=true bezier=1,2,3 deleted=0 angle=true released=true";
+                                 "speed=12 jumpkept=true bezier=1,2,3 deleted=0 angle=true "
+                                 "synchro=abc,false,nil,0,0 bad=0,false,true released=true";
     ASSERT_TRUE(server.WaitForOutput(expected)) << server.Output();
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
     server.Type("quit\r");
