@@ -19,11 +19,6 @@
 
 namespace {
 
-World* EngineWorld()
-{
-    return gEngine ? gEngine->world : nullptr;
-}
-
 ScriptPhysicsHooks& Physics()
 {
     return ScriptPhysicsHooks::Get();

@@ -37,9 +37,14 @@ void RegisterAndPop(const char* name, const luaL_Reg* entries, bool constant)
 
 } // namespace
 
+World* EngineWorld()
+{
+    return gEngine ? gEngine->world : nullptr;
+}
+
 Entity* EntityArg(Script& script, int position)
 {
-    World* world = gEngine ? gEngine->world : nullptr;
+    World* world = EngineWorld();
     return world ? world->GetEntityByIndex(script.GetInt(position, 0)) : nullptr;
 }
 

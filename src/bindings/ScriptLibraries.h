@@ -43,6 +43,10 @@ extern const luaL_Reg gLibCONSOLE[];
 
 class Entity;
 class Script;
+class World;
+
+// The Engine's World; null without an Engine or a World.
+World* EngineWorld();
 
 // The World's entity whose index is the script argument at the position;
 // null without a World or for an index that names no entity.

@@ -1,5 +1,4 @@
-#include "script/ScriptFixture.h"
-#include "world/WorldTestUtil.h"
+#include "bindings/BindingFixture.h"
 
 #include "engine/Engine.h"
 
@@ -18,25 +17,8 @@
 namespace {
 
 // A real script state over an Engine that holds a World.
-class WorldLibrary : public ScriptFixture {
+class WorldLibrary : public BindingFixture {
 protected:
-    void SetUp() override
-    {
-        ScriptFixture::SetUp();
-        engine.world = &world;
-        gEngine = &engine;
-        host.world = &world;
-        gWorldHost = &host;
-    }
-    void TearDown() override
-    {
-        world.Release();
-        engine.world = nullptr;
-        gEngine = nullptr;
-        gWorldHost = nullptr;
-        ScriptFixture::TearDown();
-    }
-
     double Number(const char* expression)
     {
         gScript.DoString("NUMBER_RESULT = (%s)", expression);
@@ -48,10 +30,6 @@ protected:
         world.AddEntity(e);
         return e;
     }
-
-    Engine engine;
-    World world;
-    TestWorldHost host;
 };
 
 TEST_F(WorldLibrary, AmbientColourOfANewWorldAndAfterSetting)
