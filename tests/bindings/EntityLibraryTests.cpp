@@ -471,3 +471,30 @@ TEST_F(EntityLibrary, CameraEntriesAnswerAsWithoutARenderer)
 }
 
 } // namespace
+
+namespace {
+
+// The ENTITY keys bound so far: every one a function, and no others.
+TEST_F(EntityLibrary, TableHoldsTheBoundEntries)
+{
+    const char* names[] = {
+        "Create", "Release", "GetPtrByIndex", "GetIndex", "Exist", "GetType", "GetName", "GetFileName",
+        "SetTimeToDie", "GetWorldPosition", "GetPosition", "SetPosition", "GetCenter", "SetLocalBBox",
+        "GetDimensions", "SetPosAndRotRelativeToCamera", "SetRotation", "GetRotation", "SetRotationQ",
+        "GetRotationQ", "SetOrientation", "GetOrientation", "GetVelocity", "SetVelocity", "SetAngularVelocity",
+        "SetScale", "SetAmbient", "SeesPoint", "SeesEntity", "UnregisterChild", "RegisterChild",
+        "UnregisterAllChildren", "KillAllChildren", "KillAllChildrenByName", "GetChildByName", "ComputeChildMatrix",
+        "AddLight", "ResetLights", "Tick", "EnableCollisions", "EnableCollisionsToAll", "EnableCollisionsToMesh",
+        "EnableCollisionsToRagdoll", "EnableLineTraceCollisions", "CanLineTraceCollision", "EnableDraw",
+        "EnableTick", "EnableDemonic", "EnableGunPass", "IsDrawEnabled", "RemoveFromIntersectionSolver",
+        "AddToIntersectionSolver", "RemoveRagdollFromIntersectionSolver", "RemoveRagdoll", "RecreateRagdollIfNone",
+        "AddRagdollToIntersectionSolver", "ExplodeItem", "DamageItem", "SetKillByParent", "Pick", "IsWater",
+        "IsFixedMesh", "EnableDeathZoneTest", "ComputeLocalPoint", "TransformLocalPointToWorld",
+        "EnableNetworkSynchronization", "SetSynchroString", "GetSynchroString"};
+    for (const char* name : names)
+        EXPECT_TRUE(Eval((std::string("type(ENTITY.") + name + ") == 'function'").c_str())) << name;
+    Run("N = 0 for k, v in pairs(ENTITY) do N = N + 1 end");
+    EXPECT_EQ(Global("N").ToInt(), static_cast<int>(sizeof(names) / sizeof(names[0])));
+}
+
+} // namespace
