@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/PhysicsLink.h"
+#include "net/FrameRecord.h"
 #include "net/NetCodecs.h"
 #include "net/NetManager.h"
 #include "net/NetMessage.h"
@@ -129,6 +130,7 @@ TEST_F(NetPhysicsRoad, TheServersMapMessageFieldsComeFromThePhysicsEngine)
 
     NetMessage block(MAX_UDP_PACKET_SIZE);
     manager->WriteMoveSettings(block);
+    block.Finish();
     ASSERT_EQ(block.GetSize(), 151);
     EXPECT_EQ(block.GetData()[0], 151);
     float speed;
