@@ -270,15 +270,19 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
         return;
     }
 
+    auto echoFails = [&]() {
+        if (echo == entry->challenge)
+            return false;
+        entry->state = EChallengeFree;
+        Reject(from, ENetErrorChallenge, "Net Info: Rejected connect from '%s': invalid challenge given\n");
+        return true;
+    };
     // A connection of this address ends only for a request that echoes the
     // challenge, which only the address's owner has seen. That owner has
     // started over, and a close notice would end its new attempt.
     if (NetPeer* old = FindPeer(from)) {
-        if (!(echo == entry->challenge)) {
-            entry->state = EChallengeFree;
-            Reject(from, ENetErrorChallenge, "Net Info: Rejected connect from '%s': invalid challenge given\n");
+        if (echoFails())
             return;
-        }
         old->DropSilently();
         DestroyPeerOf(from);
         // The teardown ran script code; find the entry again.
@@ -295,11 +299,8 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
     }
     entry->spectator = wantsSpectator;
     entry->state = EChallengeChecked;
-    if (!(echo == entry->challenge)) {
-        entry->state = EChallengeFree;
-        Reject(from, ENetErrorChallenge, "Net Info: Rejected connect from '%s': invalid challenge given\n");
+    if (echoFails())
         return;
-    }
 
     NetPeer* peer = new NetPeer(*this, from);
     peer->clientId = static_cast<uint8_t>(clientId);

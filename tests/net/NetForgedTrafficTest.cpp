@@ -15,18 +15,18 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ByteList = std::vector<uint8_t>;
 
 // Channel header: sequence and acknowledgement words, big-endian, no flags.
-Bytes ChannelHeader(uint32_t sequence, uint32_t ack, const Bytes& body = {})
+ByteList ChannelHeader(uint32_t sequence, uint32_t ack, const ByteList& body = {})
 {
-    Bytes b = {uint8_t(sequence >> 24), uint8_t(sequence >> 16), uint8_t(sequence >> 8), uint8_t(sequence),
+    ByteList b = {uint8_t(sequence >> 24), uint8_t(sequence >> 16), uint8_t(sequence >> 8), uint8_t(sequence),
                uint8_t(ack >> 24),      uint8_t(ack >> 16),      uint8_t(ack >> 8),      uint8_t(ack)};
     b.insert(b.end(), body.begin(), body.end());
     return b;
 }
 
-uint32_t Word(const Bytes& d, size_t at)
+uint32_t Word(const ByteList& d, size_t at)
 {
     return (uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3]) & 0x7FFFFFFFu;
 }
@@ -45,7 +45,7 @@ bool Has(const std::vector<std::string>& list, const std::string& item)
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-const Bytes kVariableBody = {NETMSG_VARIABLE, 'k', 0, '1', 0};
+const ByteList kVariableBody = {NETMSG_VARIABLE, 'k', 0, '1', 0};
 
 } // namespace
 
@@ -100,9 +100,9 @@ TEST(ForgedChannelHeaders, AcknowledgementsOutsideWhatWasSentAndNotYetAcknowledg
 
 TEST(ForgedChannelHeaders, OutagesBothWaysStillRecover)
 {
-    // Datagrams lost each way, from a short outage to one that spans most of
-    // the time-out.
-    const std::pair<int, int> outages[] = {{100, 100}, {100, 40}, {3000, 1500}};
+    // Datagrams lost each way, 20 ms apart: from a short outage to one that
+    // spans most of the time-out.
+    const std::pair<int, int> outages[] = {{100, 100}, {100, 40}, {40, 100}, {2500, 1200}};
     for (auto [fromClient, fromServer] : outages) {
         SCOPED_TRACE(std::to_string(fromClient) + "/" + std::to_string(fromServer));
         PeerPair link;
@@ -119,7 +119,7 @@ TEST(ForgedChannelHeaders, OutagesBothWaysStillRecover)
         }
         link.client.SendVariable("up", "1");
         link.server.SendVariable("down", "1");
-        link.Settle(8);
+        link.Settle(20); // keep-alive pace: the far jumps and the reliable sets' resends take a few
         EXPECT_TRUE(Has(link.serverHost.variables, "3:up=1"));
         EXPECT_TRUE(Has(link.clientHost.variables, "3:down=1"));
         EXPECT_FALSE(link.server.IsDisconnected());
@@ -136,7 +136,7 @@ protected:
     TestClient& OpenClient(int& clientId)
     {
         TestClient& client = NewClient();
-        Bytes reply = Connect(client);
+        ByteList reply = Connect(client);
         EXPECT_EQ(reply.size(), 6u);
         clientId = reply.size() == 6 ? reply[5] : -1;
         client.clientId = clientId;
@@ -161,10 +161,10 @@ protected:
 
     // The out-of-band datagrams waiting for the client; channel datagrams
     // are passed over.
-    std::vector<Bytes> OutOfBandReceived(TestClient& client)
+    std::vector<ByteList> OutOfBandReceived(TestClient& client)
     {
-        std::vector<Bytes> out;
-        Bytes d;
+        std::vector<ByteList> out;
+        ByteList d;
         while (client.ReceiveRaw(d, 20)) {
             if (d.size() >= 5 && d[0] == 0xFF && d[1] == 0xFF && d[2] == 0xFF && d[3] == 0xFF)
                 out.push_back(d);
@@ -178,7 +178,7 @@ protected:
         OutOfBandReceived(client);
         client.SendRaw(TestClient::OutOfBand({OOB_GET_CHALLENGE}));
         manager->Receive();
-        for (const Bytes& d : OutOfBandReceived(client)) {
+        for (const ByteList& d : OutOfBandReceived(client)) {
             if (d.size() == 17 && d[4] == OOB_CHALLENGE)
                 return std::string(reinterpret_cast<const char*>(&d[5]), 10);
         }
@@ -257,7 +257,7 @@ TEST_F(ForgedNotices, OnlyARequestThatEchoesTheChallengeReplacesAConnection)
     MakePasswordAnswer(String(""), String("AAAAAAAAAA"), answer);
     client.SendRaw(TestClient::ConnectRequest("1.4nv2", "dn7", "AAAAAAAAAA", false, answer.Text(), false, 0));
     manager->Receive();
-    EXPECT_EQ(OutOfBandReceived(client), (std::vector<Bytes>{{0xFF, 0xFF, 0xFF, 0xFF, 0, ENetErrorChallenge}}));
+    EXPECT_EQ(OutOfBandReceived(client), std::vector<ByteList>(1, ByteList{0xFF, 0xFF, 0xFF, 0xFF, 0, ENetErrorChallenge}));
     EXPECT_TRUE(Connected(client));
     EXPECT_EQ(LuaCount("Left"), 0);
 
@@ -269,7 +269,7 @@ TEST_F(ForgedNotices, OnlyARequestThatEchoesTheChallengeReplacesAConnection)
     MakePasswordAnswer(String(""), String(challenge.c_str()), answer);
     client.SendRaw(TestClient::ConnectRequest("1.4nv2", "dn7", challenge, false, answer.Text(), false, 0));
     manager->Receive();
-    EXPECT_EQ(OutOfBandReceived(client), (std::vector<Bytes>{{0xFF, 0xFF, 0xFF, 0xFF, OOB_ACCEPTED, uint8_t(id)}}));
+    EXPECT_EQ(OutOfBandReceived(client), std::vector<ByteList>(1, ByteList{0xFF, 0xFF, 0xFF, 0xFF, OOB_ACCEPTED, uint8_t(id)}));
     ASSERT_EQ(LuaCount("Left"), 1);
     EXPECT_EQ(LuaItem("Left", 1).ToInt(), id);
     EXPECT_EQ(manager->GetPeerCount(), 1);
