@@ -46,8 +46,8 @@ enum : uint8_t {
 //
 // Everything read from the remote end is untrusted: the channel accepts
 // sequence numbers only in a window above the last one and acknowledgements
-// only of what was sent and not yet acknowledged, and every message is
-// validated before it changes state.
+// only from the highest taken so far up to the last sequence sent, and every
+// message is validated before it changes state.
 class NetPeer {
 public:
     // Bytes of the channel header, and the budget counted for it.
