@@ -2,6 +2,7 @@
 
 #include "physics/LevelPhysicsHooks.h"
 #include "physics/PhysicsEngine.h"
+#include "physics/PhysicsNetHooks.h"
 #include "physics/ScriptPhysicsLink.h"
 
 PhysicsEngineLink* PhysicsEngineLink::Get()
@@ -41,5 +42,6 @@ void InstallPhysicsLink()
 {
     gPhysicsLink = PhysicsEngineLink::Get();
     gPhysicsHooks = LevelPhysicsHooks::Get();
+    gNetPhysicsHooks = PhysicsNetHooks::Get();
     ScriptPhysicsHooks::Set(ScriptPhysicsLink::Get());
 }
