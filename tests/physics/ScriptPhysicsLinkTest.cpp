@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "net/NetPhysicsHooks.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsEngineLink.h"
 #include "physics/ScriptPhysicsLink.h"
@@ -64,8 +65,10 @@ TEST_F(ScriptPhysicsLinkTest, ThePhysicsLinkInstallsIt)
     ScriptPhysicsHooks::Set(nullptr);
     PhysicsLink* link = gPhysicsLink;
     PhysicsHooks* hooks = gPhysicsHooks;
+    NetPhysicsHooks* netHooks = gNetPhysicsHooks;
     InstallPhysicsLink();
     EXPECT_EQ(&ScriptPhysicsHooks::Get(), ScriptPhysicsLink::Get());
     gPhysicsLink = link;
     gPhysicsHooks = hooks;
+    gNetPhysicsHooks = netHooks;
 }
