@@ -203,7 +203,7 @@ TEST_F(NetworkE2E, AClientConnectsLoadsTheMapPlaysAndLeaves)
 
 TEST_F(NetworkE2E, RejectionsInCheckOrder)
 {
-    StartServer("PureScripts = true\n", {"+password", "secret7"});
+    StartServer("PureScripts = true\nMaxClientsPerAddress = 0\n", {"+password", "secret7"});
     struct Case {
         const char* name;
         bool challenge;
@@ -266,11 +266,11 @@ TEST_F(NetworkE2E, RejectionsInCheckOrder)
     EXPECT_TRUE(opener.closedByServer);
     ASSERT_TRUE(server.WaitForOutput("LEFT 0")) << server.Output();
 
-    // Sixteen players fill the server; a repeated request of an accepted
-    // client gets 8, the seventeenth client 6.
+    // Eight players (Cfg.MaxPlayers) fill the server; a repeated request of
+    // an accepted client gets 8, the ninth client 6.
     std::vector<TestClient*> players;
     std::vector<std::string> challenges;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 8; ++i) {
         TestClient& client = NewClient();
         challenges.push_back(Challenge(client));
         ASSERT_EQ(Connect(client, challenges.back(), "secret7", kVersion, kNetVersion, "", true, checksum),

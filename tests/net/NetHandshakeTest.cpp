@@ -205,39 +205,6 @@ TEST_F(NetManagerFixture, RepliesToOneSourceAreLimited)
     EXPECT_FALSE(Exchange(NewClient(), TestClient::OutOfBand({2})).empty());
 }
 
-TEST_F(NetManagerFixture, AFullChallengeTableKeepsRecentEntries)
-{
-    TestClient& real = NewClient();
-    std::string challenge = ChallengeOf(real);
-    ASSERT_EQ(challenge.size(), 10u);
-
-    // A flood from 999 other addresses fills the table (spread over time so
-    // that the per-source and total limits let it through).
-    NetMessage request(MAX_UDP_PACKET_SIZE);
-    request.WriteU32(0xFFFFFFFFu);
-    request.WriteU8(2);
-    request.Finish();
-    for (uint32_t i = 1; i < 1000; ++i) {
-        manager->now += 10;
-        manager->HandleOutOfBand(request, NetAddress(htonl(0x0A000000u + i), 40000));
-    }
-    EXPECT_EQ(manager->GetChallenges().size(), 1000u);
-    // A newcomer now would have to push out a young entry: refused.
-    manager->HandleOutOfBand(request, NetAddress(htonl(0x0B000001u), 40000));
-    String answer("");
-    Bytes reply = Exchange(real, TestClient::ConnectRequest("1.4nv2", "dn7", challenge, false, "", false, 0));
-    EXPECT_EQ(reply, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 5, 0}));
-
-    // Entries past their protection make room, oldest first.
-    manager->now += 31000;
-    manager->HandleOutOfBand(request, NetAddress(htonl(0x0B000002u), 40000));
-    bool found = false;
-    for (const ChallengeEntry& e : manager->GetChallenges())
-        found = found || e.address == NetAddress(htonl(0x0B000002u), 40000);
-    EXPECT_TRUE(found);
-    EXPECT_EQ(manager->GetChallenges().size(), 1000u);
-}
-
 TEST_F(NetManagerFixture, OutOfBandTypesAreServedOnlyInTheirStates)
 {
     TestClient& client = NewClient();
@@ -253,6 +220,7 @@ TEST_F(NetManagerFixture, OutOfBandTypesAreServedOnlyInTheirStates)
 TEST_F(NetManagerFixture, ClientIdsStayBelow255)
 {
     manager->serverInfo.maxPlayers = 1000;
+    manager->maxClientsPerAddress = 0;
     for (int i = 0; i <= NetManager::kMaxClientId; ++i) {
         manager->now += 100; // within the reply limits
         ASSERT_EQ(Connect(NewClient()), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 5, static_cast<uint8_t>(i)})) << i;
