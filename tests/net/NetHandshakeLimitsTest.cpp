@@ -201,7 +201,9 @@ TEST_F(HandshakeLimits, AConnectionThatNeverOpensIsDroppedAfterTenSeconds)
     ASSERT_EQ(Connect(opener), Accepted(1));
     opener.clientId = 1;
     opener.Open();
+    opener.Pump(5);
     manager->Receive();
+    ASSERT_EQ(manager->FindPeer(NetAddress(LoopbackAddress(3), opener.GetLocalPort()))->state, EStateLoadingMap);
     Drain(idle);
 
     // Channel headers alone (keep-alives) do not count as opening.

@@ -220,14 +220,19 @@ TEST_F(NetManagerFixture, OutOfBandTypesAreServedOnlyInTheirStates)
 TEST_F(NetManagerFixture, ClientIdsStayBelow255)
 {
     manager->serverInfo.maxPlayers = 1000;
-    manager->maxClientsPerAddress = 0;
+    // One address each, so neither the per-address cap nor the per-source
+    // reply limit applies, and all within the time a connection has to open.
+    auto clientAt = [this](uint32_t n) -> TestClient& {
+        clients.emplace_back(new TestClient(NetAddress(htonl(INADDR_LOOPBACK), port), LoopbackAddress(n)));
+        return *clients.back();
+    };
     for (int i = 0; i <= NetManager::kMaxClientId; ++i) {
-        manager->now += 100; // within the reply limits
-        ASSERT_EQ(Connect(NewClient()), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 5, static_cast<uint8_t>(i)})) << i;
+        ASSERT_EQ(Connect(clientAt(static_cast<uint32_t>(i) + 2)),
+                  (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 5, static_cast<uint8_t>(i)}))
+            << i;
     }
     // Every id of 0..254 is held: the next client finds no room.
-    manager->now += 100;
-    EXPECT_EQ(Connect(NewClient()), ErrorReply(6));
+    EXPECT_EQ(Connect(clientAt(300)), ErrorReply(6));
 }
 
 TEST_F(NetManagerFixture, PureScriptsWithoutAPackIsDropped)
