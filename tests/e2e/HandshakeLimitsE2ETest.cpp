@@ -69,12 +69,14 @@ protected:
         return *clients.back();
     }
 
-    // Get-challenge and connect; the client id, or minus the error code.
+    // Get-challenge and connect; the client id, minus the error code, or
+    // kNoAnswer when the server stayed silent.
+    static constexpr int kNoAnswer = -1000;
     int Join(TestClient& client, const std::string& password = "")
     {
         if (client.Handshake(kVersion, kNetVersion, password, 2000))
             return client.clientId;
-        return -client.lastError;
+        return client.lastError >= 0 ? -client.lastError : kNoAnswer;
     }
 
     ServerProcess server;
