@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "NetworkHooks.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
 #include "net/NetMessage.h"
@@ -21,21 +22,8 @@ namespace {
 using Bytes = TestClient::Bytes;
 using Clock = std::chrono::steady_clock;
 
-const std::string kVersion = "1.4nv2";
-const std::string kNetVersion = "dn7";
-
-// What the network tells the scripts, printed where the test reads it.
-const char* const Hooks = R"(
-DH_VERSION = "1.4"
-DH_NETVERSION = "dn7"
-function GetPlayerEntityByClient(id) return 0 end
-local loadLevel = Game.LoadLevel
-function Game:LoadLevel(name)
-    loadLevel(self, name)
-    MsgBox("LOADED " .. name)
-end
-function Game:AfterClientDisconnected(id) MsgBox("LEFT " .. id) end
-)";
+const std::string kVersion = kNetworkTestVersion;
+const std::string kNetVersion = kNetworkTestNetVersion;
 
 double SecondsSince(Clock::time_point start)
 {
@@ -52,7 +40,7 @@ protected:
     void StartServer(const std::string& config = "MaxPlayers = 8\n")
     {
         server.WriteConfig(config);
-        server.AppendToLoader(Hooks);
+        server.AppendToLoader(NetworkHooks);
         server.Start({"+interface", "127.0.0.1"});
         ASSERT_TRUE(server.WaitForOutput("LOADED DM_Sacred")) << server.Output();
     }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "NetworkHooks.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
 #include "core/String.h"
@@ -21,22 +22,8 @@ namespace {
 
 using Bytes = TestClient::Bytes;
 
-// What the network tells the scripts, printed where the test reads it.
-const char* const NetworkHooks = R"(
-DH_VERSION = "1.4"
-DH_NETVERSION = "dn7"
-function GetPlayerEntityByClient(id) return 0 end
-local loadLevel = Game.LoadLevel
-function Game:LoadLevel(name)
-    loadLevel(self, name)
-    MsgBox("LOADED " .. name)
-end
-function Game:AfterNewClientConnected(id) MsgBox("JOINED " .. id) end
-function Game:AfterClientDisconnected(id) MsgBox("LEFT " .. id) end
-)";
-
-const std::string kVersion = "1.4nv2";
-const std::string kNetVersion = "dn7";
+const std::string kVersion = kNetworkTestVersion;
+const std::string kNetVersion = kNetworkTestNetVersion;
 
 std::string EnvOr(const char* name, const char* fallback)
 {
