@@ -199,6 +199,17 @@ public:
     NetEntity* FindNetEntity(int32_t netId) override;
     void DeleteNetEntity(NetEntity* record) override;
 
+    // The physics engine and the World behind the map message, the frame
+    // records and entity references (NetManagerPhysics.cpp).
+    void WriteMoveSettings(NetMessage& msg) override;
+    void ReadMoveSettings(NetMessage& msg) override;
+    void ApplyTweaks() override;
+    uint32_t GetPhysicsStepRate() override;
+    void SetPhysicsStepRate(uint32_t rate) override;
+    uint32_t GetPhysicsStepCount() override;
+    int GetWorldMeshId(Entity* entity) override;
+    Entity* FindWorldMesh(uint16_t meshId) override;
+
     int GetState() const { return state; }
     int GetPeerCount() const { return peers.Count(); }
     NetPeer* GetPeer(int i) const { return peers[i]; }

@@ -166,7 +166,10 @@ void NetManager::OnGetChallenge(const NetAddress& from)
         }
     }
     String challenge = entry->challenge;
-    DestroyPeerOf(from);
+    // A client that restarts asks again from its old address, but so can a
+    // forger: the old connection only ends if its channel falls silent.
+    if (NetPeer* peer = FindPeer(from))
+        peer->NoteCloseNotice();
 
     NetMessage reply(MAX_UDP_PACKET_SIZE);
     reply.WriteU8(OOB_CHALLENGE);
@@ -254,7 +257,21 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
         return;
     }
 
-    if (DestroyPeerOf(from)) {
+    auto echoFails = [&]() {
+        if (echo == entry->challenge)
+            return false;
+        entry->state = EChallengeFree;
+        Reject(from, ENetErrorChallenge, "Net Info: Rejected connect from '%s': invalid challenge given\n");
+        return true;
+    };
+    // A connection of this address ends only for a request that echoes the
+    // challenge, which only the address's owner has seen. That owner has
+    // started over, and a close notice would end its new attempt.
+    if (NetPeer* old = FindPeer(from)) {
+        if (echoFails())
+            return;
+        old->DropSilently();
+        DestroyPeerOf(from);
         // The teardown ran script code; find the entry again.
         entry = FindChallenge(from);
         if (!entry)
@@ -275,11 +292,8 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
     }
     entry->spectator = wantsSpectator;
     entry->state = EChallengeChecked;
-    if (!(echo == entry->challenge)) {
-        entry->state = EChallengeFree;
-        Reject(from, ENetErrorChallenge, "Net Info: Rejected connect from '%s': invalid challenge given\n");
+    if (echoFails())
         return;
-    }
 
     NetPeer* peer = new NetPeer(*this, from);
     peer->clientId = static_cast<uint8_t>(clientId);
@@ -379,9 +393,14 @@ void NetManager::OnConnectionClosed(const NetAddress& from)
 {
     if (state <= ENetIdle)
         return;
-    DestroyPeerOf(from);
-    if (state == ENetServer)
+    if (state == ENetServer) {
+        // Anyone can send this with a client's address: the client's
+        // connection ends only if its channel falls silent as well.
+        if (NetPeer* peer = FindPeer(from))
+            peer->NoteCloseNotice();
         return;
+    }
+    DestroyPeerOf(from);
     Notify(EMessageConnectionError,
            "Net Error: Connection closed from other side ( probably other side is down right now )\n");
     RemoveAllPeers();

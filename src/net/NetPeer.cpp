@@ -190,9 +190,13 @@ bool NetPeer::ReadHeader(NetMessage& datagram)
     uint32_t sequence = first & 0x7FFFFFFFu;
     uint32_t ack = second & 0x7FFFFFFFu;
 
-    // Old or duplicate, or an acknowledgement of a datagram never sent:
-    // neither may move the channel or keep it alive.
-    if (sequence <= incomingSequence || ack >= outgoingSequence)
+    // Old or duplicate, or an acknowledgement outside what this end has
+    // sent: neither may move the channel or keep it alive. The other end's
+    // acknowledgements never go back, so a real one lies between the highest
+    // taken so far and the last sequence sent; in play that is the few
+    // datagrams in flight (an outage widens it by what was lost), which an
+    // off-path sender cannot guess.
+    if (sequence <= incomingSequence || ack >= outgoingSequence || ack < acknowledgedSequence)
         return false;
     // A far jump ahead is an outage or a forgery. A forged one taken at its
     // word would make the real datagrams old until the real sequence caught
@@ -208,8 +212,8 @@ bool NetPeer::ReadHeader(NetMessage& datagram)
 
     uint32_t now = host.GetTime();
     lastReceiveTime = now;
-    if (ack > acknowledgedSequence)
-        acknowledgedSequence = ack;
+    closeNoticed = false; // the channel still runs: a close notice was not its owner's
+    acknowledgedSequence = ack;
 
     uint32_t gap = sequence - incomingSequence;
     totals.datagramsExpected += gap;
@@ -252,6 +256,10 @@ void NetPeer::Service()
     if (disconnected)
         return;
     uint32_t now = host.GetTime();
+    if (closeNoticed && now - closeNoticeTime > kCloseNoticeGraceMs) {
+        Disconnect();
+        return;
+    }
     if (ShouldSendReliables() || now - lastSendTime >= kKeepAliveMs)
         Transmit(nullptr);
     if (now - lastReceiveTime > timeout) {
@@ -273,6 +281,22 @@ void NetPeer::Disconnect()
     notice.Finish();
     for (int i = 0; i < 3; ++i)
         host.SendOutOfBand(address, notice);
+    disconnected = true;
+    state = EStateDisconnected;
+}
+
+void NetPeer::NoteCloseNotice()
+{
+    // Repeated notices keep the first time, so a stream of them cannot
+    // postpone the end of a peer that really went quiet.
+    if (closeNoticed)
+        return;
+    closeNoticed = true;
+    closeNoticeTime = host.GetTime();
+}
+
+void NetPeer::DropSilently()
+{
     disconnected = true;
     state = EStateDisconnected;
 }

@@ -46,8 +46,8 @@ enum : uint8_t {
 //
 // Everything read from the remote end is untrusted: the channel accepts
 // sequence numbers only in a window above the last one and acknowledgements
-// only of what was sent, and every message is validated before it changes
-// state.
+// only from the highest taken so far up to the last sequence sent, and every
+// message is validated before it changes state.
 class NetPeer {
 public:
     // Bytes of the channel header, and the budget counted for it.
@@ -67,6 +67,9 @@ public:
     // datagram continues from it, so that one forged datagram can hold up
     // the real sequence for at most this many datagrams.
     static constexpr uint32_t kSequenceWindow = 32;
+    // How long a peer outlives an out-of-band close or get-challenge from its
+    // address unless a channel datagram shows that it still runs.
+    static constexpr uint32_t kCloseNoticeGraceMs = 1000;
     static constexpr int kDefaultFrameRate = 25;
     // Most input time a client may bank ahead of real time.
     static constexpr uint32_t kMaxInputBankMs = 1000;
@@ -85,6 +88,14 @@ public:
     void Service();
     void Disconnect();
     void ClearReliableQueue();
+    // An out-of-band close or get-challenge came from this peer's address.
+    // Anyone can send those with a forged source address, so the peer only
+    // ends when no channel datagram follows within the grace.
+    void NoteCloseNotice();
+    bool HasCloseNotice() const { return closeNoticed; }
+    // Ends the peer without the close notice: its address's owner has
+    // already started a new connection, which the notice would end.
+    void DropSilently();
     // Queues a finished message as built (ownership passes to the peer);
     // refused and deleted when it can never fit a datagram.
     bool QueueReliable(NetMessage* msg);
@@ -188,6 +199,9 @@ private:
     uint32_t reliableHoldOff = 0;
     // The latest datagram refused for jumping too far ahead; 0 when none.
     uint32_t farSequence = 0;
+    // A close notice waits for its grace to pass, from this time.
+    bool closeNoticed = false;
+    uint32_t closeNoticeTime = 0;
     // The frame history, oldest first. Its records are numbered
     // consecutively, so a record is found by its offset from the oldest;
     // the records stay linked through `next` as well.

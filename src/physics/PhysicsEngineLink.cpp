@@ -2,6 +2,7 @@
 
 #include "physics/LevelPhysicsHooks.h"
 #include "physics/PhysicsEngine.h"
+#include "physics/PhysicsNetHooks.h"
 
 PhysicsEngineLink* PhysicsEngineLink::Get()
 {
@@ -40,4 +41,5 @@ void InstallPhysicsLink()
 {
     gPhysicsLink = PhysicsEngineLink::Get();
     gPhysicsHooks = LevelPhysicsHooks::Get();
+    gNetPhysicsHooks = PhysicsNetHooks::Get();
 }

@@ -19,6 +19,6 @@ private:
     PhysicsEngine* current = nullptr;
 };
 
-// Joins the physics module to the program: the Engine's link and the World's
-// hooks. The server's main calls it before start-up.
+// Joins the physics module to the program: the Engine's link, the World's
+// hooks and the network's hooks. The server's main calls it before start-up.
 void InstallPhysicsLink();

@@ -43,8 +43,12 @@ TEST_F(NetManagerFixture, AcceptedClientsTakeTheLowestFreeId)
     EXPECT_EQ(Connect(b), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 5, 1}));
     ASSERT_EQ(manager->GetPeerCount(), 2);
 
-    // Client 0 leaves; the next client gets 0 again, never a duplicate.
+    // Client 0 leaves (gone once its channel stayed silent after the
+    // notice); the next client gets 0 again, never a duplicate.
     a.Close();
+    manager->Receive();
+    manager->now += NetPeer::kCloseNoticeGraceMs + 1;
+    manager->Receive();
     manager->Receive();
     EXPECT_EQ(manager->GetPeerCount(), 1);
     ASSERT_EQ(LuaCount("Left"), 1);

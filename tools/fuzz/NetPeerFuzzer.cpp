@@ -20,7 +20,8 @@
 // datagram the server changes maps.
 //
 // seeds/ holds inputs that walk each side through its states with
-// well-formed messages, for the mutations to start from.
+// well-formed messages, for the mutations to start from (client_load_block:
+// a map message with its movement settings block, then the first frames).
 
 #include <cstddef>
 #include <cstdint>
@@ -116,6 +117,30 @@ public:
         return true;
     }
     bool CheckOpenRequest(const NetAddress&) override { return acceptOpen; }
+    // The movement settings block of the map message: a u16 length counted
+    // from its own first byte, 34 floats, a bool byte, 3 floats (151 bytes).
+    // The reader takes the fields the length covers and skips a longer block.
+    void WriteMoveSettings(NetMessage& msg) override
+    {
+        int start = msg.GetPosition();
+        msg.WriteU16(0);
+        for (int i = 0; i < kMoveFields; ++i) {
+            if (i == kMoveBoolField)
+                msg.WriteU8(moveSettings[i] != 0.0f ? 1 : 0);
+            else
+                msg.WriteFloat(moveSettings[i]);
+        }
+        msg.PatchU16(start, static_cast<uint16_t>(msg.GetPosition() - start));
+    }
+    void ReadMoveSettings(NetMessage& msg) override
+    {
+        int start = msg.GetPosition();
+        int end = start + msg.ReadU16();
+        for (int i = 0; i < kMoveFields && msg.GetPosition() < end && !msg.HasError(); ++i)
+            moveSettings[i] = i == kMoveBoolField ? msg.ReadU8() : msg.ReadFloat();
+        if (!msg.HasError() && msg.GetPosition() < end)
+            msg.Seek(end < msg.GetSize() ? end : msg.GetSize());
+    }
     bool LoadLevel(const char*) override { return true; }
     void OnNetEvent(NetMessage& msg, int) override
     {
@@ -158,6 +183,9 @@ public:
     int cfgValue = 0;
     uint32_t lastSequence = 0;
     Array<NetEntity*> entities;
+    static constexpr int kMoveFields = 38;
+    static constexpr int kMoveBoolField = 34;
+    float moveSettings[kMoveFields] = {};
 };
 
 void PutBigEndian(std::vector<uint8_t>& out, uint32_t v)

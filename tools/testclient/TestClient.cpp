@@ -205,6 +205,9 @@ void TestClient::Deliver(const Bytes& d)
         if (!synchronized)
             createBatchBeforeSync = true;
     }
+    LoadMapMessage loadMap;
+    if (d.size() > 8 && (d[0] & 0x80) && ReadLoadMapMessage(d.data() + 8, d.size() - 8, loadMap))
+        loadMaps.push_back(loadMap);
     NetMessage datagram(65537);
     datagram.WriteBytes(d.data(), static_cast<int>(d.size()));
     datagram.Finish();
@@ -269,6 +272,18 @@ void TestClient::LoadMap(const char* mapName)
         return;
     peer->ResetForNewMap();
     SendMapLoadedReply(*peer, true);
+}
+
+void TestClient::ReadMoveSettings(NetMessage& msg)
+{
+    LoadMapMessage block;
+    size_t used = ReadMoveSettingsBlock(msg.GetData() + msg.GetPosition(),
+                                        static_cast<size_t>(msg.GetRemaining()), block);
+    // A server without a physics engine sends no block: the map size follows
+    // the name then, and the channel reads on. The map messages kept in
+    // loadMaps show what was really sent.
+    if (used > 0)
+        msg.Skip(static_cast<int>(used));
 }
 
 bool TestClient::GetLocalPlayerInput(PlayerInput& input)

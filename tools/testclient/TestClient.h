@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "LoadMapMessage.h"
 #include "net/NetAddress.h"
 #include "net/NetPeerHost.h"
 #include "net/PlayerInput.h"
@@ -67,6 +68,10 @@ public:
     void AfterWorldSynchronization() override { synchronized = true; }
     bool GetLocalPlayerInput(PlayerInput& input) override;
     void MultiplayerError(int, const char* text) override { errors.push_back(text ? text : ""); }
+    // The movement settings block through the client's own reader; the
+    // step rate the server sent is kept.
+    void ReadMoveSettings(NetMessage& msg) override;
+    void SetPhysicsStepRate(uint32_t rate) override { stepRate = rate; }
 
     int clientId = -1;
     int lastError = -1;
@@ -80,6 +85,9 @@ public:
     std::vector<std::string> errors;
     uint64_t bytesReceived = 0;
     uint64_t datagramsReceived = 0;
+    // Every map message seen at the head of a reliable set, resends included.
+    std::vector<LoadMapMessage> loadMaps;
+    uint32_t stepRate = 0;
 
 private:
     void Deliver(const Bytes& datagram);

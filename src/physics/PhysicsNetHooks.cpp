@@ -1,0 +1,72 @@
+#include "physics/PhysicsNetHooks.h"
+
+#include "physics/PhysicsEngine.h"
+#include "physics/PhysicsEngineLink.h"
+#include "physics/PhysicsGlassHooks.h"
+#include "physics/PhysicsWorld.h"
+
+namespace {
+
+PhysicsEngine* CurrentEngine()
+{
+    return PhysicsEngineLink::Get()->GetEngine();
+}
+
+// The range WORLD.SetPhysicsFPS allows; a rate from the wire outside it
+// (0 above all, which the stepping divides by) is brought into it.
+constexpr uint32_t kMinStepsPerSecond = 30;
+constexpr uint32_t kMaxStepsPerSecond = 120;
+
+} // namespace
+
+PhysicsNetHooks* PhysicsNetHooks::Get()
+{
+    static PhysicsNetHooks hooks;
+    return &hooks;
+}
+
+void PhysicsNetHooks::WriteMoveSettings(NetMessage& msg)
+{
+    if (PhysicsEngine* engine = CurrentEngine())
+        engine->WriteMoveSettings(msg);
+}
+
+void PhysicsNetHooks::ReadMoveSettings(NetMessage& msg)
+{
+    if (PhysicsEngine* engine = CurrentEngine())
+        engine->ReadMoveSettings(msg);
+}
+
+void PhysicsNetHooks::ApplyTweaks()
+{
+    if (PhysicsEngine* engine = CurrentEngine())
+        engine->ApplyTweaks();
+}
+
+uint32_t PhysicsNetHooks::GetStepsPerSecond()
+{
+    PhysicsEngine* engine = CurrentEngine();
+    return engine ? static_cast<uint32_t>(engine->StepsPerSecond) : NetPhysicsHooks::GetStepsPerSecond();
+}
+
+void PhysicsNetHooks::SetStepsPerSecond(uint32_t steps)
+{
+    PhysicsEngine* engine = CurrentEngine();
+    if (!engine)
+        return;
+    if (steps < kMinStepsPerSecond)
+        steps = kMinStepsPerSecond;
+    if (steps > kMaxStepsPerSecond)
+        steps = kMaxStepsPerSecond;
+    engine->StepsPerSecond = static_cast<int32_t>(steps);
+}
+
+uint32_t PhysicsNetHooks::GetStepCount(PhysicsWorld* physicsWorld)
+{
+    return physicsWorld ? static_cast<uint32_t>(physicsWorld->GetStepCount()) : 0;
+}
+
+WorldMesh* PhysicsNetHooks::GetGlassMesh(Glass* glass)
+{
+    return glass ? PhysicsGlassHooks::GetInstance()->GetMesh(glass) : nullptr;
+}

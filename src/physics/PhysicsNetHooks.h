@@ -1,0 +1,18 @@
+#pragma once
+
+#include "net/NetPhysicsHooks.h"
+
+// The physics module's side of the network's road to physics: the engine
+// that PhysicsEngineLink made for the Engine (installed by InstallPhysicsLink).
+class PhysicsNetHooks : public NetPhysicsHooks {
+public:
+    static PhysicsNetHooks* Get();
+
+    void WriteMoveSettings(NetMessage& msg) override;
+    void ReadMoveSettings(NetMessage& msg) override;
+    void ApplyTweaks() override;
+    uint32_t GetStepsPerSecond() override;
+    void SetStepsPerSecond(uint32_t steps) override;
+    uint32_t GetStepCount(PhysicsWorld* physicsWorld) override;
+    WorldMesh* GetGlassMesh(Glass* glass) override;
+};

@@ -1,0 +1,187 @@
+// Datagrams that carry a playing client's source address without coming from
+// its channel, against the real server: they must neither end nor freeze the
+// connection, while a client that really leaves or loses datagrams is still
+// served as before.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "ServerProcess.h"
+#include "TestClient.h"
+#include "net/NetPeer.h"
+#include "net/PlayerInput.h"
+
+namespace {
+
+using Bytes = TestClient::Bytes;
+
+// What the network tells the scripts, printed where the test reads it: joins
+// and leaves, and each marked input (actions of 1000 or more) once.
+const char* const kHooks = R"(
+DH_VERSION = "1.4"
+DH_NETVERSION = "dn7"
+local joined = Game.AfterNewClientConnected
+local left = Game.AfterClientDisconnected
+function Game:AfterNewClientConnected(id) joined(self, id) MsgBox("JOINED " .. id) end
+function Game:AfterClientDisconnected(id) left(self, id) MsgBox("LEFT " .. id) end
+local seen = {}
+function CPlayer_SetupAction(id, actions)
+    if actions >= 1000 and not seen[actions] then
+        seen[actions] = true
+        MsgBox("INPUT " .. id .. " " .. actions)
+    end
+end
+)";
+
+// A test client whose own sends can be lost, for a real outage.
+class LossyClient : public TestClient {
+public:
+    using TestClient::TestClient;
+    bool SendDatagram(const NetAddress& to, const NetMessage& msg) override
+    {
+        if (sendsToLose > 0) {
+            --sendsToLose;
+            return true;
+        }
+        return TestClient::SendDatagram(to, msg);
+    }
+    int sendsToLose = 0;
+};
+
+Bytes ChannelHeader(uint32_t sequence, uint32_t ack)
+{
+    return {uint8_t(sequence >> 24), uint8_t(sequence >> 16), uint8_t(sequence >> 8), uint8_t(sequence),
+            uint8_t(ack >> 24),      uint8_t(ack >> 16),      uint8_t(ack >> 8),      uint8_t(ack)};
+}
+
+using Clock = std::chrono::steady_clock;
+
+class ForgedTrafficE2E : public ::testing::Test {
+protected:
+    // The demo server on 127.0.0.1 and one client playing on it.
+    void StartAndJoin()
+    {
+        server.WriteConfig("MaxPlayers = 8\n");
+        server.AppendToLoader(kHooks);
+        server.Start({"+interface", "127.0.0.1"});
+        ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
+        client = std::make_unique<LossyClient>(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())));
+        ASSERT_TRUE(client->Handshake("1.4nv2", "dn7", "")) << client->lastError << server.Output();
+        client->Open();
+        ASSERT_TRUE(client->WaitForPlaying(5000)) << server.Output();
+        ASSERT_TRUE(server.WaitForOutput("JOINED " + std::to_string(client->clientId))) << server.Output();
+    }
+
+    // Client ticks at 45 per second for the given time.
+    void Play(int milliseconds, uint32_t actions = 0)
+    {
+        PlayerInput input;
+        input.milliseconds = 22;
+        input.actions = actions;
+        auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < end) {
+            client->Tick(input);
+            usleep(22000);
+        }
+    }
+
+    // World frames the client took in while playing for the given time.
+    uint32_t WorldFramesDuring(int milliseconds)
+    {
+        uint32_t before = client->GetPeer()->totals.framesReceived;
+        Play(milliseconds);
+        return client->GetPeer()->totals.framesReceived - before;
+    }
+
+    // Plays with a marked input until the server's scripts report it.
+    bool InputArrives(uint32_t actions)
+    {
+        std::string mark = "INPUT " + std::to_string(client->clientId) + " " + std::to_string(actions);
+        for (int i = 0; i < 20; ++i) {
+            Play(150, actions);
+            if (server.WaitForOutput(mark, 1))
+                return true;
+        }
+        return false;
+    }
+
+    std::string Left() const { return "LEFT " + std::to_string(client->clientId); }
+
+    ServerProcess server;
+    std::unique_ptr<LossyClient> client;
+};
+
+} // namespace
+
+TEST_F(ForgedTrafficE2E, ForgedCloseAndGetChallengeDoNotEndAPlayingClientButLeavingDoes)
+{
+    StartAndJoin();
+    // The client's challenge entry ages past the 3 s repeat guard, after
+    // which a get-challenge from its address is answered.
+    Play(3100);
+
+    // Sent from the client's own socket, so with its exact source address,
+    // but not on its channel; the last is a connect request that guesses the
+    // challenge.
+    const Bytes forged[] = {
+        TestClient::OutOfBand({1}),
+        TestClient::OutOfBand({2}),
+        TestClient::ConnectRequest("1.4nv2", "dn7", "AAAAAAAAAA", false, "", false, 0),
+    };
+    for (const Bytes& datagram : forged) {
+        SCOPED_TRACE(int(datagram[4]));
+        for (int i = 0; i < 3; ++i)
+            client->SendRaw(datagram);
+        Play(1500);
+        EXPECT_GT(WorldFramesDuring(500), 3u) << server.Output();
+        EXPECT_FALSE(client->closedByServer);
+        EXPECT_FALSE(server.WaitForOutput(Left(), 1)) << server.Output();
+    }
+    EXPECT_EQ(client->GetPeer()->state, EStatePlaying);
+
+    // A client that really leaves stops sending on its channel: gone about
+    // a second after its notice.
+    client->Close();
+    auto closed = Clock::now();
+    EXPECT_FALSE(server.WaitForOutput(Left(), 700)) << server.Output();
+    ASSERT_TRUE(server.WaitForOutput(Left(), 3000)) << server.Output();
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed).count();
+    EXPECT_LT(took, 2500);
+}
+
+TEST_F(ForgedTrafficE2E, ForgedFarJumpHeadersDoNotFreezeTheChannelAndARealOutageRecovers)
+{
+    StartAndJoin();
+    Play(500);
+    ASSERT_TRUE(InputArrives(1001)) << server.Output();
+
+    // Two headers far ahead, the second continuing the first, with a
+    // guessed acknowledgement.
+    client->SendRaw(ChannelHeader(0x7FFFFF00, 0));
+    client->SendRaw(ChannelHeader(0x7FFFFF01, 0));
+    EXPECT_TRUE(InputArrives(1002)) << server.Output();
+    EXPECT_GT(WorldFramesDuring(500), 3u);
+
+    // A real outage: 100 of the client's datagrams and everything the server
+    // sends meanwhile are lost.
+    client->sendsToLose = 100;
+    PlayerInput input;
+    input.milliseconds = 22;
+    input.actions = 1003;
+    while (client->sendsToLose > 0) {
+        Bytes lost;
+        while (client->ReceiveRaw(lost, 0)) {
+        }
+        client->Tick(input);
+        usleep(22000);
+    }
+    EXPECT_TRUE(InputArrives(1004)) << server.Output();
+    EXPECT_GT(WorldFramesDuring(500), 3u);
+    EXPECT_FALSE(server.WaitForOutput(Left(), 1)) << server.Output();
+}
