@@ -187,7 +187,11 @@ TEST_F(HandshakeLimits, AClientThatLeavesFreesItsPlaceUnderTheCap)
         four.push_back(&ClientAt(2));
         ASSERT_EQ(Connect(*four.back()), Accepted(static_cast<uint8_t>(i)));
     }
+    // Gone once its channel stayed silent after the notice.
     four[1]->Close();
+    manager->Receive();
+    manager->now += NetPeer::kCloseNoticeGraceMs + 1;
+    manager->Receive();
     manager->Receive();
     ASSERT_EQ(manager->GetPeerCount(), 3);
     EXPECT_EQ(Connect(ClientAt(2)), Accepted(1));
