@@ -210,6 +210,16 @@ bool NetManager::StartServer(String mapName, String password, String interfaceTe
         }
     }
 
+    // The listing record has no script binding that sets its player limit:
+    // the configured one is what the console shows, so it is what holds.
+    ScriptValue maxPlayers = CfgField("MaxPlayers");
+    if (maxPlayers.IsNumber())
+        serverInfo.maxPlayers = maxPlayers.ToInt();
+    maxClientsPerAddress = kDefaultMaxClientsPerAddress;
+    ScriptValue perAddress = CfgField("MaxClientsPerAddress");
+    if (perAddress.IsNumber())
+        maxClientsPerAddress = perAddress.ToInt() > 0 ? perAddress.ToInt() : 0;
+
     pureScripts = CfgField("PureScripts").ToBool() ? 1 : 0;
     uint32_t checksum = 0;
     if (CheckScriptsSecure(checksum)) {
@@ -303,6 +313,7 @@ void NetManager::RemoveAllPeers()
         return;
     while (peers.Count() > 0)
         RemovePeerAt(0);
+    pendingOpens.clear();
     state = ENetIdle;
 }
 
@@ -395,10 +406,22 @@ bool NetManager::ReceiveDatagram(NetAddress& from, NetMessage& into)
     sockaddr_in source;
     socklen_t sourceLength = sizeof(source);
     int capacity = into.GetCapacity() < MAX_UDP_PACKET_SIZE ? into.GetCapacity() : MAX_UDP_PACKET_SIZE;
-    ssize_t n = recvfrom(socketFd, into.GetData(), static_cast<size_t>(capacity), 0,
-                         reinterpret_cast<sockaddr*>(&source), &sourceLength);
-    if (n < 0)
-        return false;
+    ssize_t n = -1;
+    for (;;) {
+        iovec part{into.GetData(), static_cast<size_t>(capacity)};
+        msghdr header{};
+        header.msg_name = &source;
+        header.msg_namelen = sourceLength;
+        header.msg_iov = &part;
+        header.msg_iovlen = 1;
+        n = recvmsg(socketFd, &header, 0);
+        if (n < 0)
+            return false;
+        // A datagram longer than the largest one the protocol has arrives
+        // cut; what is left of it must not be parsed.
+        if ((header.msg_flags & MSG_TRUNC) == 0)
+            break;
+    }
     from = NetAddress::FromSockAddr(source);
     into.SetReceived(static_cast<int>(n));
     bytesReceived += static_cast<uint32_t>(n);

@@ -112,8 +112,10 @@ public:
     static constexpr int kMaxClientId = 254;
     // Failed password answers an address may give per minute.
     static constexpr int kPasswordFailuresPerMinute = 5;
-    // When the challenge table is full, entries younger than this are kept.
-    static constexpr double kChallengeProtectSeconds = 30.0;
+    // An accepted connection that has not opened within this time is dropped.
+    static constexpr uint32_t kOpenTimeoutMs = 10000;
+    // Live connections one IP address may hold unless Cfg says otherwise.
+    static constexpr int kDefaultMaxClientsPerAddress = 4;
     // Longest client version text echoed back in a version rejection.
     static constexpr int kMaxEchoedVersion = 64;
 
@@ -229,6 +231,8 @@ public:
     int32_t challengeRetries = 0;
     uint8_t pureScripts = 0;
     uint32_t scriptsChecksum = 0;
+    // Cfg.MaxClientsPerAddress, read at server start; 0 means no cap.
+    int32_t maxClientsPerAddress = kDefaultMaxClientsPerAddress;
     TrafficStats trafficSummary;
     uint16_t statsPeriodsToAverage = 1;
     uint32_t bytesSent = 0;
@@ -270,6 +274,14 @@ private:
     // starts over.
     void SendChallengeRequest();
     void RemovePeerAt(int i);
+    // The connection slots: the per-address cap, and the clock of accepted
+    // connections that have yet to send OPEN.
+    bool HasRoomForAddress(const NetAddress& address) const;
+    void NoteAccepted(const NetAddress& address);
+    void DropUnopenedConnections(uint32_t now);
+    // The password check of a connect request; only wrong answers to a
+    // server that has a password count against the sender's address.
+    bool CheckPasswordAnswer(const String& answer, const String& challenge, const NetAddress& from);
     // False when no peer has that address.
     bool DestroyPeerOf(const NetAddress& address);
     ChallengeEntry* FindChallenge(const NetAddress& address);
@@ -286,6 +298,12 @@ private:
     NetAddress localAddress;
     int socketFd = -1;
     std::vector<ChallengeEntry> challenges;
+    struct PendingOpen {
+        NetAddress address;
+        uint32_t acceptedAt;
+    };
+    // Accepted connections that have not opened yet, oldest first.
+    std::vector<PendingOpen> pendingOpens;
     NetMessage* receiveBuffer = nullptr;
     uint32_t listingRefreshCountdown = 300;
     // The map of the last map change.

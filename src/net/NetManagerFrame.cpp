@@ -90,6 +90,7 @@ void NetManager::Receive()
     }
 
     if (state == ENetServer) {
+        DropUnopenedConnections(GetTime());
         for (int i = 0; i < peers.Count();) {
             if (peers[i]->IsDisconnected())
                 RemovePeerAt(i); // the last peer moved here: look at it next

@@ -126,29 +126,32 @@ void NetManager::HandleOutOfBand(NetMessage& datagram, const NetAddress& from)
 
 void NetManager::OnGetChallenge(const NetAddress& from)
 {
-    // Spoofed floods: no reply and no new entry past the limits.
-    if (!AllowReply(from))
-        return;
     double now = GetTimeSeconds();
     double oldestTime = now;
-    int oldest = 0;
+    size_t oldest = 0;
     ChallengeEntry* entry = nullptr;
     for (size_t i = 0; i < challenges.size(); ++i) {
         ChallengeEntry& e = challenges[i];
         if (e.address == from) {
+            // A repeat within the guard is ignored; it costs no reply either.
             if (e.state != EChallengeFree && now - e.time < kChallengeRepeatSeconds)
                 return;
-            e.time = now;
-            e.state = EChallengeChallenged;
             entry = &e;
             break;
         }
         if (e.time < oldestTime) {
             oldestTime = e.time;
-            oldest = static_cast<int>(i);
+            oldest = i;
         }
     }
-    if (!entry) {
+    // Entries are made or refreshed only for a reply that really goes out,
+    // so the reply limits bound how fast a flood can turn the table over.
+    if (!AllowReply(from))
+        return;
+    if (entry) {
+        entry->time = now;
+        entry->state = EChallengeChallenged;
+    } else {
         ChallengeEntry fresh;
         fresh.state = EChallengeChallenged;
         fresh.address = from;
@@ -158,13 +161,8 @@ void NetManager::OnGetChallenge(const NetAddress& from)
             challenges.push_back(fresh);
             entry = &challenges.back();
         } else {
-            // A full table gives up only entries that no client can still be
-            // using, so a flood of new addresses cannot push out real ones.
-            ChallengeEntry& victim = challenges[static_cast<size_t>(oldest)];
-            if (victim.state != EChallengeFree && now - victim.time < kChallengeProtectSeconds)
-                return;
-            victim = fresh;
-            entry = &victim;
+            challenges[oldest] = fresh;
+            entry = &challenges[oldest];
         }
     }
     String challenge = entry->challenge;
@@ -243,18 +241,7 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
         return;
     }
 
-    // An address that keeps guessing is turned away unheard for a while.
-    uint32_t now = GetTime();
-    bool passwordOk = false;
-    if (passwordLimiter.HasBudget(from.address, now)) {
-        String decoded;
-        bool decodedOk = MakePasswordAnswer(answer, entry->challenge, decoded);
-        const String& password = serverInfo.password;
-        passwordOk = decodedOk && ((decoded.Length() == 0 && password.Length() == 0) ||
-                                   (decoded.Length() > 0 && password.Length() > 0 && decoded == password));
-        if (!passwordOk)
-            passwordLimiter.Allow(from.address, now);
-    }
+    bool passwordOk = CheckPasswordAnswer(answer, entry->challenge, from);
     if (!passwordOk) {
         entry->state = EChallengeFree;
         Reject(from, ENetErrorPassword, "Net Info: Rejected connect from '%s': bad password given\n");
@@ -297,6 +284,12 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
                "Net Info: Rejected connect from '%s': maximal number of clients achieved\n");
         return;
     }
+    if (!HasRoomForAddress(from)) {
+        entry->state = EChallengeFree;
+        Reject(from, ENetErrorServerFull,
+               "Net Info: Rejected connect from '%s': maximal number of clients from its address achieved\n");
+        return;
+    }
     entry->spectator = wantsSpectator;
     entry->state = EChallengeChecked;
     if (echoFails())
@@ -312,6 +305,7 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
     reply.Finish();
     SendOutOfBand(from, reply);
     entry->state = EChallengeAccepted;
+    NoteAccepted(from);
 }
 
 int NetManager::AllocateClientId() const
@@ -327,6 +321,25 @@ int NetManager::AllocateClientId() const
             return id;
     }
     return -1;
+}
+
+bool NetManager::CheckPasswordAnswer(const String& answer, const String& challenge, const NetAddress& from)
+{
+    String decoded;
+    bool decodedOk = MakePasswordAnswer(answer, challenge, decoded);
+    const String& password = serverInfo.password;
+    // Without a password there is nothing to guess: a bad answer is refused
+    // but never held against the neighbours behind the same address.
+    if (password.Length() == 0)
+        return decodedOk && decoded.Length() == 0;
+    // An address that keeps guessing is turned away unheard for a while.
+    uint32_t now = GetTime();
+    if (!passwordLimiter.HasBudget(from.address, now))
+        return false;
+    if (decodedOk && decoded == password)
+        return true;
+    passwordLimiter.Allow(from.address, now);
+    return false;
 }
 
 bool NetManager::CanConnectNewClient(bool wantsSpectator)

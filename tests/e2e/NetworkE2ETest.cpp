@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "NetworkHooks.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
 #include "core/String.h"
@@ -21,22 +22,8 @@ namespace {
 
 using Bytes = TestClient::Bytes;
 
-// What the network tells the scripts, printed where the test reads it.
-const char* const NetworkHooks = R"(
-DH_VERSION = "1.4"
-DH_NETVERSION = "dn7"
-function GetPlayerEntityByClient(id) return 0 end
-local loadLevel = Game.LoadLevel
-function Game:LoadLevel(name)
-    loadLevel(self, name)
-    MsgBox("LOADED " .. name)
-end
-function Game:AfterNewClientConnected(id) MsgBox("JOINED " .. id) end
-function Game:AfterClientDisconnected(id) MsgBox("LEFT " .. id) end
-)";
-
-const std::string kVersion = "1.4nv2";
-const std::string kNetVersion = "dn7";
+const std::string kVersion = kNetworkTestVersion;
+const std::string kNetVersion = kNetworkTestNetVersion;
 
 std::string EnvOr(const char* name, const char* fallback)
 {
@@ -203,7 +190,7 @@ TEST_F(NetworkE2E, AClientConnectsLoadsTheMapPlaysAndLeaves)
 
 TEST_F(NetworkE2E, RejectionsInCheckOrder)
 {
-    StartServer("PureScripts = true\n", {"+password", "secret7"});
+    StartServer("PureScripts = true\nMaxClientsPerAddress = 0\n", {"+password", "secret7"});
     struct Case {
         const char* name;
         bool challenge;
@@ -266,11 +253,11 @@ TEST_F(NetworkE2E, RejectionsInCheckOrder)
     EXPECT_TRUE(opener.closedByServer);
     ASSERT_TRUE(server.WaitForOutput("LEFT 0")) << server.Output();
 
-    // Sixteen players fill the server; a repeated request of an accepted
-    // client gets 8, the seventeenth client 6.
+    // Eight players (Cfg.MaxPlayers) fill the server; a repeated request of
+    // an accepted client gets 8, the ninth client 6.
     std::vector<TestClient*> players;
     std::vector<std::string> challenges;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 8; ++i) {
         TestClient& client = NewClient();
         challenges.push_back(Challenge(client));
         ASSERT_EQ(Connect(client, challenges.back(), "secret7", kVersion, kNetVersion, "", true, checksum),

@@ -132,10 +132,10 @@ TEST_F(NetManagerFixture, DatagramsAreRoutedByTheirLeadingBytes)
                              {0, 0, 0, 1, 0, 0, 0, 0, 10}, {0xFF, 0xFF, 0xFF}};
     for (const Bytes& d : dropped)
         EXPECT_TRUE(Exchange(client, d).empty());
-    // A datagram larger than the protocol's keeps its first 1400 bytes only.
+    // A datagram larger than the protocol's arrives cut: it is dropped whole.
     Bytes big = TestClient::OutOfBand({2});
     big.resize(3000, 0);
-    EXPECT_EQ(Exchange(client, big).size(), 17u);
+    EXPECT_TRUE(Exchange(client, big).empty());
     EXPECT_EQ(manager->GetPeerCount(), 0);
     EXPECT_TRUE(Alerts().empty());
 }

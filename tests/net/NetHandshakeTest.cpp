@@ -209,39 +209,6 @@ TEST_F(NetManagerFixture, RepliesToOneSourceAreLimited)
     EXPECT_FALSE(Exchange(NewClient(), TestClient::OutOfBand({2})).empty());
 }
 
-TEST_F(NetManagerFixture, AFullChallengeTableKeepsRecentEntries)
-{
-    TestClient& real = NewClient();
-    std::string challenge = ChallengeOf(real);
-    ASSERT_EQ(challenge.size(), 10u);
-
-    // A flood from 999 other addresses fills the table (spread over time so
-    // that the per-source and total limits let it through).
-    NetMessage request(MAX_UDP_PACKET_SIZE);
-    request.WriteU32(0xFFFFFFFFu);
-    request.WriteU8(2);
-    request.Finish();
-    for (uint32_t i = 1; i < 1000; ++i) {
-        manager->now += 10;
-        manager->HandleOutOfBand(request, NetAddress(htonl(0x0A000000u + i), 40000));
-    }
-    EXPECT_EQ(manager->GetChallenges().size(), 1000u);
-    // A newcomer now would have to push out a young entry: refused.
-    manager->HandleOutOfBand(request, NetAddress(htonl(0x0B000001u), 40000));
-    String answer("");
-    Bytes reply = Exchange(real, TestClient::ConnectRequest("1.4nv2", "dn7", challenge, false, "", false, 0));
-    EXPECT_EQ(reply, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 5, 0}));
-
-    // Entries past their protection make room, oldest first.
-    manager->now += 31000;
-    manager->HandleOutOfBand(request, NetAddress(htonl(0x0B000002u), 40000));
-    bool found = false;
-    for (const ChallengeEntry& e : manager->GetChallenges())
-        found = found || e.address == NetAddress(htonl(0x0B000002u), 40000);
-    EXPECT_TRUE(found);
-    EXPECT_EQ(manager->GetChallenges().size(), 1000u);
-}
-
 TEST_F(NetManagerFixture, OutOfBandTypesAreServedOnlyInTheirStates)
 {
     TestClient& client = NewClient();
@@ -257,13 +224,19 @@ TEST_F(NetManagerFixture, OutOfBandTypesAreServedOnlyInTheirStates)
 TEST_F(NetManagerFixture, ClientIdsStayBelow255)
 {
     manager->serverInfo.maxPlayers = 1000;
+    // One address each, so neither the per-address cap nor the per-source
+    // reply limit applies, and all within the time a connection has to open.
+    auto clientAt = [this](uint32_t n) -> TestClient& {
+        clients.emplace_back(new TestClient(NetAddress(htonl(INADDR_LOOPBACK), port), LoopbackAddress(n)));
+        return *clients.back();
+    };
     for (int i = 0; i <= NetManager::kMaxClientId; ++i) {
-        manager->now += 100; // within the reply limits
-        ASSERT_EQ(Connect(NewClient()), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 5, static_cast<uint8_t>(i)})) << i;
+        ASSERT_EQ(Connect(clientAt(static_cast<uint32_t>(i) + 2)),
+                  (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 5, static_cast<uint8_t>(i)}))
+            << i;
     }
     // Every id of 0..254 is held: the next client finds no room.
-    manager->now += 100;
-    EXPECT_EQ(Connect(NewClient()), ErrorReply(6));
+    EXPECT_EQ(Connect(clientAt(300)), ErrorReply(6));
 }
 
 TEST_F(NetManagerFixture, PureScriptsWithoutAPackIsDropped)

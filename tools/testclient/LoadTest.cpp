@@ -1,6 +1,8 @@
 // Connects many test clients to a running server at once, has each send
 // input frames at a fixed rate over loopback, and reports what the server
-// spent per step and what each client received.
+// spent per step and what each client received. Client i binds 127.0.0.(i+1)
+// so the server's cap per address does not apply; the server's MaxPlayers
+// must allow the number of clients.
 //
 //   netloadtest --port P [--clients 16] [--seconds 30] [--rate 45]
 //               [--version V] [--netversion N] [--password W]
@@ -95,7 +97,9 @@ int main(int argc, char** argv)
     NetAddress server(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(port));
     std::vector<std::unique_ptr<TestClient>> all;
     for (int i = 0; i < clients; ++i) {
-        all.emplace_back(new TestClient(server));
+        // One loopback address each (127.0.0.1, .2, ...): the server caps
+        // the connections of one address.
+        all.emplace_back(new TestClient(server, LoopbackAddress(static_cast<uint32_t>(i) + 1)));
         if (!all.back()->Handshake(version, netVersion, password)) {
             std::fprintf(stderr, "client %d: not accepted (error %d)\n", i, all.back()->lastError);
             return 1;

@@ -36,8 +36,9 @@ bool IsOutOfBand(const TestClient::Bytes& d)
     return d.size() >= 4 && d[0] == 0xFF && d[1] == 0xFF && d[2] == 0xFF && d[3] == 0xFF;
 }
 
-// A UDP socket bound to 127.0.0.1 on a port the system picks; -1 on failure.
-int BindLoopback(uint16_t& port)
+// A UDP socket bound to a loopback address (network byte order, 0 for
+// 127.0.0.1) on a port the system picks; -1 on failure.
+int BindLoopback(uint16_t& port, uint32_t address = 0)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
@@ -45,7 +46,7 @@ int BindLoopback(uint16_t& port)
     sockaddr_in a;
     std::memset(&a, 0, sizeof(a));
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = address ? address : htonl(INADDR_LOOPBACK);
     if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
         close(fd);
         return -1;
@@ -67,9 +68,14 @@ uint16_t FindFreeUdpPort()
     return port;
 }
 
-TestClient::TestClient(const NetAddress& server_) : server(server_)
+uint32_t LoopbackAddress(uint32_t n)
 {
-    socketFd = BindLoopback(localPort);
+    return htonl(INADDR_LOOPBACK - 1 + n);
+}
+
+TestClient::TestClient(const NetAddress& server_, uint32_t localAddress) : server(server_)
+{
+    socketFd = BindLoopback(localPort, localAddress);
 }
 
 TestClient::~TestClient()

@@ -11,14 +11,16 @@
 
 class NetPeer;
 
-// A game client for tests and tools: its own UDP socket on 127.0.0.1, the
-// out-of-band handshake written byte by byte, and after the accept the
-// engine's own peer channel (in client mode) for the connection.
+// A game client for tests and tools: its own UDP socket on a loopback
+// address (127.0.0.1 unless given), the out-of-band handshake written byte by
+// byte, and after the accept the engine's own peer channel (in client mode)
+// for the connection.
 class TestClient : public NetPeerHost {
 public:
     using Bytes = std::vector<uint8_t>;
 
-    explicit TestClient(const NetAddress& server);
+    // localAddress in network byte order, 0 for 127.0.0.1.
+    explicit TestClient(const NetAddress& server, uint32_t localAddress = 0);
     ~TestClient() override;
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
@@ -100,3 +102,6 @@ private:
 
 // A free UDP port on 127.0.0.1 at the moment of the call.
 uint16_t FindFreeUdpPort();
+// The loopback address 127.0.0.0 + n in network byte order: many clients
+// that must not share one address (the server caps connections per address).
+uint32_t LoopbackAddress(uint32_t n);

@@ -6,6 +6,7 @@ Cfg = {
     ServerPort = 3455,
     ServerFPS = 45,
     MaxPlayers = 8,
+    MaxClientsPerAddress = 4,
     GameMode = "Free For All",
     FragLimit = 20,
     TimeLimit = 15,
