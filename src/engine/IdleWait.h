@@ -1,0 +1,19 @@
+#pragma once
+
+// The main loop's wait while no engine step is due: one poll on the
+// console's input and the server socket, up to the time the next step is
+// due, so an idle server wakes for its steps, keys and datagrams only.
+class IdleWait {
+public:
+    // Descriptors of -1 are not watched.
+    void Wait(int timeoutMs, int consoleDescriptor, int socketDescriptor);
+    // A step ran, which reads the socket's datagrams.
+    void StepRan() { datagramWaiting = false; }
+
+private:
+    // A datagram wakes one wait; it stays unread until the next step, and
+    // watching for it again would spin.
+    bool datagramWaiting = false;
+    // A console whose terminal went away reads as ready for ever.
+    bool consoleGone = false;
+};
