@@ -2,7 +2,7 @@
 
 #include <poll.h>
 
-void IdleWait::Wait(int timeoutMs, int consoleDescriptor, int socketDescriptor)
+bool IdleWait::Wait(int timeoutMs, int consoleDescriptor, int socketDescriptor)
 {
     pollfd watched[2];
     int count = 0;
@@ -16,11 +16,14 @@ void IdleWait::Wait(int timeoutMs, int consoleDescriptor, int socketDescriptor)
         socket = count;
         watched[count++] = pollfd{socketDescriptor, POLLIN, 0};
     }
+    if (timeoutMs > MaxWaitMs)
+        timeoutMs = MaxWaitMs;
     // A signal ends the wait early (EINTR); the main loop then looks at it.
     if (poll(watched, static_cast<nfds_t>(count), timeoutMs) <= 0)
-        return;
+        return false;
     if (console >= 0 && (watched[console].revents & (POLLHUP | POLLERR | POLLNVAL)))
         consoleGone = true;
     if (socket >= 0 && watched[socket].revents)
         datagramWaiting = true;
+    return true;
 }

@@ -5,8 +5,12 @@
 // due, so an idle server wakes for its steps, keys and datagrams only.
 class IdleWait {
 public:
-    // Descriptors of -1 are not watched.
-    void Wait(int timeoutMs, int consoleDescriptor, int socketDescriptor);
+    // An odd frame interval (a script may set any) never stalls the loop
+    // for longer than this.
+    static constexpr int MaxWaitMs = 100;
+
+    // Descriptors of -1 are not watched. True when input ended the wait.
+    bool Wait(int timeoutMs, int consoleDescriptor, int socketDescriptor);
     // A step ran, which reads the socket's datagrams.
     void StepRan() { datagramWaiting = false; }
 

@@ -131,8 +131,13 @@ TEST(AdminE2E, BrokenPipeIsIgnored)
 TEST(AdminE2E, HugeLineInANarrowTerminalLeavesTheServerAlive)
 {
     ServerProcess server;
-    // Every command's length, printed past the console.
+    // The console wraps everything at one column; these words go past it.
     server.AppendToLoader(R"(
+local loadLevel = Game.LoadLevel
+function Game:LoadLevel(name)
+    loadLevel(self, name)
+    MsgBox("LEVEL READY")
+end
 local onCommand = Hud_OnConsoleCommand
 function Hud_OnConsoleCommand(text)
     MsgBox("COMMAND " .. string.len(text))
@@ -141,11 +146,13 @@ end
 )");
     server.SetTerminalSize(24, 2);
     server.Start();
-    ASSERT_TRUE(server.WaitForOutput("Script Message: ", 10000) || true);
-    Idle(server, 1000);
+    ASSERT_TRUE(server.WaitForOutput("LEVEL READY")) << server.Output();
     server.Type(std::string(30000, 'x') + "\r");
     server.Type("ping\r");
+    // The typed line stops at its limit; the echo, the unknown-command
+    // answer and the next command all follow.
     EXPECT_TRUE(server.WaitForOutput("COMMAND 4", 30000)) << server.Output().substr(0, 2000);
+    EXPECT_NE(server.Output().find("COMMAND 1024"), std::string::npos);
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0);
 }
