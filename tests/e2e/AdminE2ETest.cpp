@@ -54,18 +54,6 @@ TEST(AdminE2E, DamagedLevelShowsOnTheConsoleAndInStatus)
     EXPECT_EQ(server.WaitForExit(), 0);
 }
 
-TEST(AdminE2E, IntactLevelStatusShowsJustTheMap)
-{
-    ServerProcess server;
-    server.Start();
-    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
-    server.Type("status\r");
-    EXPECT_TRUE(server.WaitForOutput("Map: DM_Sacred  Mode:")) << server.Output();
-    server.Type("quit\r");
-    EXPECT_EQ(server.WaitForExit(), 0);
-    EXPECT_EQ(server.Output().find("failed to load"), std::string::npos);
-}
-
 TEST(AdminE2E, DamagedScriptsPackIsNamed)
 {
     ServerProcess server;
@@ -157,7 +145,7 @@ end
     EXPECT_EQ(server.WaitForExit(), 0);
 }
 
-TEST(AdminE2E, IdleServerWakesForItsStepsOnly)
+TEST(AdminE2E, IdleServerWakesForItsStepsAndKeysOnly)
 {
     ServerProcess server;
     server.Start();
@@ -169,11 +157,13 @@ TEST(AdminE2E, IdleServerWakesForItsStepsOnly)
     ASSERT_GE(before, 0);
     // 45 steps a second and the redraws; a 1 ms sleep loop makes ~2000.
     EXPECT_LT(after - before, 500) << after - before;
-    // Keys are still handled while the server waits.
+    // Keys are still handled while the server waits; an intact level
+    // shows in status as just its name.
     server.Type("status\r");
-    EXPECT_TRUE(server.WaitForOutput("Map: DM_Sacred")) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput("Map: DM_Sacred  Mode:")) << server.Output();
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0);
+    EXPECT_EQ(server.Output().find("failed to load"), std::string::npos);
 }
 
 } // namespace
