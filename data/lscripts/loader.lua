@@ -36,13 +36,26 @@ end
 -- Levels live in levels.pak as <name>/<name>.mpk.
 function Game:LoadLevel(name)
     self.levelName = name
+    self.levelFailed = false
     if WORLD and WORLD.LoadMap then
         local level = string.lower(name)
         WORLD.Release()
-        WORLD.LoadMap("../Data/Levels/" .. level .. "/" .. level .. ".mpk", name)
+        self.levelFailed = WORLD.LoadMap("../Data/Levels/" .. level .. "/" .. level .. ".mpk", name) == false
         WORLD.Init()
     end
-    Say("Map " .. name .. " (" .. tostring(Cfg.GameMode) .. ")")
+    if self.levelFailed then
+        Say("Map " .. name .. " failed to load (" .. tostring(Cfg.GameMode) .. ")")
+    else
+        Say("Map " .. name .. " (" .. tostring(Cfg.GameMode) .. ")")
+    end
+end
+
+-- The map as status shows it: its name, and whether its level file failed.
+local function MapStatus()
+    if Game.levelFailed then
+        return Game.levelName .. " (failed to load)"
+    end
+    return Game.levelName
 end
 
 function Game:Close()
@@ -160,7 +173,7 @@ function ConsoleActions.help()
 end
 
 function ConsoleActions.status()
-    Say("Map: " .. Game.levelName .. "  Mode: " .. tostring(Cfg.GameMode))
+    Say("Map: " .. MapStatus() .. "  Mode: " .. tostring(Cfg.GameMode))
     Say("Players: " .. Game.playerCount .. "/" .. tostring(Cfg.MaxPlayers) ..
         "  Uptime: " .. math.floor(Game.time) .. " s")
 end

@@ -3,6 +3,7 @@
 #include "bindings/ScriptMath.h"
 #include "bindings/ScriptPhysicsHooks.h"
 
+#include "core/AdminMessages.h"
 #include "engine/Engine.h"
 #include "engine/Game.h"
 #include "math/Matrix4.h"
@@ -22,7 +23,7 @@ namespace {
 int Alert(lua_State* L)
 {
     Script script(L, 0);
-    fprintf(stderr, "Script Message: %s\n", script.GetString(1, ""));
+    PrintAdminMessage(stderr, "Script Message: %s\n", script.GetString(1, ""));
     // Time spent in the message does not count as game time.
     if (gEngine)
         gEngine->ResetTimer();

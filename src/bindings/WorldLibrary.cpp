@@ -64,9 +64,11 @@ int LoadMap(lua_State* L)
     script.GetBool(5, false);
     script.GetInt(7, 24);
     script.GetInt(6, 128);
-    world->LoadMeshPak(path);
+    bool loaded = world->LoadMeshPak(path);
     world->levelScale = script.GetFloat(3, 1.0f);
-    return 0;
+    // Whether the level file loaded, for the scripts to tell the admin.
+    script.PushBool(loaded);
+    return 1;
 }
 
 int Init(lua_State* L)

@@ -1,6 +1,7 @@
 #include "engine/ConsoleEditor.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -10,19 +11,18 @@ int LineWidth(int columns)
     return columns - 1 < 1 ? 1 : columns - 1;
 }
 
-// Splits the text at its first newline (which belongs to neither part);
-// false when it has none.
-bool SplitAtNewline(const char* text, String& before, String& after)
+// Calls take(start, length) for every piece of text[begin, end) between
+// newlines (which belong to no piece), empty pieces included.
+template <typename Take>
+void ForEachNewlinePiece(const char* text, int begin, int end, Take take)
 {
-    const char* newline = strchr(text, '\n');
-    if (!newline)
-        return false;
-    String whole(text);
-    int at = static_cast<int>(newline - text);
-    int length = static_cast<int>(strlen(text));
-    before = whole.Mid(at, 0);
-    after = whole.Mid(length - at - 1, at + 1);
-    return true;
+    int start = begin;
+    for (int i = begin; i <= end; ++i) {
+        if (i == end || text[i] == '\n') {
+            take(start, i - start);
+            start = i + 1;
+        }
+    }
 }
 
 } // namespace
@@ -60,24 +60,21 @@ String ConsoleEditor::TakePendingCommand()
 void ConsoleEditor::AddLine(const char* text, uint32_t colour, int columns)
 {
     int length = text ? static_cast<int>(strlen(text)) : 0;
-    if (length == 0)
-        return;
     int width = LineWidth(columns);
-    String whole(text);
-    if (length > width) {
-        String head = whole.Mid(width, 0);
-        String rest = whole.Mid(length - width, width);
-        AddLine(head.c_str(), colour, columns);
-        AddLine(rest.c_str(), colour, columns);
-        return;
+    // Cut into pieces of the line width first, then each piece at its
+    // newlines; one pass, however long the text.
+    for (int begin = 0; begin < length; begin += width) {
+        int end = length - begin > width ? begin + width : length;
+        ForEachNewlinePiece(text, begin, end, [&](int start, int count) {
+            if (count > 0)
+                PushLine(String(std::string(text + start, static_cast<size_t>(count)).c_str()), colour);
+        });
     }
-    String before, after;
-    if (SplitAtNewline(text, before, after)) {
-        AddLine(before.c_str(), colour, columns);
-        AddLine(after.c_str(), colour, columns);
-        return;
-    }
-    lines.Push(whole);
+}
+
+void ConsoleEditor::PushLine(const String& line, uint32_t colour)
+{
+    lines.Push(line);
     lineColours.Push(colour);
     if (lines.Count() > lineLimit) {
         lines.RemoveAt(0);
@@ -90,17 +87,18 @@ void ConsoleEditor::AddHistory(const char* text)
 {
     if (!text)
         text = "";
-    String before, after;
-    if (SplitAtNewline(text, before, after)) {
-        AddHistory(before.c_str());
-        AddHistory(after.c_str());
-        return;
-    }
+    ForEachNewlinePiece(text, 0, static_cast<int>(strlen(text)), [&](int start, int count) {
+        AddHistoryEntry(String(std::string(text + start, static_cast<size_t>(count)).c_str()));
+    });
+}
+
+void ConsoleEditor::AddHistoryEntry(const String& entry)
+{
     int count = history.Count();
     if (count > 0 && history.At(count - 1).Length() == 0)
-        history.At(count - 1) = String(text);
+        history.At(count - 1) = entry;
     else
-        history.Push(String(text));
+        history.Push(entry);
     if (history.Count() > historyLimit)
         history.RemoveAt(0);
     dirty = 1;
@@ -192,6 +190,8 @@ void ConsoleEditor::AdjustViewAfterRemoval(int width)
 void ConsoleEditor::InsertChar(char c, int width)
 {
     int length = input.Length();
+    if (length >= MaxInputLength)
+        return;
     String inserted = input.Mid(cursor, 0);
     inserted.Append(c);
     input = inserted + input.Mid(length - cursor, cursor);

@@ -36,6 +36,11 @@ public:
     // highest: 255, 255, 186, 122).
     static constexpr uint32_t EchoColour = 0xFFFFBA7Au;
 
+    // Longest input line: further typed characters are refused. Commands
+    // are short; this keeps a pasted flood from growing the line (and every
+    // copy of it) without end.
+    static constexpr int MaxInputLength = 1024;
+
     ConsoleEditor();
 
     // columns and rows: the terminal size; the line width is columns - 1.
@@ -68,6 +73,8 @@ public:
     uint8_t dirty;
 
 private:
+    void PushLine(const String& line, uint32_t colour);
+    void AddHistoryEntry(const String& entry);
     void HistoryBack();
     void HistoryForward();
     void InsertChar(char c, int width);

@@ -1,6 +1,7 @@
 #include "engine/DSConsole.h"
 
 #include <ncurses.h>
+#include <unistd.h>
 
 #include "core/SystemInfo.h"
 #include "script/Script.h"
@@ -12,6 +13,11 @@ namespace {
 bool gCursesActive = false;
 
 } // namespace
+
+DSConsole::~DSConsole()
+{
+    InstallAdminMessageSink(nullptr);
+}
 
 bool DSConsole::Init()
 {
@@ -84,4 +90,16 @@ void DSConsole::AddLine(const char* text, uint32_t colour)
 void DSConsole::Shutdown()
 {
     Reset();
+}
+
+void DSConsole::ShowAdminMessage(const char* text)
+{
+    AddLine(text, EchoColour);
+}
+
+int DSConsole::InputDescriptor() const
+{
+    // ncurses reads its keys from standard input. Anything but a terminal
+    // there (a service's /dev/null) would always read as ready.
+    return gCursesActive && isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/AdminMessages.h"
 #include "engine/ConsoleEditor.h"
 
 // The administrator's text console, drawn with ncurses on the terminal that
 // started the server: console lines above, the input line at the bottom.
 // Entered commands go to the script function Hud_OnConsoleCommand.
-class DSConsole : public ConsoleEditor {
+class DSConsole : public ConsoleEditor, public AdminMessageSink {
 public:
+    ~DSConsole() override;
     bool Init();
     static void EndCurses();
     // Reads one key without waiting, handles it and draws; always true.
@@ -16,6 +18,10 @@ public:
     void ProcessCommand();
     void AddLine(const char* text, uint32_t colour);
     void Shutdown();
+    // What the server prints for the administrator becomes console lines too.
+    void ShowAdminMessage(const char* text) override;
+    // The descriptor keys arrive on while the console reads a terminal, else -1.
+    int InputDescriptor() const;
 
 private:
     double lastDraw = 0.0;

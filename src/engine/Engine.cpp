@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/AdminMessages.h"
 #include "core/Array.h"
 #include "engine/DSConsole.h"
 #include "engine/Game.h"
@@ -187,9 +188,11 @@ void Engine::Tick(bool pauseRequest)
         stepTimer.Add(dt);
 
     if (stepTimer.IsIdle(frameInterval)) {
-        // Sleeping here is what keeps an idle server from spinning.
+        // Waiting here is what keeps an idle server from spinning; a key or
+        // a datagram ends the wait early.
         if (state == StateDedicatedServer)
-            systemInfo.Sleep(1);
+            idleWait.Wait(stepTimer.MillisecondsUntilStepDue(frameInterval), gConsole.InputDescriptor(),
+                          gNetLink->GetSocketDescriptor(netManager));
         return;
     }
 
@@ -198,6 +201,7 @@ void Engine::Tick(bool pauseRequest)
     if (!paused && stepTimer.IsStepDue(frameInterval)) {
         if (netManager)
             gNetLink->Receive(netManager, static_cast<float>(stepTimer.Accumulated()));
+        idleWait.StepRan();
         double step = stepTimer.TakeStep(frameInterval, timeScale);
         lastStep = static_cast<float>(step);
         if (step > 0.0) {
@@ -281,7 +285,7 @@ void Engine::SwitchToState(int newState)
         break;
     default:
         running = 0;
-        fprintf(stderr, "ERROR: %s\n", "KFS System Error: Tried to switch to a unknown system state!\n");
+        PrintAdminMessage(stderr, "ERROR: %s\n", "KFS System Error: Tried to switch to a unknown system state!\n");
         break;
     }
 

@@ -6,6 +6,7 @@
 #include "core/String.h"
 #include "core/SystemInfo.h"
 #include "engine/FixedStepTimer.h"
+#include "engine/IdleWait.h"
 
 class PhysicsEngine;
 class NetManager;
@@ -79,6 +80,7 @@ private:
 
     void* startHandle;
     FixedStepTimer stepTimer;
+    IdleWait idleWait;
     bool frameTimerStarted;
     uint32_t frameTimerLast;
     bool fpsWindowStarted;

@@ -18,6 +18,10 @@ public:
 
     double Accumulated() const { return accumulated; }
 
+    // Whole milliseconds of the clock after which a step is due (strictly
+    // more than the interval accumulated); at least 1 while idle.
+    int MillisecondsUntilStepDue(double frameInterval) const;
+
 private:
     double accumulated = 0.0;
 };

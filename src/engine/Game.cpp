@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/AdminMessages.h"
 #include "engine/Engine.h"
 #include "engine/PhysicsLink.h"
 #include "engine/WorldLink.h"
@@ -49,6 +50,6 @@ Entity* Game::CreatePlayer(const char* name, bool keepRagdoll)
     if (gEngine && gEngine->world)
         player = gWorldLink->CreatePlayer(gEngine->world, name, keepRagdoll);
     if (!player)
-        fprintf(stderr, "Error: Cannot create player entity!\n");
+        PrintAdminMessage(stderr, "Error: Cannot create player entity!\n");
     return player;
 }

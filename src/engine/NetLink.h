@@ -33,6 +33,12 @@ public:
         (void)entity;
         (void)mode;
     }
+    // The server socket, for the main loop's wait; -1 while there is none.
+    virtual int GetSocketDescriptor(NetManager* manager)
+    {
+        (void)manager;
+        return -1;
+    }
     // Whether the master server of the listing service is available.
     virtual bool WaitForMasterServer() { return false; }
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/AdminMessages.h"
 #include "core/Array.h"
 #include "engine/DSConsole.h"
 #include "engine/Engine.h"
@@ -13,6 +14,7 @@
 #include "engine/EngineWorldLink.h"
 #include "engine/Game.h"
 #include "engine/ServerGame.h"
+#include "engine/StopSignals.h"
 #include "fs/FileSystem.h"
 #include "models/ModelLink.h"
 #include "fs/PakArchive.h"
@@ -71,8 +73,7 @@ int ScriptAlert(lua_State* L)
 int ScriptMsgBox(lua_State* L)
 {
     Script script(L, 0);
-    printf("Script Message: %s\n", script.GetString(1, ""));
-    fflush(stdout);
+    PrintAdminMessage(stdout, "Script Message: %s\n", script.GetString(1, ""));
     return 0;
 }
 
@@ -198,10 +199,12 @@ bool PreInit()
 {
     gScript.Init();
     RegisterServerFunctions();
+    // From here on the console shows what the server prints for the admin.
+    InstallAdminMessageSink(&gConsole);
 
     MountPack(gFileSystem, "../data/lscripts.pak", "../data/lscripts/");
     if (!MountPack(gFileSystem, "../data/levels.pak", "../data/levels/"))
-        printf("levels not registered\n");
+        PrintAdminMessage(stdout, "levels not registered\n");
 
     Array<String> packs;
     gFileSystem.FindFiles("../Data/*.dhm", packs, kFindFiles);
@@ -278,6 +281,9 @@ bool StartServer(const String& commandLine)
 
 bool ServerFrame()
 {
+    // A stop signal ends the server as the quit command does.
+    if (IsStopRequested())
+        return false;
     if (!gConsole.Update())
         return false;
     gEngine->Tick(false);
@@ -326,6 +332,7 @@ int ServerMain(int argc, char** argv)
     }
 
     String commandLine = JoinArguments(argc, argv);
+    InstallStopSignals();
 
     if (!PreInit()) {
         printf("Cannot initialize Duskhammer.\n");

@@ -6,6 +6,7 @@
 // end routine and the script globals only the server defines.
 bool PreInit();
 bool StartServer(const String& commandLine);
+// False when the server is to end: a stop signal came in.
 bool ServerFrame();
 [[noreturn]] void ShutdownServer();
 void RegisterServerFunctions();

@@ -1,5 +1,6 @@
 #include "fs/FileSystem.h"
 
+#include "core/AdminMessages.h"
 #include "core/DataFile.h"
 
 #include "fs/MemFile.h"
@@ -234,9 +235,16 @@ PakArchive* FileSystem::RegisterPack(PakArchive* archive, const char* packPath, 
         return archive;
     }
     delete archive;
+    // A pack that is there but cannot be read is always worth a word; a
+    // missing one only when asked for.
+    struct stat info;
+    if (fits && stat(pack.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        PrintAdminMessage(stderr, "Pack damaged: %s\n", packPath);
+        return nullptr;
+    }
     // A missing pack whose directory exists is fine: the loose files serve.
     if (!(mountPath && DirectoryExists(mountPath)) && warn)
-        std::fprintf(stderr, "Pack or directory not found: %s\n", packPath ? packPath : "");
+        PrintAdminMessage(stderr, "Pack or directory not found: %s\n", packPath ? packPath : "");
     return nullptr;
 }
 

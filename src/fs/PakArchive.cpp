@@ -1,5 +1,6 @@
 #include "fs/PakArchive.h"
 
+#include "core/AdminMessages.h"
 #include "fs/FileSystem.h"
 #include "fs/MemFile.h"
 
@@ -115,7 +116,7 @@ void* PakArchive::AllocOrDie(size_t size)
 {
     void* block = std::malloc(size > 0 ? size : 1);
     if (!block) {
-        std::fprintf(stderr, "Error!!! Not Enough Memory\n");
+        PrintAdminMessage(stderr, "Error!!! Not Enough Memory\n");
         std::exit(0);
     }
     return block;

@@ -57,6 +57,11 @@ bool NetEngineLink::WaitForMasterServer()
     return ::WaitForMasterServer();
 }
 
+int NetEngineLink::GetSocketDescriptor(NetManager* manager)
+{
+    return manager ? manager->GetSocketDescriptor() : -1;
+}
+
 void InstallNetLink()
 {
     static NetEngineLink link;

@@ -14,6 +14,7 @@ public:
     void Send(NetManager* manager) override;
     void EnableNetworkSynchronization(NetManager* manager, Entity* entity, int mode) override;
     bool WaitForMasterServer() override;
+    int GetSocketDescriptor(NetManager* manager) override;
 };
 
 // Installs the network manager's link in gNetLink; the server program calls

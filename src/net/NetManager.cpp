@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/AdminMessages.h"
 #include "core/LogFile.h"
 #include "core/SystemInfo.h"
 #include "engine/Engine.h"
@@ -175,7 +176,7 @@ bool NetManager::StartServer(String mapName, String password, String interfaceTe
     // No client answer can be longer than 253 characters: such a password
     // would lock every client out.
     if (password.Length() > kMaxPasswordLength) {
-        std::printf("Server password is longer than %d characters!\n", kMaxPasswordLength);
+        PrintAdminMessage(stdout, "Server password is longer than %d characters!\n", kMaxPasswordLength);
         return false;
     }
 
@@ -230,7 +231,7 @@ bool NetManager::StartServer(String mapName, String password, String interfaceTe
         // Without its own checksum the server would turn every client away
         // with code 14: the demand is dropped instead.
         if (pureScripts) {
-            std::printf("WARNING: PureScripts is set but the server's scripts are not packed; PureScripts is ignored.\n");
+            PrintAdminMessage(stdout, "WARNING: PureScripts is set but the server's scripts are not packed; PureScripts is ignored.\n");
             pureScripts = 0;
         }
     }

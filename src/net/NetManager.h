@@ -130,6 +130,8 @@ public:
     void Disconnect();
     bool OpenSocket(uint16_t port, bool isServer, const String& interfaceText);
     void CloseSocket();
+    // The UDP socket, -1 while none is open.
+    int GetSocketDescriptor() const { return socketFd; }
     void RemoveAllPeers();
     void SendGetChallenge(const NetAddress& server);
     bool ReceiveDatagram(NetAddress& from, NetMessage& into);

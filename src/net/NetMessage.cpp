@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/AdminMessages.h"
 #include "core/Stream.h"
 #include "fs/FileSystem.h"
 
@@ -239,7 +240,7 @@ void NetMessage::Finish()
         char text[128];
         std::snprintf(text, sizeof(text), "Message bigger than MAX_UDP_PACKET_SIZE!!! Size = %d, nr = %d\n", size,
                       gNetMessageTag);
-        std::fprintf(stderr, "Bug!!! %s", text);
+        PrintAdminMessage(stderr, "Bug!!! %s", text);
     }
     gNetMessageTag = 0;
 }

@@ -1,5 +1,6 @@
 #include "script/Script.h"
 
+#include "core/AdminMessages.h"
 #include "script/EngineAdditions.h"
 #include "script/ScriptHeap.h"
 #include "world/Entity.h"
@@ -190,7 +191,7 @@ bool Script::DoFile(const char* path, bool reportMissing)
     std::string text;
     if (!ReadScriptFile(path, &text)) {
         if (reportMissing)
-            fprintf(stderr, "Script::DoFile error: File not found: %s\n", path);
+            PrintAdminMessage(stderr, "Script::DoFile error: File not found: %s\n", path);
         return false;
     }
     DoBuffer(text.data(), text.size(), path);

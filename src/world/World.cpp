@@ -1,5 +1,6 @@
 #include "world/World.h"
 
+#include "core/AdminMessages.h"
 #include "core/ClassRegistry.h"
 #include "core/Package.h"
 #include "world/ActiveList.h"
@@ -498,7 +499,7 @@ Entity* World::CreateEntity(int type, const char* file, const char* entityName, 
             Object* object = package->FindObject("WorldMesh", entityName, nullptr);
             if (!object) {
                 if (file[0] != '\0') {
-                    std::fprintf(stderr, "Missing mesh: %s\n", file);
+                    PrintAdminMessage(stderr, "Missing mesh: %s\n", file);
                 }
                 break;
             }
@@ -533,7 +534,7 @@ Entity* World::CreateEntity(int type, const char* file, const char* entityName, 
             Entity* model = gModelHooks ? gModelHooks->CreateModel(*this, file, scale) : nullptr;
             if (!model) {
                 if (file[0] != '\0') {
-                    std::fprintf(stderr, "Missing model: %s\n", file);
+                    PrintAdminMessage(stderr, "Missing model: %s\n", file);
                 }
                 break;
             }

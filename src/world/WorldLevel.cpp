@@ -1,5 +1,6 @@
 // Level mesh files: mesh lists and mesh packs (records, offset table, count,
 // end magic), and object-package levels.
+#include "core/AdminMessages.h"
 #include "core/Package.h"
 #include "core/Stream.h"
 #include "fs/FileSystem.h"
@@ -161,11 +162,11 @@ bool World::LoadMeshPakFile(const char* path) {
     int count = 0;
     int read = ReadMeshFile(path, records, count);
     if (read == -1) {
-        std::fprintf(stderr, "Level file not found: %s\n", path);
+        PrintAdminMessage(stderr, "Level file not found: %s\n", path);
         return false;
     }
     if (read == 0) {
-        std::fprintf(stderr, "Level file damaged: %s\n", path);
+        PrintAdminMessage(stderr, "Level file damaged: %s\n", path);
         return false;
     }
     if (inLoadingScreen) {
@@ -281,12 +282,12 @@ bool World::LoadMeshPak(const char* name) {
         return false;
     }
     if (packageCount >= kMaxPackages) {
-        std::fprintf(stderr, "Too many level packages, not loaded: %s\n", name);
+        PrintAdminMessage(stderr, "Too many level packages, not loaded: %s\n", name);
         return false;
     }
     Package* package = new Package(name);
     if (package->GetObjectCount() == 0) {
-        std::fprintf(stderr, "Level file not found or damaged: %s\n", name);
+        PrintAdminMessage(stderr, "Level file not found or damaged: %s\n", name);
         delete package;
         return false;
     }

@@ -148,8 +148,8 @@ void ServerProcess::Start(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
 
     winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(terminalRows);
+    size.ws_col = static_cast<unsigned short>(terminalColumns);
     pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0)
         throw std::runtime_error("forkpty failed");
@@ -162,6 +162,18 @@ void ServerProcess::Start(const std::vector<std::string>& arguments)
         _exit(127);
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+}
+
+void ServerProcess::SetTerminalSize(int rows, int columns)
+{
+    terminalRows = rows;
+    terminalColumns = columns;
+}
+
+void ServerProcess::Signal(int signal)
+{
+    if (pid > 0 && status < 0)
+        kill(pid, signal);
 }
 
 void ServerProcess::Type(const std::string& keys)

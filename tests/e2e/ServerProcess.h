@@ -30,7 +30,13 @@ public:
     bool FileExists(const std::string& path) const;
     void RemoveFile(const std::string& path);
 
+    // The pseudo-terminal's size for the next Start (24 rows, 80 columns
+    // unless set).
+    void SetTerminalSize(int rows, int columns);
     void Start(const std::vector<std::string>& arguments = {});
+    // Sends a signal to the running program.
+    void Signal(int signal);
+    pid_t Pid() const { return pid; }
     void Type(const std::string& keys);
     // Reads output until it contains the text or the process ends; false when
     // it never appeared.
@@ -51,5 +57,7 @@ private:
     pid_t pid = -1;
     int master = -1;
     int status = -1;
+    int terminalRows = 24;
+    int terminalColumns = 80;
     std::string output;
 };

@@ -204,7 +204,7 @@ TEST_F(EngineFixture, TickRunsAStepOnlyWhenMoreThanAnIntervalAccumulated)
     engine->Tick(false);
     EXPECT_EQ(TakeCalls(), "GC;");
 
-    // A long interval: passes idle (after a 1 ms sleep) and call nothing.
+    // A long interval: passes idle (after a wait) and call nothing.
     engine->frameInterval = 1000.0;
     engine->Tick(false);
     EXPECT_EQ(TakeCalls(), "");
