@@ -30,19 +30,6 @@ void CallFunctionOneFloat(benchmark::State& state)
 }
 BENCHMARK(CallFunctionOneFloat);
 
-void RawCallOneFloat(benchmark::State& state)
-{
-    OpenScript open;
-    lua_State* L = gScript.GetState();
-    for (auto _ : state) {
-        lua_getglobal(L, "Bench_Tick");
-        lua_pushnumber(L, static_cast<float>(0.022));
-        if (lua_pcall(L, 1, 0, 0) != 0)
-            abort();
-    }
-}
-BENCHMARK(RawCallOneFloat);
-
 void CallFunctionFourInts(benchmark::State& state)
 {
     OpenScript open;
@@ -51,19 +38,22 @@ void CallFunctionFourInts(benchmark::State& state)
 }
 BENCHMARK(CallFunctionFourInts);
 
-void RawCallFourInts(benchmark::State& state)
+// The same calls made directly on the Lua state, with as many numbers.
+void RawCall(benchmark::State& state)
 {
     OpenScript open;
     lua_State* L = gScript.GetState();
+    const int count = static_cast<int>(state.range(0));
+    const char* name = count == 1 ? "Bench_Tick" : "Bench_Four";
     for (auto _ : state) {
-        lua_getglobal(L, "Bench_Four");
-        for (int i = 1; i <= 4; ++i)
-            lua_pushnumber(L, i);
-        if (lua_pcall(L, 4, 0, 0) != 0)
+        lua_getglobal(L, name);
+        for (int i = 1; i <= count; ++i)
+            lua_pushnumber(L, static_cast<float>(0.022 * i));
+        if (lua_pcall(L, count, 0, 0) != 0)
             abort();
     }
 }
-BENCHMARK(RawCallFourInts);
+BENCHMARK(RawCall)->Arg(1)->Arg(4);
 
 } // namespace
 
