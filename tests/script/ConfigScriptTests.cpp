@@ -26,7 +26,8 @@ protected:
     {
         ScriptFixture::SetUp();
         const char* source = getenv("ENGINE_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
+        if (!source)
+            source = ENGINE_SOURCE_DIR_DEFAULT;
         std::string script = ReadText(fs::path(source) / "data/lscripts/main/cfg.lua");
         ASSERT_FALSE(script.empty());
         gScript.DoBuffer(script.c_str(), "cfg.lua");
