@@ -77,11 +77,30 @@ bool BuildStackDump(lua_State* L, int firstLevel, std::string* dump)
 
 // Message handler of the unprotected calls: runs while the erring call is
 // still on the stack, so the dump shows where it failed (level 0 is this
-// handler itself).
+// handler itself). Lua's message leads the report, the call stack follows.
 int PanicMessageHandler(lua_State* L)
 {
-    Script::ReportPanic(L, 1);
+    const char* message = lua_tostring(L, 1);
+    Script::ReportPanic(L, 1, message ? message : "(error object is not a string)");
     return 1;
+}
+
+// Stack room made for the arguments of an engine call, and again for every
+// further chunk of that many.
+const int ArgumentStackChunk = 16;
+
+// Registry key of the one message handler of a state, made by Init: an
+// engine call pushes it instead of making a new closure each time.
+char PanicHandlerKey;
+
+void PushPanicHandler(lua_State* L)
+{
+    lua_pushlightuserdata(L, &PanicHandlerKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, PanicMessageHandler);
+    }
 }
 
 // Lua's own panic (an error outside any call of ours): the stack is already
@@ -149,6 +168,9 @@ bool Script::Init()
     OpenEngineAdditions(L);
     RegisterFunction("GetCallStackInfo", ::GetCallStackInfo);
     lua_atpanic(L, AtPanic);
+    lua_pushlightuserdata(L, &PanicHandlerKey);
+    lua_pushcfunction(L, PanicMessageHandler);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     // The registrars work on gScript's state (the engine has one state);
     // another instance lends its state to gScript while they run.
     lua_State* previous = gScript.L;
@@ -214,14 +236,18 @@ void Script::DoBuffer(const char* text, const char* chunkName)
 void Script::PushArguments(const char* format, va_list* args, int* count)
 {
     // Entries are "%x" separated by ','; only the letter after '%' counts.
-    std::string copy = format ? format : "";
-    size_t start = 0;
-    while (start < copy.size()) {
-        size_t end = copy.find(',', start);
-        if (end == std::string::npos)
-            end = copy.size();
-        char letter = end - start >= 2 ? copy[start + 1] : '\0';
-        lua_checkstack(L, 1);
+    // One pass over the characters: the format is read in place, never copied.
+    // The caller made room for the first ArgumentStackChunk entries.
+    const char* next = format ? format : "";
+    for (int pushed = 0; *next; ++pushed) {
+        if (pushed > 0 && pushed % ArgumentStackChunk == 0)
+            lua_checkstack(L, ArgumentStackChunk);
+        const char* entry = next;
+        while (*next && *next != ',')
+            ++next;
+        char letter = next - entry >= 2 ? entry[1] : '\0';
+        if (*next)
+            ++next;
         switch (letter) {
         case 'd':
             lua_pushnumber(L, va_arg(*args, int));
@@ -244,18 +270,15 @@ void Script::PushArguments(const char* format, va_list* args, int* count)
             break;
         }
         ++*count;
-        start = end + 1;
     }
 }
 
-void Script::CallProtectedFromPanic(int argumentCount, int resultCount)
+void Script::CallProtectedFromPanic(int handler, int argumentCount, int resultCount)
 {
-    // An error in an engine call goes down the panic road: the handler dumps
-    // the call stack into _ALERT while the failing call is still on the stack;
-    // should _ALERT return, the process ends as an unprotected error does.
-    int handler = lua_gettop(L) - argumentCount;
-    lua_pushcfunction(L, PanicMessageHandler);
-    lua_insert(L, handler);
+    // An error in an engine call goes down the panic road: the handler at the
+    // given stack index reports it to _ALERT while the failing call is still
+    // on the stack; should _ALERT return, the process ends as an unprotected
+    // error does.
     if (lua_pcall(L, argumentCount, resultCount, handler) != 0)
         exit(EXIT_FAILURE);
     lua_remove(L, handler);
@@ -266,14 +289,15 @@ void Script::CallFunction(const char* name, int resultCount, const char* format,
     if (!L)
         return;
     int top = lua_gettop(L);
-    lua_checkstack(L, 4);
+    lua_checkstack(L, ArgumentStackChunk + 4);
+    PushPanicHandler(L);
     lua_getglobal(L, name);
     va_list args;
     va_start(args, format);
     int count = 0;
     PushArguments(format, &args, &count);
     va_end(args);
-    CallProtectedFromPanic(count, resultCount);
+    CallProtectedFromPanic(top + 1, count, resultCount);
     if (resultCount == 0 && L)
         lua_settop(L, top);
 }
@@ -283,7 +307,8 @@ void Script::SendGameMessage(const char* messageName, const char* format, ...)
     if (!L)
         return;
     int top = lua_gettop(L);
-    lua_checkstack(L, 4);
+    lua_checkstack(L, ArgumentStackChunk + 4);
+    PushPanicHandler(L);
     lua_getglobal(L, "Game_GetMsg");
     lua_pushstring(L, messageName);
     va_list args;
@@ -291,7 +316,7 @@ void Script::SendGameMessage(const char* messageName, const char* format, ...)
     int count = 1;
     PushArguments(format, &args, &count);
     va_end(args);
-    CallProtectedFromPanic(count, 0);
+    CallProtectedFromPanic(top + 1, count, 0);
     if (L)
         lua_settop(L, top);
 }
@@ -350,15 +375,21 @@ int32_t Script::ToInt32(double value)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)));
 }
 
-void Script::ReportPanic(lua_State* state, int firstLevel)
+void Script::ReportPanic(lua_State* state, int firstLevel, const char* message)
 {
-    std::string dump;
-    if (!BuildStackDump(state, firstLevel, &dump)) {
+    std::string report;
+    if (message) {
+        report = message;
+        report += '\n';
+    }
+    // A call of a missing function fails before any level exists: its
+    // message alone is the report.
+    if (!BuildStackDump(state, firstLevel, &report) && !message) {
         fprintf(stderr, "LUA CRITICAL ERROR: Unknown error\n");
         return;
     }
-    // The dump is handed over as a value: source texts in it may hold "]]".
-    ReportError(state, dump.c_str());
+    // The report is handed over as a value: source texts in it may hold "]]".
+    ReportError(state, report.c_str());
 }
 
 int Script::OnPanic(lua_State* state)

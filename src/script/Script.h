@@ -89,12 +89,13 @@ public:
     static int EntityIndex(const Entity* entity);
 
     // The panic road: dumps the call stack of the erring state into _ALERT
-    // ("%s:%d:%s\n" per level from firstLevel outward).
+    // ("%s:%d:%s\n" per level from firstLevel outward), after the error
+    // message and a line break when there is one.
     static int OnPanic(lua_State* state);
     // Hands the error message on top of the stack (after a failed load or
     // protected run) to _ALERT, popping it.
     static void ReportTopError(lua_State* state);
-    static void ReportPanic(lua_State* state, int firstLevel);
+    static void ReportPanic(lua_State* state, int firstLevel, const char* message = nullptr);
 
     // Raises the argument error of native functions:
     // "bad argument #%d to `%s' (%s)".
@@ -103,7 +104,7 @@ public:
 
 private:
     void PushArguments(const char* format, va_list* args, int* count);
-    void CallProtectedFromPanic(int argumentCount, int resultCount);
+    void CallProtectedFromPanic(int handler, int argumentCount, int resultCount);
 
     lua_State* L;
     bool owner;

@@ -209,8 +209,8 @@ TEST_F(ScriptHost, SendGameMessagePutsTheNameFirst)
     EXPECT_EQ(gScript.GetTop(), 0);
 }
 
-// An error in an unprotected call dumps the call stack into _ALERT and ends
-// the process with a failure status.
+// An error in an unprotected call hands Lua's message and then the call stack
+// to _ALERT and ends the process with a failure status.
 TEST(ScriptPanicDeathTest, ErrorInCallFunctionDumpsTheStackAndEnds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -220,7 +220,8 @@ TEST(ScriptPanicDeathTest, ErrorInCallFunctionDumpsTheStackAndEnds)
             gScript.DoString("function Inner()\n  error('boom')\nend\nfunction Outer()\n  Inner()\nend");
             gScript.CallFunction("Outer", 0, "");
         },
-        testing::ExitedWithCode(1), "Script Message: \\[C\\]:-1:error\nunction Inner(.|\n)*end:2:Inner\n(.|\n)*end:5:\\?\n");
+        testing::ExitedWithCode(1),
+        "Script Message: [^\n]*:2: boom\n\\[C\\]:-1:error\nunction Inner(.|\n)*end:2:Inner\n(.|\n)*end:5:\\?\n");
 }
 
 TEST(ScriptPanicDeathTest, MissingCallbackEndsTheProcess)

@@ -1,6 +1,7 @@
 -- Server configuration: defaults here, the administrator's values in the
 -- file named by CfgFile (config.ini beside the server). Cfg:Load reads it,
--- Cfg:Save writes every setting back.
+-- Cfg:Save writes every setting back, followed by the file's lines that Load
+-- could not read, as the administrator wrote them.
 Cfg = {
     ServerName = "Demo Server",
     ServerPort = 3455,
@@ -23,66 +24,182 @@ Cfg = {
     ServerMapsLMS = { "DM_Sacred" },
 }
 
--- Values are plain data: numbers, booleans, quoted strings and lists of those.
--- A list or string is read in an empty environment, so a setting can never
--- run code.
-local function ParseValue(text)
-    if text == "true" then return true end
-    if text == "false" then return false end
-    local number = tonumber(text)
-    if number then return number end
-    local first = string.sub(text, 1, 1)
-    if first == '"' or first == "{" then
-        local chunk = loadstring("return " .. text)
-        if chunk then
-            setfenv(chunk, {})
-            local ok, value = pcall(chunk)
-            if ok then return value end
+-- Values are plain data: numbers, true/false, quoted strings and flat lists
+-- of those. They are read character by character, never run, so a setting
+-- can never run code. Each reader takes the text and a position and returns
+-- the value and the position after it, or nil.
+local Escapes = {
+    a = "\a", b = "\b", f = "\f", n = "\n", r = "\r", t = "\t", v = "\v",
+    ["\\"] = "\\", ['"'] = '"', ["'"] = "'",
+}
+
+local function ReadString(text, pos)
+    local quote = string.sub(text, pos, pos)
+    local parts = {}
+    local i = pos + 1
+    while true do
+        local c = string.sub(text, i, i)
+        if c == "" then return nil end
+        if c == quote then return table.concat(parts), i + 1 end
+        if c == "\\" then
+            local digits = string.match(text, "^%d%d?%d?", i + 1)
+            local escaped = Escapes[string.sub(text, i + 1, i + 1)]
+            if digits then
+                local code = tonumber(digits)
+                if code > 255 then return nil end
+                table.insert(parts, string.char(code))
+                i = i + 1 + string.len(digits)
+            elseif escaped then
+                table.insert(parts, escaped)
+                i = i + 2
+            else
+                return nil
+            end
+        else
+            table.insert(parts, c)
+            i = i + 1
         end
+    end
+end
+
+local function ReadScalar(text, pos)
+    local first = string.sub(text, pos, pos)
+    if first == '"' or first == "'" then return ReadString(text, pos) end
+    local word = string.match(text, "^[%w_%.%+%-]+", pos)
+    if not word then return nil end
+    local after = pos + string.len(word)
+    if word == "true" then return true, after end
+    if word == "false" then return false, after end
+    if string.find(word, "^[%+%-]?%.?%d") then
+        local number = tonumber(word)
+        if number then return number, after end
+    end
+    return nil
+end
+
+local function SkipBlanks(text, pos)
+    return string.match(text, "^%s*()", pos)
+end
+
+local function ReadValue(text, pos)
+    if string.sub(text, pos, pos) ~= "{" then return ReadScalar(text, pos) end
+    local list = {}
+    pos = SkipBlanks(text, pos + 1)
+    while string.sub(text, pos, pos) ~= "}" do
+        local item, after = ReadScalar(text, pos)
+        if item == nil then return nil end
+        table.insert(list, item)
+        pos = SkipBlanks(text, after)
+        local separator = string.sub(text, pos, pos)
+        if separator == "," or separator == ";" then
+            pos = SkipBlanks(text, pos + 1)
+        elseif separator ~= "}" then
+            return nil
+        end
+    end
+    return list, pos + 1
+end
+
+-- The whole text must be one value.
+local function ParseValue(text)
+    local value, after = ReadValue(text, 1)
+    if value == nil or after <= string.len(text) then return nil end
+    return value
+end
+
+-- A string literal on one line that ParseValue reads back unchanged.
+local function Quote(text)
+    local quoted = string.gsub(text, '[%c"\\]', function(c)
+        if c == '"' or c == "\\" then return "\\" .. c end
+        return string.format("\\%03d", string.byte(c))
+    end)
+    return '"' .. quoted .. '"'
+end
+
+local function FormatScalar(value)
+    local kind = type(value)
+    if kind == "string" then
+        return Quote(value)
+    elseif kind == "number" or kind == "boolean" then
+        return tostring(value)
     end
     return nil
 end
 
 local function FormatValue(value)
-    local kind = type(value)
-    if kind == "string" then
-        return string.format("%q", value)
-    elseif kind == "number" or kind == "boolean" then
-        return tostring(value)
-    elseif kind == "table" then
-        local items = {}
-        for i = 1, table.getn(value) do
-            local item = FormatValue(value[i])
-            if item then table.insert(items, item) end
-        end
-        return "{ " .. table.concat(items, ", ") .. " }"
+    if type(value) ~= "table" then return FormatScalar(value) end
+    local items = {}
+    for i = 1, table.getn(value) do
+        local item = FormatScalar(value[i])
+        if item then table.insert(items, item) end
     end
-    return nil
+    return "{ " .. table.concat(items, ", ") .. " }"
 end
 
+-- Said on standard error and on the console, where the administrator looks.
+local function Warn(text)
+    io.stderr:write(text, "\n")
+    if DSConsole_AddMessage then DSConsole_AddMessage(text) end
+end
+
+-- The lines of the last loaded file that are no readable setting (comments
+-- included); Save writes them back as they were.
+local keptLines = {}
+-- Lines already warned about: the file is loaded more than once at start-up.
+local warnedLines = {}
+
 function Cfg:Load()
-    local file = io.open(CfgFile or "config.ini", "r")
+    keptLines = {}
+    local name = CfgFile or "config.ini"
+    local file = io.open(name, "r")
     if not file then return end
+    local number = 0
     for line in file:lines() do
+        number = number + 1
         local _, _, key, text = string.find(line, "^%s*([%w_]+)%s*=%s*(.-)%s*$")
-        if key and type(Cfg[key]) ~= "function" then
-            local value = ParseValue(text)
-            if value ~= nil then Cfg[key] = value end
+        local value = nil
+        if key and type(Cfg[key]) ~= "function" then value = ParseValue(text) end
+        if value ~= nil then
+            Cfg[key] = value
+        elseif string.find(line, "%S") then
+            table.insert(keptLines, line)
+            if not string.find(line, "^%s*%-%-") and not warnedLines[line] then
+                warnedLines[line] = true
+                Warn(string.format("Cannot read line %d of %s, kept as it is: %s", number, name, line))
+            end
         end
     end
     file:close()
 end
 
+-- Written beside the file and renamed over it, so a save cut short leaves
+-- the previous file whole.
 function Cfg:Save()
+    local name = CfgFile or "config.ini"
     local keys = {}
     for key, value in pairs(Cfg) do
         if type(value) ~= "function" and FormatValue(value) then table.insert(keys, key) end
     end
     table.sort(keys)
-    local file = io.open(CfgFile or "config.ini", "w")
-    if not file then return end
+    local lines = {}
     for i = 1, table.getn(keys) do
-        file:write(keys[i], " = ", FormatValue(Cfg[keys[i]]), "\n")
+        table.insert(lines, keys[i] .. " = " .. FormatValue(Cfg[keys[i]]))
     end
-    file:close()
+    for i = 1, table.getn(keptLines) do
+        table.insert(lines, keptLines[i])
+    end
+    local temporary = name .. ".tmp"
+    local file, failure = io.open(temporary, "w")
+    if file then
+        local written, writeFailure = file:write(table.concat(lines, "\n"), "\n")
+        local closed, closeFailure = file:close()
+        failure = writeFailure or closeFailure
+        if written and closed then
+            local renamed, renameFailure = os.rename(temporary, name)
+            if renamed then return end
+            failure = renameFailure
+        end
+        os.remove(temporary)
+    end
+    Warn(string.format("Cannot save the settings to %s: %s", name, tostring(failure)))
 end
