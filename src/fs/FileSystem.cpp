@@ -145,6 +145,11 @@ std::string GetDiskPath(const char* path)
     return DiskPathOf(GetNormalizedPath(path));
 }
 
+std::string GetPathBelow(const char* folder, const char* relative)
+{
+    return std::string(folder ? folder : "") + "/" + ToLowerCopy(relative ? relative : "");
+}
+
 FileSystem::FileSystem() = default;
 
 FileSystem::~FileSystem()

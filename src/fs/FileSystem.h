@@ -127,6 +127,9 @@ std::string GetPathKey(const char* path);
 // from the working directory) is lower-cased, an absolute one is kept as
 // given; empty when the path is null, empty or longer than kMaxPathLength.
 std::string GetDiskPath(const char* path);
+// A game data path (relative, lower-cased) below a folder that a caller names
+// (kept as given): folder + "/" + the lower-cased relative path.
+std::string GetPathBelow(const char* folder, const char* relative);
 
 extern FileSystem gFileSystem;
 extern FileSystem gSoundFileSystem;
