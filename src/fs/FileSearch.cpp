@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -134,20 +135,19 @@ bool FileSystem::NextDiskMatch(FileSearch* search)
 FileSearch* FileSystem::FindFirst(const char* pattern)
 {
     ++findSerial;
-    std::string searchPath = GetDiskPath(pattern);
+    std::string searchPath = GetPathKey(pattern);
     if (searchPath.empty())
         return nullptr;
     auto* search = new FileSearch();
     search->searchPath = searchPath;
-    // The disk directory is the lower-cased path before the last slash; the
-    // name pattern after it is matched ignoring case.
+    // The disk directory is the disk path before the last slash; the name
+    // pattern after it is matched ignoring case.
     std::string written = GetNormalizedPath(pattern);
     size_t slash = written.rfind('/');
     bool hasSlash = slash != std::string::npos;
     search->namePattern = hasSlash ? written.substr(slash + 1) : written;
-    search->directory = hasSlash ? UpToLastSlash(searchPath, false) : std::string(".");
-    if (hasSlash && search->directory.empty())
-        search->directory = "/";
+    std::string directory = hasSlash ? UpToLastSlash(GetDiskPath(pattern), false) : std::string(".");
+    search->directory = directory.empty() ? std::string(1, '/') : std::move(directory);
     search->dirHandle = opendir(search->directory.c_str());
     if (NextDiskMatch(search))
         return search;

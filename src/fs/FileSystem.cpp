@@ -104,15 +104,51 @@ std::string GetNormalizedPath(const char* path)
 
 std::string GetPackIndexKey(const char* path)
 {
-    std::string key = ToLowerCopy(GetNormalizedPath(path));
+    std::string key = GetPathKey(path);
     ResolveParentDirs(key.data());
     key.resize(std::strlen(key.c_str()));
     return key;
 }
 
-std::string GetDiskPath(const char* path)
+std::string GetPathKey(const char* path)
 {
     return ToLowerCopy(GetNormalizedPath(path));
+}
+
+namespace {
+
+// An absolute path names its place exactly as given (a checkout or a
+// temporary directory may have capitals); the game's own data paths are
+// relative to the working directory and lower-cased, as the data is laid out
+// on disk.
+std::string DiskPathOf(std::string normalized)
+{
+    if (!normalized.empty() && normalized[0] != '/')
+        StrLower(normalized.data());
+    return normalized;
+}
+
+// The pack-index key of a disk path made by DiskPathOf.
+std::string IndexKeyOf(const std::string& diskPath)
+{
+    std::string key = diskPath;
+    if (!key.empty() && key[0] == '/')
+        StrLower(key.data());
+    ResolveParentDirs(key.data());
+    key.resize(std::strlen(key.c_str()));
+    return key;
+}
+
+} // namespace
+
+std::string GetDiskPath(const char* path)
+{
+    return DiskPathOf(GetNormalizedPath(path));
+}
+
+std::string GetPathBelow(const char* folder, const char* relative)
+{
+    return std::string(folder ? folder : "") + "/" + ToLowerCopy(relative ? relative : "");
 }
 
 FileSystem::FileSystem() = default;
@@ -143,18 +179,24 @@ Stream* FileSystem::Open(const char* path, const char* mode)
 {
     if (!path || !*path || !mode)
         return nullptr;
+    // One normalised copy serves the disk and the pack index.
     std::string diskPath = GetDiskPath(path);
     if (diskPath.empty())
         return nullptr;
-    auto* file = new StdioFile();
-    if (file->Open(diskPath.c_str(), mode))
-        return AddOpenFile(file);
-    delete file;
-
-    PakEntry* entry = FindPackEntry(path);
-    if (!entry)
+    // A loose file wins; a stream is made only for one that opened.
+    if (FILE* handle = std::fopen(diskPath.c_str(), mode)) {
+        auto* file = new StdioFile();
+        if (file->Adopt(handle, diskPath.c_str()))
+            return AddOpenFile(file);
+        delete file;
         return nullptr;
-    return AddOpenFile(entry->archive->OpenEntry(entry));
+    }
+    if (!packIndex)
+        return nullptr;
+    auto found = packIndex->find(IndexKeyOf(diskPath));
+    if (found == packIndex->end())
+        return nullptr;
+    return AddOpenFile(found->second->archive->OpenEntry(found->second));
 }
 
 Stream* FileSystem::OpenForWrite(const char* path, const char* mode)
@@ -226,7 +268,8 @@ PakArchive* FileSystem::RegisterPack(PakArchive* archive, const char* packPath, 
 {
     if (!archive)
         return nullptr;
-    std::string mount = mountPath ? GetDiskPath(mountPath) : std::string();
+    // The mount path prefixes index keys, which are lower-cased whole.
+    std::string mount = mountPath ? GetPathKey(mountPath) : std::string();
     std::string pack = GetDiskPath(packPath);
     bool fits = mountPath && (!*mountPath || !mount.empty()) && !pack.empty();
     archive->owner = this;
@@ -402,7 +445,7 @@ bool FileSystem::ExtractFile(const char* source, const char* destination)
 
 PakArchive* FileSystem::FindPack(const char* path)
 {
-    std::string key = GetDiskPath(path);
+    std::string key = GetPathKey(path);
     for (PakArchive* archive : packs) {
         if (key.find(archive->GetMountPath()) != std::string::npos)
             return archive;

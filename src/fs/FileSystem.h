@@ -28,9 +28,10 @@ constexpr int kFindFiles = 2;
 constexpr int kFindDirectories = 4;
 
 // One path space over the disk and any number of registered archives.
-// Paths are normalised and lower-cased before they reach the disk or the
-// pack index; a loose file wins over archive entries, and a later archive's
-// entry replaces an earlier one of the same path.
+// Paths are normalised and lower-cased before they reach the pack index, and
+// before they reach the disk below the working directory (an absolute path
+// keeps its case); a loose file wins over archive entries, and a later
+// archive's entry replaces an earlier one of the same path.
 class FileSystem {
 public:
     FileSystem();
@@ -119,9 +120,16 @@ void ResolveParentDirs(char* path);
 std::string GetNormalizedPath(const char* path);
 // The pack-index key of a path: normalised, lower-cased, "/../" resolved.
 std::string GetPackIndexKey(const char* path);
-// The disk path of a path-space path: normalised and lower-cased; empty when
-// the path is null, empty or longer than kMaxPathLength.
+// Normalised and lower-cased whole, as archive mount paths and directory
+// searches compare with index keys; empty as GetNormalizedPath.
+std::string GetPathKey(const char* path);
+// The disk path of a path-space path, normalised: a relative path (resolved
+// from the working directory) is lower-cased, an absolute one is kept as
+// given; empty when the path is null, empty or longer than kMaxPathLength.
 std::string GetDiskPath(const char* path);
+// A game data path (relative, lower-cased) below a folder that a caller names
+// (kept as given): folder + "/" + the lower-cased relative path.
+std::string GetPathBelow(const char* folder, const char* relative);
 
 extern FileSystem gFileSystem;
 extern FileSystem gSoundFileSystem;

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,6 +47,23 @@ uint8_t ScrambleKey(uint32_t length, uint32_t position, uint32_t i)
     x *= 0x2C1B3C6Du;
     x ^= x >> 12;
     return static_cast<uint8_t>(x);
+}
+
+// Reads size bytes at offset of the file under a stdio handle, leaving the
+// handle's position and buffer alone.
+bool ReadAt(FILE* file, uint8_t* bytes, uint32_t size, uint32_t offset)
+{
+    const int fd = fileno(file);
+    uint64_t done = 0;
+    while (done < size) {
+        ssize_t n = pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
 }
 
 // Writes the directory of a pack being finished and patches its offset.
@@ -215,19 +234,23 @@ MemFile* PakArchive::OpenEntry(PakEntry* entry)
         return nullptr;
     uint32_t unpacked = entry->unpackedSize;
     uint32_t packed = entry->packedSize;
-    if (unpacked > kMaxEntrySize || std::fseek(fp, static_cast<long>(entry->offset), SEEK_SET) != 0)
+    if (unpacked > kMaxEntrySize)
         return nullptr;
 
     auto file = std::make_unique<MemFile>();
     if (!compressed) {
+        // Straight from the pack into the entry's own block, not through the
+        // stdio buffer (one copy fewer, one system call instead of two).
         auto* block = static_cast<uint8_t*>(AllocOrDie(unpacked));
-        if (std::fread(block, 1, unpacked, fp) != unpacked) {
+        if (!ReadAt(fp, block, unpacked, entry->offset)) {
             std::free(block);
             return nullptr;
         }
         file->Attach(block, static_cast<int>(unpacked), true);
         return file.release();
     }
+    if (std::fseek(fp, static_cast<long>(entry->offset), SEEK_SET) != 0)
+        return nullptr;
 
     // Sizes that no zlib stream of this length can produce are refused before
     // anything is allocated.

@@ -5,7 +5,10 @@
 
 #include <cstring>
 
-StdioFile::StdioFile() = default;
+StdioFile::StdioFile()
+{
+    name[0] = 0;
+}
 
 StdioFile::~StdioFile()
 {
@@ -36,6 +39,19 @@ bool StdioFile::Open(const char* newName, const char* mode)
         return false;
     fp = std::fopen(name, mode);
     return fp != nullptr;
+}
+
+bool StdioFile::Adopt(FILE* handle, const char* newName)
+{
+    Close();
+    if (!handle)
+        return false;
+    if (!SetName(newName)) {
+        std::fclose(handle);
+        return false;
+    }
+    fp = handle;
+    return true;
 }
 
 void StdioFile::Close()

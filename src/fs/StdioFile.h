@@ -16,6 +16,9 @@ public:
     ~StdioFile() override;
 
     bool Open(const char* name, const char* mode) override;
+    // Takes a handle already opened on the named file; false (and the handle
+    // closed) when the name is too long.
+    bool Adopt(FILE* handle, const char* name);
     void Close() override;
     int Read(void* buffer, int count) override;
     int ReadBlock(void* buffer, int count) override;
@@ -42,5 +45,7 @@ protected:
     void Detach();
 
     FILE* fp = nullptr;
-    char name[kMaxPathLength + 1] = {};
+    // Only the text up to its terminator is ever read: a file is made for
+    // every open, so the field is not cleared whole.
+    char name[kMaxPathLength + 1];
 };

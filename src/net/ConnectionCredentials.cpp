@@ -105,10 +105,11 @@ bool CheckScriptsSecure(uint32_t& checksum, const char* dataRoot)
     // A file system of its own, with no pack registered: only the pack file
     // on disk counts.
     FileSystem files;
-    String root(dataRoot);
-    if (files.DirectoryExists((root + "/LScripts").c_str()))
+    // The data root may be a folder named as it lies on disk; the names below
+    // it follow the game's lower-case rule.
+    if (files.DirectoryExists(GetPathBelow(dataRoot, "LScripts").c_str()))
         return false;
-    Stream* pack = files.Open((root + "/LScripts.pak").c_str(), "rb");
+    Stream* pack = files.Open(GetPathBelow(dataRoot, "LScripts.pak").c_str(), "rb");
     if (!pack)
         return false;
     checksum = pack->ComputeCrc();

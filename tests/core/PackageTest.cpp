@@ -315,11 +315,28 @@ TEST_F(PackageTest, ReleaseRemoveAndDetach)
     EXPECT_EQ(gLiveWidgets, liveBefore);
 }
 
-TEST_F(PackageTest, DumpGoesToTheLog)
+// The dump is meant for the log, which keeps nothing: it shows nothing to the
+// administrator and only reads the tables, so no object is created or counted.
+TEST_F(PackageTest, DumpShowsNothingAndLoadsNothing)
 {
     MemoryFiles()[kPath] = SamplePackage();
     Package p(kPath);
+    ASSERT_NE(p.LoadObject(0), nullptr);
+    const int liveBefore = gLiveWidgets;
+    Package missing("../Data/Models/none.dhmdl");  // no tables at all
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     p.Dump(gLog);
+    missing.Dump(gLog);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(gLiveWidgets, liveBefore);
+    ASSERT_EQ(p.GetObjectCount(), 4);
+    EXPECT_EQ(p.entries[0].refCount, 1);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(p.entries[i].object, nullptr) << i;
+    EXPECT_EQ(missing.GetObjectCount(), 0);
+    p.deleteObjects = 1;
 }
 
 TEST_F(PackageTest, EmptyNameTable)

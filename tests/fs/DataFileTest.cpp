@@ -89,11 +89,13 @@ TEST(DataFiles, PackageAndIniFileReadFromAMountedPack)
         "// decal\n[Decal]\nTexture = Blood01\nSize = 2\nsize = 3\n\n[Fade]\r\nTime=1.5\r\n");
     ASSERT_EQ(CreatePackFromDirectory((dir / "data.pak").c_str(), (dir / "src").c_str(), true), 5);
 
-    MountedPack mounted(dir / "data.pak", dir / "data/");
+    // The game's own data paths: relative, lower-cased below the working directory.
+    WorkingDirectory cwd(dir.path);
+    MountedPack mounted(dir / "data.pak", "data/");
     ASSERT_NE(mounted.archive, nullptr);
 
     // A package found by a path of any case, read lazily entry by entry.
-    const std::string packagePath = dir / "Data/MODELS/crates.dhmdl";
+    const std::string packagePath = "Data/MODELS/crates.dhmdl";
     Package package(packagePath.c_str());
     EXPECT_STREQ(package.GetName().c_str(), "crates.dhmdl");
     ASSERT_EQ(package.GetObjectCount(), 2);
@@ -112,13 +114,13 @@ TEST(DataFiles, PackageAndIniFileReadFromAMountedPack)
     EXPECT_EQ(package.FindObject("Crate", "lid"), nullptr);  // object names match exactly
     package.deleteObjects = 1;
 
-    Package missing((dir / "data/models/none.dhmdl").c_str());
-    EXPECT_STREQ(missing.GetName().c_str(), (dir / "data/models/none.dhmdl").c_str());
+    Package missing("data/models/none.dhmdl");
+    EXPECT_STREQ(missing.GetName().c_str(), "data/models/none.dhmdl");
     EXPECT_EQ(missing.GetObjectCount(), 0);
 
     // An ini file from the pack: lower case, duplicate keys kept.
     IniFile decal;
-    ASSERT_TRUE(decal.Load((dir / "data/scripts/decals/BLOOD.ini").c_str()));
+    ASSERT_TRUE(decal.Load("data/scripts/decals/BLOOD.ini"));
     EXPECT_STREQ(decal.GetValue("DECAL", "texture"), "blood01");
     EXPECT_EQ(decal.GetInt("decal", "Size"), 3);
     EXPECT_STREQ(decal.GetValue("fade", "time"), "1.5");
@@ -128,13 +130,13 @@ TEST(DataFiles, PackageAndIniFileReadFromAMountedPack)
     // A loose file of the same path wins over the pack.
     WriteBytes(dir / "data/scripts/decals/blood.ini", "[decal]\ntexture = loose\n");
     IniFile loose;
-    ASSERT_TRUE(loose.Load((dir / "data/Scripts/Decals/Blood.ini").c_str()));
+    ASSERT_TRUE(loose.Load("data/Scripts/Decals/Blood.ini"));
     EXPECT_STREQ(loose.GetValue("decal", "texture"), "loose");
     EXPECT_EQ(loose.GetValue("decal", "size"), nullptr);
 
     // Saved to disk and read back through the path space by the same
     // mixed-case name, duplicates in order.
-    const std::string saved = dir / "Data\\Saved.INI";
+    const std::string saved = "Data\\Saved.INI";
     ASSERT_TRUE(decal.Save(saved.c_str()));
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "data/saved.ini"));
     IniFile back;

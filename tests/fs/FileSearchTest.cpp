@@ -78,17 +78,18 @@ protected:
                                                 { "scripts/Sub/", "" }, { "scripts/Packed/", "" },
                                                 { "scripts/c.txt", "" }, { "other/d.lua", "" } },
                                       true));
-        ASSERT_NE(fs.RegisterPack(new PakArchive(), (dir / "s.pak").c_str(), (dir / "data/").c_str(), false),
-            nullptr);
+        ASSERT_NE(fs.RegisterPack(new PakArchive(), (dir / "s.pak").c_str(), "data/", false), nullptr);
     }
 
+    // Data paths relative to the working directory, as the game gives them.
     TempDir dir;
+    WorkingDirectory cwd { dir.path };
     FileSystem fs;
 };
 
 TEST_F(Listing, DiskShadowsArchiveAndEachNameOnce)
 {
-    const std::string pattern = dir / "data/scripts/*.lua";
+    const std::string pattern = "data/scripts/*.lua";
     auto names = Find(fs, pattern, kFindFiles);
     EXPECT_EQ(Sorted(names), (std::vector<std::string> { "MAIN.LUA", "a.lua", "b.lua" }));
     // Disk matches first, archive matches in indexing order; a second search
@@ -100,7 +101,7 @@ TEST_F(Listing, DiskShadowsArchiveAndEachNameOnce)
 TEST_F(Listing, DirectoriesAndFlags)
 {
     // Archive names keep their stored case; the disk directory "sub" hides "Sub/".
-    const std::string pattern = dir / "Data/Scripts/*";
+    const std::string pattern = "Data/Scripts/*";
     EXPECT_EQ(Sorted(Find(fs, pattern, kFindDirectories)), (std::vector<std::string> { "Packed", "sub" }));
     auto files = Sorted(Find(fs, pattern, kFindFiles));
     EXPECT_EQ(files, (std::vector<std::string> { "MAIN.LUA", "a.lua", "b.lua", "c.txt", "notes.txt" }));
@@ -110,13 +111,13 @@ TEST_F(Listing, DirectoriesAndFlags)
 
 TEST_F(Listing, ArchiveOnlyAndMissingDirectories)
 {
-    EXPECT_EQ(Find(fs, dir / "data/other/*.lua", kFindFiles), (std::vector<std::string> { "d.lua" }));
-    EXPECT_TRUE(Find(fs, dir / "data/none/*", kFindFiles | kFindDirectories).empty());
-    EXPECT_EQ(fs.FindFirst((dir / "data/none/*").c_str()), nullptr);
+    EXPECT_EQ(Find(fs, "data/other/*.lua", kFindFiles), (std::vector<std::string> { "d.lua" }));
+    EXPECT_TRUE(Find(fs, "data/none/*", kFindFiles | kFindDirectories).empty());
+    EXPECT_EQ(fs.FindFirst("data/none/*"), nullptr);
     EXPECT_EQ(fs.FindNext(nullptr), 0);
     fs.FindClose(nullptr);
 
-    FileSearch* search = fs.FindFirst((dir / "data/other/*").c_str());
+    FileSearch* search = fs.FindFirst("data/other/*");
     ASSERT_NE(search, nullptr);
     EXPECT_STREQ(fs.GetFoundName(search), "d.lua");
     EXPECT_FALSE(fs.IsFoundDirectory(search));

@@ -70,7 +70,9 @@ TEST(FileSystem, LooseFileWinsAndLaterPackOverrides)
     TempDir dir;
     WriteBytes(dir / "one.pak", BuildPack({ { "Shared.txt", "from one" }, { "only1.txt", "one only" } }, true));
     WriteBytes(dir / "two.pak", BuildPack({ { "shared.TXT", "from two" } }, false));
-    const std::string mount = dir / "data/";
+    // The game's own data paths: relative, lower-cased below the working directory.
+    WorkingDirectory cwd(dir.path);
+    const std::string mount = "Data/";
     FileSystem fs;
     PakArchive* one = Mount(fs, dir / "one.pak", mount);
     ASSERT_NE(one, nullptr);
@@ -81,9 +83,9 @@ TEST(FileSystem, LooseFileWinsAndLaterPackOverrides)
     EXPECT_EQ(ReadAll(fs, mount + "only1.txt"), "one only");
     EXPECT_EQ(fs.FindPack((mount + "x").c_str()), one);
 
-    WriteBytes(mount + "shared.txt", "loose");
+    WriteBytes(dir / "data/shared.txt", "loose");
     EXPECT_EQ(ReadAll(fs, mount + "Shared.txt"), "loose");
-    std::filesystem::remove(mount + "shared.txt");
+    std::filesystem::remove(dir / "data/shared.txt");
 
     // The replaced entry is gone for good once the later pack leaves.
     fs.UnregisterPack(two);
@@ -106,7 +108,10 @@ TEST(FileSystem, ParentDirectoriesAndSizes)
     EXPECT_EQ(fs.GetFileSize((dir / "data/missing.txt").c_str()), 0);
 
     WriteBytes(dir / "loose.bin", std::string(1234, 'x'));
-    EXPECT_EQ(fs.GetFileSize((dir / "LOOSE.bin").c_str()), 1234);
+    {
+        WorkingDirectory cwd(dir.path);
+        EXPECT_EQ(fs.GetFileSize("LOOSE.bin"), 1234);
+    }
     EXPECT_EQ(fs.Open(nullptr, "rb"), nullptr);
     EXPECT_EQ(fs.Open("", "rb"), nullptr);
     EXPECT_EQ(fs.Open(std::string(5000, 'a').c_str(), "rb"), nullptr);
@@ -115,13 +120,14 @@ TEST(FileSystem, ParentDirectoriesAndSizes)
 TEST(FileSystem, DiskOperationsShareTheLowerCasePath)
 {
     TempDir dir;
+    WorkingDirectory cwd(dir.path);
     FileSystem fs;
-    const std::string mixed = dir.path + "/Cache/Level1";
-    EXPECT_TRUE(fs.MakeDirectory((dir.path + "/Cache").c_str()));
+    const std::string mixed = "Cache/Level1";
+    EXPECT_TRUE(fs.MakeDirectory("Cache"));
     EXPECT_TRUE(fs.MakeDirectory(mixed.c_str()));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "cache/level1"));
     EXPECT_TRUE(fs.DirectoryExists(mixed.c_str()));
-    EXPECT_FALSE(fs.DirectoryExists((dir / "nothing").c_str()));
+    EXPECT_FALSE(fs.DirectoryExists("nothing"));
 
     Stream* out = fs.OpenForWrite((mixed + "/Mesh.MOPP").c_str(), "wb");
     ASSERT_NE(out, nullptr);
@@ -185,9 +191,10 @@ TEST(FileSystem, RegisterPackWarnings)
 TEST(FileSystem, ArchiveModesWithoutAnArchiveWriteToDisk)
 {
     TempDir dir;
+    WorkingDirectory cwd(dir.path);
     ASSERT_FALSE(gFileSystem.IsWritingPack());
     for (const char* mode : { "wp", "wz" }) {
-        const std::string path = dir / (std::string("Plain_") + mode + ".txt");
+        const std::string path = std::string("Plain_") + mode + ".txt";
         Stream* out = gFileSystem.OpenForWrite(path.c_str(), mode);
         ASSERT_NE(out, nullptr);
         EXPECT_FALSE(out->IsInMemory());

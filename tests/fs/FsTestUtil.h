@@ -14,14 +14,15 @@
 #include <unistd.h>
 #include <vector>
 
-// A fresh lower-case directory under /tmp (the path space lower-cases every
-// path it hands to the disk), removed with everything in it afterwards.
+// A fresh directory under /tmp, removed with everything in it afterwards. Its
+// name has capitals: the path space keeps an absolute path as it is given and
+// lower-cases only what lies below the working directory.
 class TempDir {
 public:
     TempDir()
     {
         static int serial = 0;
-        path = "/tmp/fs_tests_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
+        path = "/tmp/FsTests_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -29,6 +30,22 @@ public:
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 
     std::string path;
+};
+
+// Makes a directory the working directory for a scope: relative paths, the
+// game's own data paths, are resolved from it.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& directory) : previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(directory);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(previous); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path previous;
 };
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)

@@ -70,7 +70,7 @@ TEST(PakWriter, EntryByEntryLayout)
     gFileSystem.ClosePAK();
     ASSERT_FALSE(gFileSystem.IsWritingPack());
 
-    const std::string pack = ReadBytes(dir / "written.pak");
+    const std::string pack = ReadBytes(dir / "Written.PAK");  // an absolute path keeps its case
     ASSERT_GT(pack.size(), 5u);
     EXPECT_EQ(pack[0], 1);
     auto entries = ReadDirectory(pack);

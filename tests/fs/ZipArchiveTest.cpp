@@ -54,7 +54,7 @@ TEST(ZipWriter, MembersListedByUnzip)
     gFileSystem.CloseZIP();
     EXPECT_FALSE(gFileSystem.IsWritingZip());
 
-    const std::string first = dir / "first.zip";
+    const std::string first = dir / "First.zip";  // an absolute path keeps its case
     const std::string listing = RunCommand("unzip -l " + first);
     EXPECT_NE(listing.find(" info.txt\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find(" Other.TXT\n"), std::string::npos) << listing;

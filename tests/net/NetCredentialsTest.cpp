@@ -24,9 +24,10 @@ class TempDataDir {
 public:
     TempDataDir()
     {
-        // Lower case throughout: the file system lower-cases every path.
+        // Capitals in the directory, as given by the caller; the file names
+        // below it are the game's lower-case ones.
         static int counter = 0;
-        path = "/tmp/netcred_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+        path = "/tmp/NetCred_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
         std::filesystem::create_directories(path);
     }
     ~TempDataDir() { std::filesystem::remove_all(path); }

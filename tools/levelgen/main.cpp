@@ -5,6 +5,8 @@
 #include "world/WorldMesh.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -77,7 +79,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: levelgen <out.mpk>\n");
         return 2;
     }
-    const char* out = argv[1];
+    // The path is taken as given, whatever its case: made absolute, the
+    // path space keeps it as it is rather than lower-casing it as a game
+    // data path.
+    std::error_code error;
+    const std::string outPath = std::filesystem::absolute(argv[1], error).string();
+    const char* out = error ? argv[1] : outPath.c_str();
 
     Array<WorldMesh*> meshes;
     // Two halls of 16 x 6 x 16 side by side along x, with a floor each, an
