@@ -145,9 +145,9 @@ FileSearch* FileSystem::FindFirst(const char* pattern)
     size_t slash = written.rfind('/');
     bool hasSlash = slash != std::string::npos;
     search->namePattern = hasSlash ? written.substr(slash + 1) : written;
-    search->directory = hasSlash ? UpToLastSlash(searchPath, false) : std::string(".");
-    if (hasSlash && search->directory.empty())
-        search->directory = "/";
+    // A pattern right below the root has an empty directory part.
+    std::string directory = hasSlash ? UpToLastSlash(searchPath, false) : std::string(".");
+    search->directory = directory.empty() ? std::string("/") : std::move(directory);
     search->dirHandle = opendir(search->directory.c_str());
     if (NextDiskMatch(search))
         return search;
