@@ -120,6 +120,9 @@ protected:
         btTransform identity;
         identity.setIdentity();
         ground->GetShape()->GetNative()->getAabb(identity, min, max);
+        // The box came with the mesh: the library did not walk the triangles for it.
+        auto* tree = static_cast<btTriangleMeshShape*>(ground->GetShape()->GetNative());
+        EXPECT_TRUE(tree->getMeshInterface()->hasPremadeAabb());
         for (int k = 0; k < 3; ++k) {
             o.box[k] = min[k];
             o.box[3 + k] = max[k];
@@ -185,6 +188,9 @@ TEST_F(WarmMeshShapeTest, WarmStartCollidesExactlyAsTheColdBuild)
 
     const Observed warm = Start();
     EXPECT_EQ(ReadFile(cache), written);
+    struct stat st;
+    ASSERT_EQ(stat(cache.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1100000000) << "the warm start rewrote the cache";
     ExpectSame(cold, warm);
 
     // The traces reach the ground and the boxes settle on it (not a vacuous match).
