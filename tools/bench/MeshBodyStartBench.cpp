@@ -6,6 +6,7 @@
 //    file (deSerializeInPlace), then shape, body and world insertion.
 //  - ColdMeshBody / RawBulletCold: the same with the tree compiled anew
 //    (the server also writes its cache file).
+#include "BenchTerrain.h"
 #include "physics/HavokWorld.h"
 #include "physics/KitBody.h"
 #include "physics/KitWorld.h"
@@ -19,7 +20,6 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,33 +29,6 @@
 namespace {
 
 const int kCells = 200; // 200 x 200 cells, two triangles each: 80,000 triangles.
-
-// A rolling terrain grid, 400 units wide.
-WorldMesh* MakeTerrain()
-{
-    WorldMesh* m = new WorldMesh();
-    m->name = String("terrain");
-    for (int z = 0; z <= kCells; ++z) {
-        for (int x = 0; x <= kCells; ++x) {
-            MeshVertex v{};
-            v.x = (static_cast<float>(x) - kCells * 0.5f) * 2.0f;
-            v.z = (static_cast<float>(z) - kCells * 0.5f) * 2.0f;
-            v.y = std::sin(v.x * 0.2f) * std::cos(v.z * 0.15f) * 2.0f;
-            m->vertices.Push(v);
-        }
-    }
-    for (int z = 0; z < kCells; ++z) {
-        for (int x = 0; x < kCells; ++x) {
-            uint16_t a = static_cast<uint16_t>(z * (kCells + 1) + x);
-            uint16_t b = static_cast<uint16_t>(a + 1);
-            uint16_t c = static_cast<uint16_t>(a + kCells + 1);
-            uint16_t d = static_cast<uint16_t>(c + 1);
-            for (uint16_t i : {a, c, b, b, c, d})
-                m->indices.Push(i);
-        }
-    }
-    return m;
-}
 
 // A temporary folder with bin/ as the working directory, so that the cache
 // folder "../Data/Maps/MOPPCode/" lands inside it.
@@ -88,7 +61,7 @@ struct Level {
     Level()
     {
         world.meshPackNames.Push(String("bench.mpk"));
-        mesh = MakeTerrain();
+        mesh = MakeBenchTerrain(kCells);
         mesh->packIndex = 0;
         world.AddEntity(mesh);
         world.RegisterMesh(mesh);
@@ -191,7 +164,7 @@ struct RawWorld {
 void RawBulletWarm(benchmark::State& state)
 {
     BenchDir dir;
-    std::unique_ptr<WorldMesh> mesh(MakeTerrain());
+    std::unique_ptr<WorldMesh> mesh(MakeBenchTerrain(kCells));
     const std::string path = dir.root + "/data/raw.bvh";
     {
         RawMesh raw(*mesh);
@@ -228,7 +201,7 @@ void RawBulletWarm(benchmark::State& state)
 
 void RawBulletCold(benchmark::State& state)
 {
-    std::unique_ptr<WorldMesh> mesh(MakeTerrain());
+    std::unique_ptr<WorldMesh> mesh(MakeBenchTerrain(kCells));
     RawWorld world;
     for (auto _ : state) {
         RawMesh raw(*mesh);
