@@ -4,7 +4,7 @@
 
 bool FirstHitCollector::Accepts(KitBody* candidate)
 {
-    return !candidate->GetProperty(KIT_PROPERTY_NO_TRACE) != 0 && candidate->GetProperty(KIT_PROPERTY_GLASS) == 0;
+    return candidate->GetProperty(KIT_PROPERTY_NO_TRACE) == 0 && candidate->GetProperty(KIT_PROPERTY_GLASS) == 0;
 }
 
 float FirstHitCollector::AddBroadphaseCandidate(KitBody* candidate)

@@ -15,7 +15,7 @@ class KitCollisionListener;
 class KitPhantomListener;
 class KitActivationListener;
 
-// Motion types, numbered as the Parts number them.
+// Motion types, valued as the kit's own motion-type codes.
 enum KitMotionType {
     KIT_MOTION_DYNAMIC = 0,
     KIT_MOTION_BOX_INERTIA = 3,

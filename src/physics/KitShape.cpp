@@ -100,13 +100,22 @@ KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount
             return nullptr;
     // A triangle with a non-finite corner is left out: the tree's bounds and
     // quantisation (and every query through it) would be poisoned by it.
+    // The box of the kept triangles is gathered on the way.
     std::vector<uint16_t> kept;
     kept.reserve(static_cast<size_t>(triangles) * 3);
+    btVector3 boxMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    btVector3 boxMax(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
     for (int t = 0; t < triangles; ++t) {
         const uint16_t* tri = indices + t * 3;
-        if (KitHull::IsFinite(positions[tri[0]]) && KitHull::IsFinite(positions[tri[1]]) &&
-            KitHull::IsFinite(positions[tri[2]]))
-            kept.insert(kept.end(), tri, tri + 3);
+        if (!KitHull::IsFinite(positions[tri[0]]) || !KitHull::IsFinite(positions[tri[1]]) ||
+            !KitHull::IsFinite(positions[tri[2]]))
+            continue;
+        kept.insert(kept.end(), tri, tri + 3);
+        for (int k = 0; k < 3; ++k) {
+            const btVector3 corner = ToKit(positions[tri[k]]);
+            boxMin.setMin(corner);
+            boxMax.setMax(corner);
+        }
     }
     if (kept.empty())
         return nullptr;
@@ -135,6 +144,13 @@ KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount
     part.m_vertexType = PHY_FLOAT;
     s->meshInterface = std::make_unique<btTriangleIndexVertexArray>();
     s->meshInterface->addIndexedMesh(part, PHY_SHORT);
+    // Given the box, the library need not find it again when the tree shape
+    // is made: that search walks every triangle six times, the largest cost of
+    // a start whose tree comes from the cache. Within the library's search
+    // range both boxes are the same numbers; past it the search is left to run.
+    if (boxMin.x() > -BT_LARGE_FLOAT && boxMin.y() > -BT_LARGE_FLOAT && boxMin.z() > -BT_LARGE_FLOAT &&
+        boxMax.x() < BT_LARGE_FLOAT && boxMax.y() < BT_LARGE_FLOAT && boxMax.z() < BT_LARGE_FLOAT)
+        s->meshInterface->setPremadeAabb(boxMin, boxMax);
     return s;
 }
 

@@ -10,7 +10,7 @@ class btCollisionShape;
 class btTriangleIndexVertexArray;
 class KitMoppCode;
 
-// Shape kinds, numbered as the Parts number the kit's shape types.
+// Shape kinds, valued as the kit's own shape-type codes.
 enum KitShapeKind {
     KIT_SHAPE_BV_TREE = 2,
     KIT_SHAPE_SPHERE = 5,
@@ -44,7 +44,8 @@ public:
     // A triangle mesh over copies of the positions and 16-bit indices (three
     // per triangle). It has no tree yet: AttachMoppCode completes it.
     // Triangles with a non-finite corner are left out. Null without vertices
-    // or (kept) triangles, or with an index past the vertices.
+    // or (kept) triangles, or with an index past the vertices. The kept
+    // triangles' box goes to the library with them.
     static KitShape* CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
                                         int indexCount, float radius);
 

@@ -4,5 +4,5 @@
 
 bool LineTraceCollector::Accepts(KitBody* candidate)
 {
-    return !candidate->GetProperty(KIT_PROPERTY_NO_TRACE) != 0;
+    return candidate->GetProperty(KIT_PROPERTY_NO_TRACE) == 0;
 }

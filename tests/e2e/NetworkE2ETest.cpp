@@ -42,8 +42,8 @@ bool PackScriptsWithHooks(const std::string& root)
     fs::copy(source, work, fs::copy_options::recursive);
     std::ofstream(work / "loader.lua", std::ios::app) << "\n" << NetworkHooks << "\n";
     fs::path tool = fs::path(EnvOr("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT)) / "tools/pak/pak";
-    std::string command = "'" + tool.string() + "' create '" + root + "/data/lscripts.pak' '" + work.string() +
-                          "' > /dev/null";
+    std::string command = std::string("'").append(tool.string()).append("' create '").append(root);
+    command.append("/data/lscripts.pak' '").append(work.string()).append("' > /dev/null");
     bool packed = std::system(command.c_str()) == 0;
     fs::remove_all(work);
     return packed;

@@ -119,7 +119,8 @@ bool ServerProcess::WritePack(const std::string& packPath, const std::string& en
     fs::create_directories(fs::path(source) / fs::path(entryPath).parent_path());
     std::ofstream(fs::path(source) / entryPath, std::ios::binary) << text;
     fs::path tool = fs::path(EnvOr("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT)) / "tools/pak/pak";
-    std::string command = "'" + tool.string() + "' create '" + root + "/" + packPath + "' '" + source + "' > /dev/null";
+    std::string command = std::string("'").append(tool.string()).append("' create '").append(root);
+    command.append("/").append(packPath).append("' '").append(source).append("' > /dev/null");
     bool packed = system(command.c_str()) == 0;
     fs::remove_all(source);
     return packed;

@@ -97,7 +97,7 @@ TEST_F(ConsoleEditorTest, LimitsDropTheOldestEntries)
     EXPECT_EQ(editor.lineColours.Count(), 100);
 
     for (int i = 0; i < 201; ++i)
-        Enter("c" + std::to_string(i));
+        Enter(std::string("c").append(std::to_string(i)));
     ASSERT_EQ(editor.history.Count(), 200);
     EXPECT_EQ(History(0), "c1");
 }

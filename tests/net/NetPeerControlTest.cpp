@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PeerLink.h"
 
 namespace {
@@ -10,7 +12,9 @@ using ByteList = std::vector<uint8_t>;
 ByteList FromClient(uint32_t sequence, const ByteList& body)
 {
     ByteList d = {uint8_t(sequence >> 24), uint8_t(sequence >> 16), uint8_t(sequence >> 8), uint8_t(sequence), 0, 0, 0, 0};
-    d.insert(d.end(), body.begin(), body.end());
+    const size_t head = d.size();
+    d.resize(head + body.size());
+    std::copy(body.begin(), body.end(), d.begin() + static_cast<std::ptrdiff_t>(head));
     return d;
 }
 

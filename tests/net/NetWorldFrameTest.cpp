@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -257,7 +258,9 @@ TEST(WorldFrame, ClientRejectsFramesItCannotPlace)
     auto frameFor = [](uint32_t number, ByteList rest) {
         ByteList d = {0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0,
                       uint8_t(number), uint8_t(number >> 8), uint8_t(number >> 16), uint8_t(number >> 24)};
-        d.insert(d.end(), rest.begin(), rest.end());
+        const size_t head = d.size();
+        d.resize(head + rest.size());
+        std::copy(rest.begin(), rest.end(), d.begin() + static_cast<std::ptrdiff_t>(head));
         return d;
     };
     uint32_t seq = 100;

@@ -1,5 +1,6 @@
 // Time of one 1/45 s step of a level world: a level mesh of about 10,000
 // triangles and 0, 50 or 200 dynamic boxes dropped onto it.
+#include "BenchTerrain.h"
 #include "physics/HavokWorld.h"
 #include "physics/KitBody.h"
 #include "physics/KitShape.h"
@@ -11,46 +12,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
 namespace {
-
-// A rolling terrain grid of 71 x 71 cells (10,082 triangles), 140 units wide.
-WorldMesh* MakeTerrain()
-{
-    const int cells = 71;
-    const float size = 2.0f;
-    WorldMesh* m = new WorldMesh();
-    m->name = String("terrain");
-    for (int z = 0; z <= cells; ++z) {
-        for (int x = 0; x <= cells; ++x) {
-            MeshVertex v{};
-            v.x = (static_cast<float>(x) - cells * 0.5f) * size;
-            v.z = (static_cast<float>(z) - cells * 0.5f) * size;
-            v.y = std::sin(v.x * 0.2f) * std::cos(v.z * 0.15f) * 2.0f;
-            m->vertices.Push(v);
-        }
-    }
-    for (int z = 0; z < cells; ++z) {
-        for (int x = 0; x < cells; ++x) {
-            uint16_t a = static_cast<uint16_t>(z * (cells + 1) + x);
-            uint16_t b = static_cast<uint16_t>(a + 1);
-            uint16_t c = static_cast<uint16_t>(a + cells + 1);
-            uint16_t d = static_cast<uint16_t>(c + 1);
-            for (uint16_t i : {a, c, b, b, c, d})
-                m->indices.Push(i);
-        }
-    }
-    return m;
-}
 
 void StepLevelWorld(benchmark::State& state)
 {
     const int boxes = static_cast<int>(state.range(0));
     PhysicsEngine engine;
     World world;
-    WorldMesh* terrain = MakeTerrain();
+    WorldMesh* terrain = MakeBenchTerrain(71); // 10,082 triangles, 142 units wide
     world.AddEntity(terrain);
     world.RegisterMesh(terrain);
     PhysicsWorld* pw = engine.CreateWorld(&world, 5.0f, 0.3f);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -120,8 +121,9 @@ bool TestClient::ReceiveRaw(Bytes& out, int timeoutMs)
 
 TestClient::Bytes TestClient::OutOfBand(const Bytes& payload)
 {
-    Bytes out = {0xFF, 0xFF, 0xFF, 0xFF};
-    out.insert(out.end(), payload.begin(), payload.end());
+    // Sized once, then filled: no growth of a four-byte vector to copy through.
+    Bytes out(4 + payload.size(), 0xFF);
+    std::copy(payload.begin(), payload.end(), out.begin() + 4);
     return out;
 }
 
