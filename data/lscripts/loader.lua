@@ -39,6 +39,8 @@ function Game:LoadLevel(name)
     self.levelFailed = false
     if WORLD and WORLD.LoadMap then
         local level = string.lower(name)
+        -- The movement tuning that the map message hands to every client.
+        WORLD.ApplyTweaks()
         WORLD.Release()
         self.levelFailed = WORLD.LoadMap("../Data/Levels/" .. level .. "/" .. level .. ".mpk", name) == false
         WORLD.Init()

@@ -25,19 +25,20 @@ function Game:LoadLevel(name)
 end
 )";
 
-// The built-in movement tuning, field by field of the block.
+// The demo's movement tuning (tweak.lua, applied before each level), field
+// by field of the block.
 struct Expected {
     const char* name;
     float value;
 };
-const Expected kBuiltInBlock[38] = {
+const Expected kDemoBlock[38] = {
     {"MultiPlayerMove.AbsoluteVerticalVelocityBelowWhichDoubleJumpHappens", 1.0f},
     {"MultiPlayerMove.SecondsWhenYouCanBunnyHopAfterLanding", 0.2f},
     {"MultiPlayerMove.SecondsWhenYouCanBunnyHopBeforeLanding", 0.2f},
-    {"MultiPlayerMove.PlayerSpeed", 9.0f},
+    {"MultiPlayerMove.PlayerSpeed", 10.0f},
     {"MultiPlayerMove.AccelerationWhenWalking", 1.0f},
     {"MultiPlayerMove.BunnyHopAcceleration", 0.1f},
-    {"MultiPlayerMove.JumpStrength", 1.1f},
+    {"MultiPlayerMove.JumpStrength", 1.2f},
     {"MultiPlayerMove.StairsUpSpeed", 1.0f},
     {"MultiPlayerMove.StairsDownSpeed", 1.0f},
     {"MultiPlayerMove.MaximalItemPushMass", 2500.0f},
@@ -98,10 +99,10 @@ protected:
 
 } // namespace
 
-TEST_F(MapMessageE2E, TheDemoServerSendsNameBuiltInMoveSettingsMapSizeAndRate)
+TEST_F(MapMessageE2E, TheDemoServerSendsNameItsMoveSettingsMapSizeAndRate)
 {
-    // The demo's Tweak tables are never applied by its scripts: the block
-    // carries the engine's built-in tuning.
+    // The demo applies its Tweak tables before the level loads: the block
+    // carries the demo's tuning.
     StartServer("");
     TestClient client(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())));
     LoadMapMessage loadMap = JoinAndReadMapMessage(client);
@@ -109,7 +110,7 @@ TEST_F(MapMessageE2E, TheDemoServerSendsNameBuiltInMoveSettingsMapSizeAndRate)
     EXPECT_EQ(loadMap.mapName, "DM_Sacred");
     EXPECT_EQ(loadMap.blockLength, kMoveSettingsBlockSize);
     ASSERT_EQ(loadMap.fields.size(), 38u);
-    for (const Expected& e : kBuiltInBlock)
+    for (const Expected& e : kDemoBlock)
         EXPECT_EQ(loadMap.Field(e.name), e.value) << e.name;
     // The demo's Game_GetLevelMapSize answers 0.
     EXPECT_EQ(loadMap.mapSize, 0u);
@@ -146,8 +147,8 @@ end
         {"PromodePlayerMove.DoubleJump", 1.0f},
         {"PromodePlayerMove.Gravity", 30.0f},
         {"PromodePlayerMove.PlayerSpeed", 0.0f},
-        // The demo's PlayerMove table has none of the engine's keys.
-        {"PlayerMove.IceSlideModifier", 0.0f},
+        // The demo's own PlayerMove table stands.
+        {"PlayerMove.IceSlideModifier", 0.1f},
         {"GlobalData.Gravity", 19.62f},
         {"MultiPlayerMinimalFallSpeedToDisableJump", -10.0f},
     };
