@@ -42,7 +42,9 @@ int RunTool(const fs::path& workingDirectory, const std::string& tool, const std
 
 std::string Quoted(const fs::path& path)
 {
-    return "'" + path.string() + "'";
+    std::string quoted = "'";
+    quoted.append(path.string()).append("'");
+    return quoted;
 }
 
 class DemoDataBuild : public testing::Test {

@@ -69,7 +69,7 @@ TEST(ConsoleFlood, HistorySplitsEveryNewline)
     ConsoleEditor editor;
     std::string text;
     for (int i = 0; i < 300; ++i)
-        text += "c" + std::to_string(i) + "\n";
+        text.append("c").append(std::to_string(i)).append("\n");
     text += "last";
     editor.AddHistory(text.c_str());
     ASSERT_EQ(editor.history.Count(), editor.historyLimit);

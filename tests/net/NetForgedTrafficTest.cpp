@@ -20,9 +20,12 @@ using ByteList = std::vector<uint8_t>;
 // Channel header: sequence and acknowledgement words, big-endian, no flags.
 ByteList ChannelHeader(uint32_t sequence, uint32_t ack, const ByteList& body = {})
 {
-    ByteList b = {uint8_t(sequence >> 24), uint8_t(sequence >> 16), uint8_t(sequence >> 8), uint8_t(sequence),
-               uint8_t(ack >> 24),      uint8_t(ack >> 16),      uint8_t(ack >> 8),      uint8_t(ack)};
-    b.insert(b.end(), body.begin(), body.end());
+    ByteList b(8 + body.size());
+    const uint32_t words[2] = {sequence, ack};
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < 4; ++i)
+            b[w * 4 + i] = uint8_t(words[w] >> (24 - 8 * i));
+    std::copy(body.begin(), body.end(), b.begin() + 8);
     return b;
 }
 

@@ -48,8 +48,10 @@ void PutFloat(std::vector<uint8_t>& out, float f)
 // the bool byte is 1.
 std::vector<uint8_t> MapMessage(const char* name, float value, uint32_t mapSize, uint32_t stepsPerSecond)
 {
-    std::vector<uint8_t> out = {11};
-    out.insert(out.end(), name, name + std::strlen(name) + 1);
+    std::vector<uint8_t> out;
+    out.push_back(11);
+    for (size_t i = 0, n = std::strlen(name) + 1; i < n; ++i)
+        out.push_back(static_cast<uint8_t>(name[i]));
     out.push_back(151);
     out.push_back(0);
     for (int i = 0; i < 34; ++i)
