@@ -1,10 +1,10 @@
 // ENTITY entries for an entity's physics object: creation, tuning, pushes and
 // queries. Each looks up the entity, reads its arguments with their defaults
-// and hands one operation to PhysicsObjectHooks; without the entity or its
+// and hands one operation to ScriptPhysicsObjectHooks; without the entity or its
 // object a setter does nothing and a getter gives the absent object's answer.
 #include "bindings/EntityEntries.h"
 
-#include "bindings/PhysicsObjectHooks.h"
+#include "bindings/ScriptPhysicsObjectHooks.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 #include "bindings/ScriptPhysicsHooks.h"
@@ -20,9 +20,9 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-PhysicsObjectHooks& Objects()
+ScriptPhysicsObjectHooks& Objects()
 {
-    return PhysicsObjectHooks::Get();
+    return ScriptPhysicsObjectHooks::Get();
 }
 
 // The physics object of the entity at the argument position, or null.
@@ -60,7 +60,7 @@ int PushFloat(Script& script, float value)
 }
 
 // Entries taking the entity and one bool.
-template <void (PhysicsObjectHooks::*Call)(PhysicsObject*, bool), bool Default>
+template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, bool), bool Default>
 int BoolSetter(lua_State* L)
 {
     Script script(L, 0);
@@ -72,7 +72,7 @@ int BoolSetter(lua_State* L)
 }
 
 // Entries taking the entity and one float.
-template <void (PhysicsObjectHooks::*Call)(PhysicsObject*, float), float Default>
+template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, float), float Default>
 int FloatSetter(lua_State* L)
 {
     Script script(L, 0);
@@ -84,7 +84,7 @@ int FloatSetter(lua_State* L)
 }
 
 // Entries taking the entity and a vector.
-template <void (PhysicsObjectHooks::*Call)(PhysicsObject*, const Vector3&)>
+template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, const Vector3&)>
 int VectorSetter(lua_State* L)
 {
     Script script(L, 0);
@@ -96,7 +96,7 @@ int VectorSetter(lua_State* L)
 }
 
 // Entries taking the entity only.
-template <void (PhysicsObjectHooks::*Call)(PhysicsObject*)>
+template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*)>
 int Command(lua_State* L)
 {
     Script script(L, 0);
@@ -106,7 +106,7 @@ int Command(lua_State* L)
 }
 
 // Queries giving a bool, with the answer for an absent object.
-template <bool (PhysicsObjectHooks::*Call)(PhysicsObject*), bool Absent>
+template <bool (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*), bool Absent>
 int BoolQuery(lua_State* L)
 {
     Script script(L, 0);
@@ -115,7 +115,7 @@ int BoolQuery(lua_State* L)
 }
 
 // Queries giving a float; 0 for an absent object.
-template <float (PhysicsObjectHooks::*Call)(PhysicsObject*)>
+template <float (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*)>
 int FloatQuery(lua_State* L)
 {
     Script script(L, 0);
@@ -124,7 +124,7 @@ int FloatQuery(lua_State* L)
 }
 
 // A point and a push, applied only when the push is sensible.
-template <void (PhysicsObjectHooks::*Call)(PhysicsObject*, const Vector3&, const Vector3&)>
+template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, const Vector3&, const Vector3&)>
 int PushEntry(lua_State* L)
 {
     Script script(L, 0);
@@ -137,7 +137,7 @@ int PushEntry(lua_State* L)
 }
 
 // on, a target vector and a strength.
-template <void (PhysicsObjectHooks::*Call)(PhysicsObject*, bool, const Vector3&, float), float Strength>
+template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, bool, const Vector3&, float), float Strength>
 int MaintainEntry(lua_State* L)
 {
     Script script(L, 0);
@@ -304,8 +304,8 @@ int SetFreedomOfRotation(lua_State* L)
 }
 
 // Mass and inertia reach a Model's ragdoll even without a body.
-template <void (PhysicsObjectHooks::*OnObject)(PhysicsObject*, float),
-          void (PhysicsObjectHooks::*OnRagdoll)(Entity*, float)>
+template <void (ScriptPhysicsObjectHooks::*OnObject)(PhysicsObject*, float),
+          void (ScriptPhysicsObjectHooks::*OnRagdoll)(Entity*, float)>
 int BodyAndRagdollSetter(lua_State* L)
 {
     Script script(L, 0);
@@ -433,7 +433,7 @@ int LineTrace(lua_State* L)
     Entity* e = EntityArg(script, 1);
     Vector3 from = ReadVectorArgs(script, 2);
     Vector3 to = ReadVectorArgs(script, 5);
-    PhysicsObjectHit hit;
+    ScriptTraceHit hit;
     bool found = false;
     if (e) {
         WorldMesh* mesh = e->AsWorldMesh();
@@ -488,7 +488,7 @@ int SetMonsterType(lua_State* L)
     return 0;
 }
 
-using H = PhysicsObjectHooks;
+using H = ScriptPhysicsObjectHooks;
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "bindings/BindingFixture.h"
 
-#include "bindings/PhysicsObjectHooks.h"
+#include "bindings/ScriptPhysicsObjectHooks.h"
 #include "bindings/ScriptLibraries.h"
 #include "models/Model.h"
 #include "world/PhysicsHooks.h"
@@ -36,7 +36,7 @@ const char* On(bool b)
 
 // Stands in for the physics objects: keeps the state the entries write
 // directly and records every operation handed over.
-class FakeObjects : public PhysicsObjectHooks {
+class FakeObjects : public ScriptPhysicsObjectHooks {
 public:
     float GetMaxSphereRay(PhysicsObject*) override { return 1.5f; }
     void Activate(PhysicsObject*, bool on) override { Note(Text("activate %s", On(on))); }
@@ -126,12 +126,12 @@ public:
     void SetActionBits(PhysicsObject*, uint32_t bits) override { actions = bits; }
     void MoveCenterOfMass(PhysicsObject*, const Vector3& v) override { Note("centre " + V(v)); }
     void* GetPhysicsBody(PhysicsObject*) override { return &body; }
-    bool LineTrace(PhysicsObject*, const Vector3& from, const Vector3& to, PhysicsObjectHit& hit) override
+    bool LineTrace(PhysicsObject*, const Vector3& from, const Vector3& to, ScriptTraceHit& hit) override
     {
         Note("trace " + V(from) + " " + V(to));
         return Answer(hit);
     }
-    bool LineTraceLevelMesh(World*, WorldMesh*, const Vector3& from, const Vector3& to, PhysicsObjectHit& hit) override
+    bool LineTraceLevelMesh(World*, WorldMesh*, const Vector3& from, const Vector3& to, ScriptTraceHit& hit) override
     {
         Note("level trace " + V(from) + " " + V(to));
         return Answer(hit);
@@ -142,7 +142,7 @@ public:
     void SetMissile(PhysicsObject*, int kind) override { Note(Text("missile %d", kind)); }
     void HideFromPrediction(PhysicsObject*) override { Note("hidden"); }
 
-    bool Answer(PhysicsObjectHit& hit)
+    bool Answer(ScriptTraceHit& hit)
     {
         if (!traceHits)
             return false;
@@ -198,7 +198,7 @@ protected:
     void SetUp() override
     {
         BindingFixture::SetUp();
-        PhysicsObjectHooks::Set(&objects);
+        ScriptPhysicsObjectHooks::Set(&objects);
         ScriptPhysicsHooks::Set(&state);
     }
     void TearDown() override
@@ -209,7 +209,7 @@ protected:
             model->ragdollHolder = nullptr;
         engine.netManager = nullptr;
         gPhysicsHooks = nullptr;
-        PhysicsObjectHooks::Set(nullptr);
+        ScriptPhysicsObjectHooks::Set(nullptr);
         BindingFixture::TearDown();
     }
 
@@ -338,7 +338,7 @@ TEST_F(EntityPhysics, MissingEntityOrObjectAnswersAsNothingThere)
 // absent one would.
 TEST_F(EntityPhysics, UninstalledHooksAnswerAsAnAbsentObject)
 {
-    PhysicsObjectHooks::Set(nullptr);
+    ScriptPhysicsObjectHooks::Set(nullptr);
     ScriptPhysicsHooks::Set(nullptr);
     std::string i = NewEntityWithBody();
     for (const AbsentCase& c : kAbsentCases) {

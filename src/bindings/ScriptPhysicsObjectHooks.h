@@ -17,7 +17,7 @@ constexpr uint32_t PO_FLAG_FLYING = 0x800;
 constexpr uint32_t PO_FLAG_NOT_MOVED_BY_EXPLOSIONS = 0x1000;
 
 // What a ray against one body found.
-struct PhysicsObjectHit {
+struct ScriptTraceHit {
     float distance = 0.0f;
     Vector3 point{0.0f, 0.0f, 0.0f};
     Vector3 normal{0.0f, 0.0f, 0.0f};
@@ -30,13 +30,13 @@ struct PhysicsObjectHit {
 // method is only reached with an entity's own object (or, for ragdolls, with
 // a Model that holds one). The default answers as an absent object does:
 // getters give the values the scripts get without a body, setters do nothing.
-class PhysicsObjectHooks {
+class ScriptPhysicsObjectHooks {
 public:
-    virtual ~PhysicsObjectHooks() = default;
+    virtual ~ScriptPhysicsObjectHooks() = default;
 
-    static PhysicsObjectHooks& Get();
+    static ScriptPhysicsObjectHooks& Get();
     // Null restores the default.
-    static void Set(PhysicsObjectHooks* hooks);
+    static void Set(ScriptPhysicsObjectHooks* hooks);
 
     virtual float GetMaxSphereRay(PhysicsObject*) { return 0.0f; }
     virtual void Activate(PhysicsObject*, bool) {}
@@ -115,9 +115,9 @@ public:
     // The kit body; null without one.
     virtual void* GetPhysicsBody(PhysicsObject*) { return nullptr; }
     // A ray from a point to a point against this object's body only.
-    virtual bool LineTrace(PhysicsObject*, const Vector3&, const Vector3&, PhysicsObjectHit&) { return false; }
+    virtual bool LineTrace(PhysicsObject*, const Vector3&, const Vector3&, ScriptTraceHit&) { return false; }
     // The same against a world mesh's body in the level's fixed physics.
-    virtual bool LineTraceLevelMesh(World*, WorldMesh*, const Vector3&, const Vector3&, PhysicsObjectHit&)
+    virtual bool LineTraceLevelMesh(World*, WorldMesh*, const Vector3&, const Vector3&, ScriptTraceHit&)
     {
         return false;
     }
