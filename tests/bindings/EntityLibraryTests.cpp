@@ -1,5 +1,7 @@
 #include "bindings/BindingFixture.h"
 
+#include "bindings/ScriptLibraries.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -490,11 +492,41 @@ TEST_F(EntityLibrary, TableHoldsTheBoundEntries)
         "AddToIntersectionSolver", "RemoveRagdollFromIntersectionSolver", "RemoveRagdoll", "RecreateRagdollIfNone",
         "AddRagdollToIntersectionSolver", "ExplodeItem", "DamageItem", "SetKillByParent", "Pick", "IsWater",
         "IsFixedMesh", "EnableDeathZoneTest", "ComputeLocalPoint", "TransformLocalPointToWorld",
-        "EnableNetworkSynchronization", "SetSynchroString", "GetSynchroString"};
+        "EnableNetworkSynchronization", "SetSynchroString", "GetSynchroString", "PO_Exist", "PO_Create",
+        "PO_GetMaxSphereRay", "PO_Remove", "PO_Activate", "PO_IsActive", "PO_Enable", "PO_IsEnabled", "PO_Move",
+        "PO_SetMonsterMovementConst", "PO_Rotate", "PO_SetSightParams", "PO_GetPawnFloorPos", "PO_GetPawnHeadPos",
+        "PO_SetPawnHeadPos", "PO_Hit", "PO_AccumulateRotation", "PO_Impulse", "PO_EnableGravity", "PO_SetGravity",
+        "PO_EnableSpeedDamping", "PO_MaintainLinearMovement", "PO_MaintainPosition", "PO_MaintainVelocity",
+        "PO_MaintainAngularVelocity", "PO_SetAsTransporter", "PO_SetFreedomOfRotation", "PO_SetFriction",
+        "PO_SetMass", "PO_GetMass", "PO_ScaleInertiaTensor", "PO_SetHardDeactivator", "PO_SetRestitution",
+        "PO_SetMonsterType", "PO_GetCollisionGroup", "PO_SetCollisionGroup", "PO_SetLinearDamping",
+        "PO_SetAngularDamping", "PO_GetLinearDamping", "PO_GetAngularDamping", "PO_SetFlying",
+        "PO_SetPlayerFlying", "PO_SetEntitySteered", "PO_SetMovedByExplosions", "PO_SetPinned", "PO_IsPinned",
+        "PO_IsFlying", "PO_IsOnFloor", "PO_AddAction", "PO_RemoveAction", "PO_GetAction", "PO_SetAction",
+        "PO_IsActionState", "PO_MoveCenterOfMass", "PO_MoveCenterOfMass", "PO_GetPhysicsBody", "PO_LineTrace",
+        "PO_SetPlayerShocked", "PO_GetType", "PO_JumpedInLastAction", "PO_IsFixed", "PO_SetGrenade",
+        "PO_SetMissile", "PO_IsOnLadder", "PO_HideFromPrediction"};
+    const int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
     for (const char* name : names)
         EXPECT_TRUE(Eval((std::string("type(ENTITY.") + name + ") == 'function'").c_str())) << name;
+    // Registration order: the built entries stand in the library's own order
+    // (the drawing entries of the renderer join later in their places).
+    int registered = 0;
+    while (gLibENTITY[registered].name)
+        ++registered;
+    ASSERT_EQ(registered, count + 1);  // GetName stands twice
+    for (int i = 0, k = 0; i < count; ++i, ++k) {
+        if (k == 23)
+            ++k;  // the second GetName
+        EXPECT_STREQ(gLibENTITY[k].name, names[i]) << k;
+    }
+    EXPECT_STREQ(gLibENTITY[23].name, "GetName");
+    EXPECT_EQ(gLibENTITY[23].func, gLibENTITY[6].func);
+    EXPECT_EQ(gLibENTITY[count - 10].func, gLibENTITY[count - 11].func);  // both PO_MoveCenterOfMass
+    // Distinct keys: the two double names count once each.
     Run("N = 0 for k, v in pairs(ENTITY) do N = N + 1 end");
-    EXPECT_EQ(Global("N").ToInt(), static_cast<int>(sizeof(names) / sizeof(names[0])));
+    EXPECT_EQ(Global("N").ToInt(), count - 1);
+    EXPECT_EQ(count - 1, 132);
 }
 
 } // namespace
