@@ -62,5 +62,10 @@ void RegisterMBoardLibrary();
 void RegisterMPStatsLibrary();
 void RegisterConsoleLibrary();
 
+// A module above the bindings that owns a library's objects (the network:
+// NET and GAMESPY) installs its entries before the scripts open; until then
+// the library registers its table here.
+void InstallScriptLibrary(const char* name, const luaL_Reg* entries);
+
 // Registers the global functions and the libraries into gScript's state.
 void RegisterScriptLibraries();
