@@ -63,6 +63,29 @@ void InstallScriptLibrary(const char* name, const luaL_Reg* entries)
         }
 }
 
+int ScriptReturnNothing(lua_State*)
+{
+    return 0;
+}
+
+int ScriptReturnZero(lua_State* L)
+{
+    lua_pushnumber(L, 0);
+    return 1;
+}
+
+int ScriptReturnFalse(lua_State* L)
+{
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+int ScriptReturnTrue(lua_State* L)
+{
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
 World* EngineWorld()
 {
     return gEngine ? gEngine->world : nullptr;

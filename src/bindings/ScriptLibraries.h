@@ -52,6 +52,12 @@ World* EngineWorld();
 // null without a World or for an index that names no entity.
 Entity* EntityArg(Script& script, int position);
 
+// Entries that only answer, shared by the libraries' stubs.
+int ScriptReturnNothing(lua_State* L);
+int ScriptReturnZero(lua_State* L);
+int ScriptReturnFalse(lua_State* L);
+int ScriptReturnTrue(lua_State* L);
+
 // Global script functions, in registration order.
 extern const luaL_Reg gGlobalFunctions[];
 

@@ -273,29 +273,6 @@ int MsgReadFromFile(lua_State* L)
     return PushNewMessage(script, message);
 }
 
-int Nothing(lua_State*)
-{
-    return 0;
-}
-
-int ReturnZero(lua_State* L)
-{
-    lua_pushnumber(L, 0);
-    return 1;
-}
-
-int ReturnFalse(lua_State* L)
-{
-    lua_pushboolean(L, 0);
-    return 1;
-}
-
-int ReturnTrue(lua_State* L)
-{
-    lua_pushboolean(L, 1);
-    return 1;
-}
-
 int GetClientPing(lua_State* L)
 {
     Script script(L, 0);
@@ -520,28 +497,28 @@ const luaL_Reg gNetLibraryEntries[] = {
     {"MsgWriteVar", MsgWriteVar},
     {"MsgReadVar", MsgReadVar},
     {"MsgSend", MsgSend},
-    {"UpdatePlayerData", Nothing},
+    {"UpdatePlayerData", ScriptReturnNothing},
     {"GetClientPing", GetClientPing},
     {"GetClientPacketLoss", GetClientPacketLoss},
-    {"ClientPingReset", Nothing},
+    {"ClientPingReset", ScriptReturnNothing},
     {"MsgWriteToFile", MsgWriteToFile},
     {"MsgReadFromFile", MsgReadFromFile},
     {"GetClientID", GetClientID},
     {"LoadMapOnServer", LoadMapOnServer},
-    {"SendEmptyPacket", Nothing},
+    {"SendEmptyPacket", ScriptReturnNothing},
     {"IsSpectator", IsSpectator},
     {"SetSpectator", SetSpectator},
-    {"GetPushLatency", ReturnZero},
-    {"SetPushLatency", Nothing},
-    {"GetSimulatedLatency", ReturnZero},
-    {"SetSimulatedLatency", Nothing},
+    {"GetPushLatency", ScriptReturnZero},
+    {"SetPushLatency", ScriptReturnNothing},
+    {"GetSimulatedLatency", ScriptReturnZero},
+    {"SetSimulatedLatency", ScriptReturnNothing},
     {"CanConnectNewClient", CanConnectNewClient},
     {"Disconnect", Disconnect},
     {"DisconnectClient", DisconnectClient},
     {"BanClient", BanClient},
     {"ClientConnected", ClientConnected},
-    {"PredictionOn", ReturnTrue},
-    {"UpdateFramerateLock", Nothing},
+    {"PredictionOn", ScriptReturnTrue},
+    {"UpdateFramerateLock", ScriptReturnNothing},
     {"GetLastFrameLatency", GetLastFrameLatency},
     {"SetStatsShow", SetStatsShow},
     {"SetStatsNrToAvg", SetStatsNrToAvg},
@@ -553,11 +530,11 @@ const luaL_Reg gNetLibraryEntries[] = {
     {"SetGameSpyVariable", SetGameSpyVariable},
     {"SetEnemyPredictionInterpolation", SetEnemyPredictionInterpolation},
     {"SendVariable", SendVariable},
-    {"RecordPlayersInfo", Nothing},
-    {"IsPlayingRecording", ReturnFalse},
-    {"DemoPlay", Nothing},
-    {"DemoRecord", Nothing},
-    {"DemoStop", Nothing},
+    {"RecordPlayersInfo", ScriptReturnNothing},
+    {"IsPlayingRecording", ScriptReturnFalse},
+    {"DemoPlay", ScriptReturnNothing},
+    {"DemoRecord", ScriptReturnNothing},
+    {"DemoStop", ScriptReturnNothing},
     {nullptr, nullptr},
 };
 
