@@ -215,18 +215,6 @@ int IsDedicatedServer(lua_State* L)
     return 1;
 }
 
-int PushTrue(lua_State* L)
-{
-    lua_pushboolean(L, 1);
-    return 1;
-}
-
-int PushFalse(lua_State* L)
-{
-    lua_pushboolean(L, 0);
-    return 1;
-}
-
 // Rotations (radians; quaternions as w, x, y, z) -----------------------------
 
 int EulerToQuat(lua_State* L)
@@ -340,12 +328,12 @@ const luaL_Reg gGlobalFunctions[] = {
     {"ReplaceBitFlag", ReplaceBitFlag},
     {"IsBitFlag", IsBitFlag},
     {"IsDedicatedServer", IsDedicatedServer},
-    {"IsFinalBuild", PushTrue},
-    {"IsConstPhysicsTick", PushTrue},
-    {"IsMPDemo", PushFalse},
-    {"IsNewNetcode", PushTrue},
-    {"IsDHInstalled", PushTrue},
-    {"IsVornInstalled", PushTrue},
+    {"IsFinalBuild", ScriptReturnTrue},
+    {"IsConstPhysicsTick", ScriptReturnTrue},
+    {"IsMPDemo", ScriptReturnFalse},
+    {"IsNewNetcode", ScriptReturnTrue},
+    {"IsDHInstalled", ScriptReturnTrue},
+    {"IsVornInstalled", ScriptReturnTrue},
     {"DoFile", DoFile},
     {"DoString", DoString},
     {"MsgBox", Alert},

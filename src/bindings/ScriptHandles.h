@@ -19,6 +19,8 @@ public:
         KindNone = 0,
         KindPointArray,
         KindNetMessage,
+        // The network's receive buffer lent to GetNetEvent: readable only.
+        KindReceivedNetMessage,
     };
 
     // A new handle for a live object (null objects get the null handle).

@@ -4,6 +4,8 @@
 #include "script/Script.h"
 #include "world/World.h"
 
+#include <cstring>
+
 namespace {
 
 struct LibraryRecord {
@@ -35,7 +37,54 @@ void RegisterAndPop(const char* name, const luaL_Reg* entries, bool constant)
     gScript.SetTop(top);
 }
 
+// Libraries whose entries a module above the bindings installs.
+struct InstalledLibrary {
+    const char* name;
+    const luaL_Reg* entries;
+};
+InstalledLibrary gInstalled[4];
+
+const luaL_Reg* EntriesOf(const LibraryRecord& library)
+{
+    for (const InstalledLibrary& installed : gInstalled)
+        if (installed.name && std::strcmp(installed.name, library.name) == 0)
+            return installed.entries;
+    return library.entries;
+}
+
 } // namespace
+
+void InstallScriptLibrary(const char* name, const luaL_Reg* entries)
+{
+    for (InstalledLibrary& installed : gInstalled)
+        if (!installed.name || std::strcmp(installed.name, name) == 0) {
+            installed = {name, entries};
+            return;
+        }
+}
+
+int ScriptReturnNothing(lua_State*)
+{
+    return 0;
+}
+
+int ScriptReturnZero(lua_State* L)
+{
+    lua_pushnumber(L, 0);
+    return 1;
+}
+
+int ScriptReturnFalse(lua_State* L)
+{
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+int ScriptReturnTrue(lua_State* L)
+{
+    lua_pushboolean(L, 1);
+    return 1;
+}
 
 World* EngineWorld()
 {
@@ -75,7 +124,7 @@ void RegisterScriptLibraries()
     for (const luaL_Reg* global = gGlobalFunctions; global->name; ++global)
         gScript.RegisterFunction(global->name, global->func);
     for (const LibraryRecord& library : kLibraries)
-        RegisterAndPop(library.name, library.entries, true);
+        RegisterAndPop(library.name, EntriesOf(library), true);
     RegisterDMenuLibrary();
     RegisterMBoardLibrary();
     RegisterMPStatsLibrary();

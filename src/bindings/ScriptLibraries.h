@@ -52,6 +52,12 @@ World* EngineWorld();
 // null without a World or for an index that names no entity.
 Entity* EntityArg(Script& script, int position);
 
+// Entries that only answer, shared by the libraries' stubs.
+int ScriptReturnNothing(lua_State* L);
+int ScriptReturnZero(lua_State* L);
+int ScriptReturnFalse(lua_State* L);
+int ScriptReturnTrue(lua_State* L);
+
 // Global script functions, in registration order.
 extern const luaL_Reg gGlobalFunctions[];
 
@@ -61,6 +67,11 @@ void RegisterDMenuLibrary();
 void RegisterMBoardLibrary();
 void RegisterMPStatsLibrary();
 void RegisterConsoleLibrary();
+
+// A module above the bindings that owns a library's objects (the network:
+// NET and GAMESPY) installs its entries before the scripts open; until then
+// the library registers its table here.
+void InstallScriptLibrary(const char* name, const luaL_Reg* entries);
 
 // Registers the global functions and the libraries into gScript's state.
 void RegisterScriptLibraries();

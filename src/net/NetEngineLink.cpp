@@ -1,4 +1,5 @@
 #include "net/NetEngineLink.h"
+#include "net/NetScriptLibrary.h"
 
 #include "engine/Engine.h"
 #include "net/NetManager.h"
@@ -66,4 +67,5 @@ void InstallNetLink()
 {
     static NetEngineLink link;
     gNetLink = &link;
+    InstallNetScriptLibraries();
 }

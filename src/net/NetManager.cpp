@@ -1,5 +1,7 @@
 #include "net/NetManager.h"
 
+#include "bindings/ScriptHandles.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -512,8 +514,12 @@ void NetManager::SetupPlayerAction(int clientId, uint32_t actions, int yaw, int 
 
 void NetManager::OnNetEvent(NetMessage& msg, int clientId)
 {
-    if (gScript.IsOpen())
-        gScript.CallFunction("GetNetEvent", 0, "%p,%d", static_cast<void*>(&msg), clientId);
+    if (!gScript.IsOpen())
+        return;
+    // The buffer is lent for this call only: the handle is retired after it.
+    void* handle = ScriptHandles::Add(&msg, ScriptHandles::KindReceivedNetMessage);
+    gScript.CallFunction("GetNetEvent", 0, "%p,%d", handle, clientId);
+    ScriptHandles::Remove(handle, ScriptHandles::KindReceivedNetMessage);
 }
 
 void NetManager::AcknowledgeDelivery(int32_t id)

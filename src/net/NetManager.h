@@ -175,6 +175,30 @@ public:
     Entity* GetPlayerEntityByClient(int clientId) override;
     Entity* GetLocalPlayerEntity() override;
 
+    // Script-facing services (NetManagerScriptServices.cpp). Client id 255
+    // names the local side; ids compare as bytes.
+    static constexpr int kMaxStatsPeriodsToAverage = 1023;
+    NetPeer* FindPeerByClientId(uint8_t clientId) const;
+    double GetClientPing(uint8_t clientId) const;
+    int32_t GetLastFrameLatency() const;
+    float GetClientPacketLoss(uint8_t clientId) const;
+    uint8_t IsSpectator(uint8_t clientId) const;
+    void SetSpectator(uint8_t clientId, uint8_t flag);
+    uint8_t GetClientID() const;
+    void DisconnectClient(uint8_t clientId);
+    // Records the connection's address text; the connection stays.
+    void BanClient(uint8_t clientId);
+    // A banned address gets no challenge.
+    bool IsBanned(const NetAddress& address) const;
+    void SetStatsNrToAvg(int32_t count);
+    void SendVariable(uint8_t clientId, const char* name, const char* value);
+    void SetServerFramerate(int32_t framesPerSecond);
+    // Custom listing keys: built with the server listings.
+    void SetupGameSpyVariable(const char* name, bool isText, const char* value) { (void)name, (void)isText, (void)value; }
+    void SetGameSpyVariable(const char* name, const char* value) { (void)name, (void)value; }
+    // The statistics report (NetManagerStatisticsReport.cpp).
+    String PrintStatistics() const;
+
     bool IsServer() const override { return state == ENetServer; }
     bool IsConnectedClient() const { return state == ENetConnected; }
     NetPeer* GetServerPeer() const { return peers.Count() > 0 ? peers[0] : nullptr; }
@@ -276,6 +300,8 @@ private:
     // starts over.
     void SendChallengeRequest();
     void RemovePeerAt(int i);
+    // The server connection on a client; null on a server or without one.
+    NetPeer* LocalServerPeer() const;
     // The connection slots: the per-address cap, and the clock of accepted
     // connections that have yet to send OPEN.
     bool HasRoomForAddress(const NetAddress& address) const;

@@ -104,7 +104,8 @@ void NetManager::HandleOutOfBand(NetMessage& datagram, const NetAddress& from)
         OnConnectionClosed(from);
         break;
     case OOB_GET_CHALLENGE:
-        if (state == ENetServer)
+        // A banned address is refused silently.
+        if (state == ENetServer && !IsBanned(from))
             OnGetChallenge(from);
         break;
     case OOB_CHALLENGE:

@@ -39,7 +39,9 @@ public:
     static constexpr int kSlots = 16;
 
     void SetOwner(NetManager* manager) { owner = manager; }
-    bool IsPassworded() const { return password.Length() > 0; }
+    // The server's own password, or the scripts' word that one is set (the
+    // scripts' password text itself is never kept).
+    bool IsPassworded() const { return password.Length() > 0 || scriptPassworded; }
 
     int GetCustomVariableCount() const { return customVariables.Count(); }
     const ListingVariable& GetCustomVariable(int i) const { return customVariables[i]; }
@@ -64,6 +66,10 @@ public:
     int32_t playerCount = 0;
     int32_t spectatorCount = 0;
     String password = String("");
+    bool scriptPassworded = false;
+    String extraText = String("");
+    int32_t redTeamScore = 0;
+    int32_t blueTeamScore = 0;
     ListingPlayer players[kSlots];
     ListingTeam teams[kSlots];
     String listingModeText = String("closedwaiting");
