@@ -72,12 +72,13 @@ int BoolSetter(lua_State* L)
 }
 
 // Entries taking the entity and one float.
-template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, float), float Default>
-int FloatSetter(lua_State* L)
+// (The defaults are arguments: float template parameters need a newer clang.)
+template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, float)>
+int FloatSetter(lua_State* L, float defaultValue)
 {
     Script script(L, 0);
     PhysicsObject* object = ObjectArg(script, 1);
-    float value = script.GetFloat(2, Default);
+    float value = script.GetFloat(2, defaultValue);
     if (object)
         (Objects().*Call)(object, value);
     return 0;
@@ -137,14 +138,14 @@ int PushEntry(lua_State* L)
 }
 
 // on, a target vector and a strength.
-template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, bool, const Vector3&, float), float Strength>
-int MaintainEntry(lua_State* L)
+template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, bool, const Vector3&, float)>
+int MaintainEntry(lua_State* L, float defaultStrength)
 {
     Script script(L, 0);
     PhysicsObject* object = ObjectArg(script, 1);
     bool on = script.GetBool(2, true);
     Vector3 target = ReadVectorArgs(script, 3);
-    float strength = script.GetFloat(6, Strength);
+    float strength = script.GetFloat(6, defaultStrength);
     if (object)
         (Objects().*Call)(object, on, target, strength);
     return 0;
@@ -605,22 +606,22 @@ int EntityPO_MaintainLinearMovement(lua_State* L)
 
 int EntityPO_MaintainPosition(lua_State* L)
 {
-    return MaintainEntry<&H::MaintainPosition, 1.0f>(L);
+    return MaintainEntry<&H::MaintainPosition>(L, 1.0f);
 }
 
 int EntityPO_MaintainVelocity(lua_State* L)
 {
-    return MaintainEntry<&H::MaintainVelocity, 1.0f>(L);
+    return MaintainEntry<&H::MaintainVelocity>(L, 1.0f);
 }
 
 int EntityPO_MaintainAngularVelocity(lua_State* L)
 {
-    return MaintainEntry<&H::MaintainAngularVelocity, 1.0f>(L);
+    return MaintainEntry<&H::MaintainAngularVelocity>(L, 1.0f);
 }
 
 int EntityPO_SetAsTransporter(lua_State* L)
 {
-    return MaintainEntry<&H::SetAsTransporter, 0.1f>(L);
+    return MaintainEntry<&H::SetAsTransporter>(L, 0.1f);
 }
 
 int EntityPO_SetFreedomOfRotation(lua_State* L)
@@ -630,7 +631,7 @@ int EntityPO_SetFreedomOfRotation(lua_State* L)
 
 int EntityPO_SetFriction(lua_State* L)
 {
-    return FloatSetter<&H::SetFriction, 0.0f>(L);
+    return FloatSetter<&H::SetFriction>(L, 0.0f);
 }
 
 int EntityPO_SetMass(lua_State* L)
@@ -655,7 +656,7 @@ int EntityPO_SetHardDeactivator(lua_State* L)
 
 int EntityPO_SetRestitution(lua_State* L)
 {
-    return FloatSetter<&H::SetRestitution, 0.0f>(L);
+    return FloatSetter<&H::SetRestitution>(L, 0.0f);
 }
 
 int EntityPO_SetMonsterType(lua_State* L)
@@ -675,12 +676,12 @@ int EntityPO_SetCollisionGroup(lua_State* L)
 
 int EntityPO_SetLinearDamping(lua_State* L)
 {
-    return FloatSetter<&H::SetLinearDamping, 0.001f>(L);
+    return FloatSetter<&H::SetLinearDamping>(L, 0.001f);
 }
 
 int EntityPO_SetAngularDamping(lua_State* L)
 {
-    return FloatSetter<&H::SetAngularDamping, 0.001f>(L);
+    return FloatSetter<&H::SetAngularDamping>(L, 0.001f);
 }
 
 int EntityPO_GetLinearDamping(lua_State* L)
@@ -700,7 +701,7 @@ int EntityPO_SetFlying(lua_State* L)
 
 int EntityPO_SetPlayerFlying(lua_State* L)
 {
-    return FloatSetter<&H::SetPlayerFlying, 0.0f>(L);
+    return FloatSetter<&H::SetPlayerFlying>(L, 0.0f);
 }
 
 int EntityPO_SetEntitySteered(lua_State* L)
