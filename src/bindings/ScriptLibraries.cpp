@@ -5,6 +5,8 @@
 #include "world/World.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -37,30 +39,24 @@ void RegisterAndPop(const char* name, const luaL_Reg* entries, bool constant)
     gScript.SetTop(top);
 }
 
-// Libraries whose entries a module above the bindings installs.
-struct InstalledLibrary {
-    const char* name;
-    const luaL_Reg* entries;
-};
-InstalledLibrary gInstalled[4];
+// Libraries whose entries a module above the bindings installs, by name.
+std::map<std::string, const luaL_Reg*>& InstalledLibraries()
+{
+    static std::map<std::string, const luaL_Reg*> installed;
+    return installed;
+}
 
 const luaL_Reg* EntriesOf(const LibraryRecord& library)
 {
-    for (const InstalledLibrary& installed : gInstalled)
-        if (installed.name && std::strcmp(installed.name, library.name) == 0)
-            return installed.entries;
-    return library.entries;
+    auto found = InstalledLibraries().find(library.name);
+    return found != InstalledLibraries().end() ? found->second : library.entries;
 }
 
 } // namespace
 
 void InstallScriptLibrary(const char* name, const luaL_Reg* entries)
 {
-    for (InstalledLibrary& installed : gInstalled)
-        if (!installed.name || std::strcmp(installed.name, name) == 0) {
-            installed = {name, entries};
-            return;
-        }
+    InstalledLibraries()[name] = entries;
 }
 
 int ScriptReturnNothing(lua_State*)

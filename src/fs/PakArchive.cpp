@@ -1,6 +1,6 @@
 #include "fs/PakArchive.h"
 
-#include "core/AdminMessages.h"
+#include <cstdio>
 #include "fs/FileSystem.h"
 #include "fs/MemFile.h"
 
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -135,7 +136,8 @@ void* PakArchive::AllocOrDie(size_t size)
 {
     void* block = std::malloc(size > 0 ? size : 1);
     if (!block) {
-        PrintAdminMessage(stderr, "Error!!! Not Enough Memory\n");
+        // Nothing may allocate here: no console line, only the plain stream.
+        std::fputs("Error!!! Not Enough Memory\n", stderr);
         std::exit(0);
     }
     return block;

@@ -308,8 +308,10 @@ private:
     void NoteAccepted(const NetAddress& address);
     void DropUnopenedConnections(uint32_t now);
     // The password check of a connect request; only wrong answers to a
-    // server that has a password count against the sender's address.
-    bool CheckPasswordAnswer(const String& answer, const String& challenge, const NetAddress& from);
+    // server that has a password count against the sender's address, and
+    // only when countFailure (the request echoed its challenge).
+    bool CheckPasswordAnswer(const String& answer, const String& challenge, const NetAddress& from,
+                             bool countFailure);
     // False when no peer has that address.
     bool DestroyPeerOf(const NetAddress& address);
     ChallengeEntry* FindChallenge(const NetAddress& address);

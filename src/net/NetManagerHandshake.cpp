@@ -242,9 +242,17 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
         return;
     }
 
-    bool passwordOk = CheckPasswordAnswer(answer, entry->challenge, from);
+    // Only the address's owner has seen the challenge. A request that does
+    // not echo it is still refused in the usual order, but it neither spends
+    // the owner's challenge nor counts against its password budget.
+    bool echoOk = echo == entry->challenge;
+    auto freeChallenge = [&]() {
+        if (echoOk)
+            entry->state = EChallengeFree;
+    };
+    bool passwordOk = CheckPasswordAnswer(answer, entry->challenge, from, echoOk);
     if (!passwordOk) {
-        entry->state = EChallengeFree;
+        freeChallenge();
         Reject(from, ENetErrorPassword, "Net Info: Rejected connect from '%s': bad password given\n");
         return;
     }
@@ -252,14 +260,14 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
     bool scriptsSecure = datagram.ReadBool();
     uint32_t checksum = datagram.ReadU32();
     if (pureScripts && (!scriptsSecure || checksum != scriptsChecksum || datagram.HasError())) {
-        entry->state = EChallengeFree;
+        freeChallenge();
         Reject(from, ENetErrorScriptsChecksum,
                "Net Info: Rejected connect from '%s': different scripts checksum\n");
         return;
     }
 
     auto echoFails = [&]() {
-        if (echo == entry->challenge)
+        if (echoOk)
             return false;
         entry->state = EChallengeFree;
         Reject(from, ENetErrorChallenge, "Net Info: Rejected connect from '%s': invalid challenge given\n");
@@ -280,13 +288,13 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
     }
     int clientId = AllocateClientId();
     if (!CanConnectNewClient(wantsSpectator != 0) || clientId < 0) {
-        entry->state = EChallengeFree;
+        freeChallenge();
         Reject(from, ENetErrorServerFull,
                "Net Info: Rejected connect from '%s': maximal number of clients achieved\n");
         return;
     }
     if (!HasRoomForAddress(from)) {
-        entry->state = EChallengeFree;
+        freeChallenge();
         Reject(from, ENetErrorServerFull,
                "Net Info: Rejected connect from '%s': maximal number of clients from its address achieved\n");
         return;
@@ -324,7 +332,8 @@ int NetManager::AllocateClientId() const
     return -1;
 }
 
-bool NetManager::CheckPasswordAnswer(const String& answer, const String& challenge, const NetAddress& from)
+bool NetManager::CheckPasswordAnswer(const String& answer, const String& challenge, const NetAddress& from,
+                                     bool countFailure)
 {
     String decoded;
     bool decodedOk = MakePasswordAnswer(answer, challenge, decoded);
@@ -339,7 +348,8 @@ bool NetManager::CheckPasswordAnswer(const String& answer, const String& challen
         return false;
     if (decodedOk && decoded == password)
         return true;
-    passwordLimiter.Allow(from.address, now);
+    if (countFailure)
+        passwordLimiter.Allow(from.address, now);
     return false;
 }
 

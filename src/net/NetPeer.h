@@ -92,7 +92,6 @@ public:
     // Anyone can send those with a forged source address, so the peer only
     // ends when no channel datagram follows within the grace.
     void NoteCloseNotice();
-    bool HasCloseNotice() const { return closeNoticed; }
     // Ends the peer without the close notice: its address's owner has
     // already started a new connection, which the notice would end.
     void DropSilently();

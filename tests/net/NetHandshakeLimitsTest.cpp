@@ -253,3 +253,16 @@ TEST_F(HandshakeLimits, BadAnswersToAServerWithoutPasswordLockNobodyOut)
     }
     EXPECT_EQ(Connect(NewClient()), Accepted(0));
 }
+
+TEST_F(HandshakeLimits, ARefusedRequestThatDoesNotEchoTheChallengeLeavesItToItsOwner)
+{
+    // A sender forging the client's address cannot know its challenge: its
+    // refused request must not spend the challenge the client is answering.
+    TestClient& client = NewClient();
+    std::string challenge = ChallengeOf(client);
+    ASSERT_EQ(challenge.size(), 10u);
+    EXPECT_EQ(Exchange(client, TestClient::ConnectRequest("1.4nv2", "dn7", "guessed!!!", false, "!!!!", false, 0)),
+              ErrorReply(3));
+    EXPECT_EQ(Exchange(client, TestClient::ConnectRequest("1.4nv2", "dn7", challenge, false, "", false, 0)),
+              Accepted(0));
+}
