@@ -180,6 +180,22 @@ function ConsoleActions.status()
         "  Uptime: " .. math.floor(Game.time) .. " s")
 end
 
+-- Where every client's player stands, by client id, then how many.
+function ConsoleActions.players()
+    local ids = {}
+    for clientId, player in pairs(Game.players) do
+        if player.entity and player.entity ~= 0 then
+            table.insert(ids, clientId)
+        end
+    end
+    table.sort(ids)
+    for i = 1, table.getn(ids) do
+        local x, y, z = ENTITY.GetPosition(Game.players[ids[i]].entity)
+        Say(string.format("Player %d at %.2f,%.2f,%.2f", ids[i], x, y, z))
+    end
+    Say(table.getn(ids) .. " players listed")
+end
+
 function ConsoleActions.quit()
     Cfg:Save()
     Exit()

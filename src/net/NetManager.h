@@ -173,6 +173,7 @@ public:
     int32_t GetNetIdOfEntity(Entity* entity) override;
     Entity* GetEntityByNetId(int32_t netId) override;
     Entity* GetPlayerEntityByClient(int clientId) override;
+    void RunPlayerInput(int clientId, const PlayerInput& input) override;
     Entity* GetLocalPlayerEntity() override;
 
     // Script-facing services (NetManagerScriptServices.cpp). Client id 255
