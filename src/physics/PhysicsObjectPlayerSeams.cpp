@@ -1,56 +1,58 @@
-// The object's player operations: filled by the player controller module
-// (until then no player has a controller, and these answer as without one).
+// The object's player operations, through its player controller.
 #include "physics/PhysicsObject.h"
 
+#include "core/SystemInfo.h"
+#include "physics/HavokWorld.h"
 #include "physics/KitBody.h"
+#include "physics/PhysicsEngine.h"
+#include "physics/PlayerController.h"
+#include "net/PlayerInput.h"
 
 void PhysicsObject::CreatePlayerController(const Vector3& position)
 {
-    // Filled by the player controller: a controller for the new player.
-    (void)position;
+    if (!havokWorld || !havokWorld->GetEngine())
+        return;
+    // The controller moves the body itself: it starts where the body is.
+    PlayerControllerSetup setup;
+    setup.startPoint = body ? body->GetPosition() : position - GetPivotOffset();
+    const float r = size * 0.2f;
+    setup.extent = Vector3(2.0f * r, 5.5f * r, 2.0f * r);
+    controller = new PlayerController(setup, havokWorld->GetKitWorld(), body, havokWorld->GetEngine()->tuning);
 }
 
 Vector3 PhysicsObject::ControllerGetVelocity() const
 {
-    // Filled by the player controller: its velocity.
-    return body ? body->GetLinearVelocity() : Vector3(0.0f, 0.0f, 0.0f);
+    return controller->GetVelocity();
 }
 
 void PhysicsObject::ControllerSetVelocity(const Vector3& velocity)
 {
-    // Filled by the player controller: SetVelocity.
-    (void)velocity;
+    controller->SetVelocity(velocity);
 }
 
 void PhysicsObject::ControllerTeleport(const Vector3& bodyPosition)
 {
-    // Filled by the player controller: Teleport.
-    (void)bodyPosition;
+    controller->Teleport(bodyPosition);
 }
 
 void PhysicsObject::ControllerAddVelocity(const Vector3& velocity)
 {
-    // Filled by the player controller: AddVelocity.
-    (void)velocity;
+    controller->AddVelocity(velocity);
 }
 
 bool PhysicsObject::ControllerIsOnGround() const
 {
-    // Filled by the player controller: IsOnGround.
-    return false;
+    return controller->IsOnGround();
 }
 
 void PhysicsObject::ControllerPredictMove(bool interpolate)
 {
-    // Filled by the player controller: PredictMove.
-    (void)interpolate;
+    controller->PredictMove(interpolate);
 }
 
 bool PhysicsObject::FloorCheckMP(float depth)
 {
-    // Filled by the player controller: FloorCheckMP.
-    (void)depth;
-    return false;
+    return controller ? controller->FloorCheckMP(depth) : false;
 }
 
 void PhysicsObject::SetPlayerFlying(float seconds)
@@ -67,76 +69,108 @@ void PhysicsObject::HideFromPrediction()
 
 void PhysicsObject::RunPlayerInput(float yaw, float pitch, float frameSeconds)
 {
-    // Filled by the player controller: the local or bot move.
-    (void)yaw, (void)pitch, (void)frameSeconds;
+    if (!controller)
+        return;
+    controller->SetActions(actionBits);
+    controller->AddFrameTime(frameSeconds);
+    controller->SetViewAngles(yaw, pitch);
+    controller->SetBody(body);
+    controller->playerMove(false);
+    actionBits = 0;
 }
 
 void PhysicsObject::RunNetPlayerInput(const PlayerInput* input, bool setCameraYaw, bool stampTime)
 {
-    // Filled by the player controller: the move of a client's input.
-    (void)input, (void)setCameraYaw, (void)stampTime;
+    if (!controller || !input)
+        return;
+    controller->SetLiveInput(*input);
+    controller->SetBody(body);
+    controller->playerMove(true);
+    if (setCameraYaw)
+        controller->SetCameraYaw(false);
+    if (stampTime)
+        controller->SetActionTime(GetTime());
+    actionBits = 0;
 }
 
 void PhysicsObject::SetPlayerInputTime(uint32_t ms)
 {
-    // Filled by the player controller: SetActionTime.
-    (void)ms;
+    if (controller)
+        controller->SetActionTime(ms);
 }
 
 void PhysicsObject::SyncPlayerController()
 {
-    // Filled by the player controller: the client's resynchronisation.
+    if (!controller)
+        return;
+    controller->SetBody(body);
+    controller->SetCameraYaw(true);
+    // Re-derives the velocity from its words, counting an influence.
+    controller->AddVelocity(Vector3(0.0f, 0.0f, 0.0f));
 }
 
 int PhysicsObject::GetPitch() const
 {
-    // Filled by the player controller: the live input's pitch word.
-    return 0;
+    return controller ? controller->GetPitch() : 0;
 }
 
 void PhysicsObject::SetMPByte(uint8_t value)
 {
-    // Filled by the player controller: the MP byte.
-    (void)value;
+    if (!controller)
+        return;
+    if (controller->mpByte != value)
+        controller->MarkInfluenced();
+    controller->mpByte = value;
 }
 
 uint8_t PhysicsObject::GetMPByte() const
 {
-    // Filled by the player controller: the MP byte.
-    return 0;
+    return controller ? controller->mpByte : 0;
 }
 
 void PhysicsObject::MarkPlayerInfluenced()
 {
-    // Filled by the player controller: external influence + 1.
+    if (controller)
+        controller->MarkInfluenced();
 }
 
-float PhysicsObject::GetDistanceFromPoint(const Vector3& point) const
+float PhysicsObject::GetDistanceFromPoint(const Vector3& p) const
 {
-    // Filled by the player controller: the distance to the last move's path.
-    return (GetPosition() - point).Length();
+    const Vector3 b = GetPosition();
+    if (!playerState)
+        return (b - p).Length();
+    // The distance to the path of the player's last move.
+    const Vector3 a = playerState->lastPosition;
+    const Vector3 ab = b - a;
+    const float t = ab.Dot(p - a);
+    if (t <= 0.0f)
+        return (a - p).Length();
+    const float length = ab.Length();
+    if (t / length >= length)
+        return (b - p).Length();
+    return (a + ab * (t / (length * length)) - p).Length();
 }
 
 float PhysicsObject::GetCameraFix() const
 {
-    // Filled by the player controller: the camera fix.
-    return 0.0f;
+    return controller ? controller->scriptCameraFix : 0.0f;
 }
 
 void PhysicsObject::SetShockedTimer(uint16_t ms)
 {
-    // Filled by the player controller: the shocked timer.
-    (void)ms;
+    if (!controller)
+        return;
+    controller->sinceExplosion = ms;
+    controller->MarkInfluenced();
 }
 
 bool PhysicsObject::IsAirborne() const
 {
-    // Filled by the player controller: the falling flag.
-    return false;
+    return controller && controller->falling != 0;
 }
 
 void PhysicsObject::AddVelocity(const Vector3& velocity)
 {
-    // Filled by the player controller: AddVelocity.
-    (void)velocity;
+    if (controller)
+        controller->AddVelocity(velocity);
 }

@@ -5,6 +5,7 @@
 
 #include "core/Stream.h"
 #include "physics/KitBody.h"
+#include "physics/PhysicsObject.h"
 #include "physics/PhysicsTuning.h"
 #include "physics/PlayerControllerPhantom.h"
 #include "world/Entity.h"
@@ -138,4 +139,19 @@ void PlayerController::Teleport(const Vector3& position)
     ValidatePosition();
     ++externalInfluence;
     state.cameraFix = 0.0f;
+}
+
+void PlayerController::StoreLastPosition()
+{
+    Entity* entity = GetEntity();
+    PhysicsObject* object = entity ? entity->physicsObject : nullptr;
+    // Kept in the object's position form (the entity's origin), as the
+    // wall-passing check and the distance to the path read it.
+    if (object && object->playerState && object->controller == this)
+        object->playerState->lastPosition = state.position + object->GetPivotOffset();
+}
+
+void DestroyPlayerController(PlayerController* controller)
+{
+    delete controller;
 }
