@@ -25,6 +25,9 @@ constexpr float kLadderBackOff = 0.7f;
 constexpr int kLongestPart = 25;
 constexpr float kLowestGoodHeight = -397.0f;
 constexpr float kPi = 3.1415927f;
+// A sweep stops this far short of what it hits: the cast may end a hair
+// inside a surface, and a box left inside would count as stuck.
+constexpr float kSkin = 0.002f;
 
 Vector3 Normalized3(const Vector3& v)
 {
@@ -82,7 +85,11 @@ void PlayerController::SetSweepBox(const Vector3& lo, const Vector3& hi)
 
 int PlayerController::Sweep(const Vector3& from, const Vector3& to, float& fraction, Vector3& normal)
 {
-    return phantom->FindClosestHit(halfExtents, from, to, fraction, normal);
+    int record = phantom->FindClosestHit(halfExtents, from, to, fraction, normal);
+    float length = (to - from).Length();
+    if (record >= 0 && length > 0.0f)
+        fraction = std::max(0.0f, fraction - kSkin / length);
+    return record;
 }
 
 void PlayerController::MoveSplit(PlayerMoveRecord& record, uint32_t ms)

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "math/Vector3.h"
+#include "physics/KitBoxPhantom.h"
 
 class KitBody;
 class KitWorld;
-class KitPhantom;
 
 // The overlap tracker of a player controller: a box phantom in the kit world
 // that keeps, of the collidables overlapping its box, those that can block a
@@ -16,7 +16,7 @@ class KitPhantom;
 // bodies (group 23) become blocking bodies, which the slide steers around.
 // Records go by body, so a body that stops being pinned while it overlaps
 // still leaves with its record.
-class PlayerControllerPhantom {
+class PlayerControllerPhantom : private KitBoxPhantomListener {
 public:
     // Group 8, system group 0; the box from lo to hi. Added to the world.
     PlayerControllerPhantom(KitWorld* world, const Vector3& lo, const Vector3& hi);
@@ -32,8 +32,9 @@ public:
     // Moves the box; the overlap sets follow at once.
     void SetBox(const Vector3& lo, const Vector3& hi);
 
-    // Called as collidables start and stop overlapping the box.
-    void AddOverlappingCollidable(KitBody* body);
+    // Called as collidables start and stop overlapping the box; true when
+    // the body is kept.
+    bool AddOverlappingCollidable(KitBody* body);
     void RemoveOverlappingCollidable(KitBody* body);
 
     // Sweeps an axis-aligned box of the half extents from one point to
@@ -49,8 +50,11 @@ public:
     int GetPinnedCount() const { return pinnedCount; }
 
 private:
+    bool OverlapStarted(KitBoxPhantom& phantom, KitBody* body) override;
+    void OverlapStopped(KitBoxPhantom& phantom, KitBody* body) override;
+
     KitWorld* world;
-    KitPhantom* kitPhantom = nullptr;
+    KitBoxPhantom box;
     KitBody* ownerBody = nullptr;
     std::vector<KitBody*> blockingBodies;
     std::vector<KitBody*> records;

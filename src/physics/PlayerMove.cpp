@@ -225,6 +225,10 @@ void PlayerController::MoveOnce()
         canBunnyHop = 0;
         hasJumpVector = !IsZero(wish);
         jumpAction = lastNonZeroAction;
+        // One take-off per press: while the box is still within the ground
+        // probe's reach the held key would take off again, and the jump's
+        // height would grow with the client's input rate.
+        jumpInvalidation = 1;
     } else if (sliding) {
         canBunnyHop = 0;
         hasJumpVector = 0;

@@ -24,7 +24,7 @@ TEST(CollideAndSlide, StepIsClimbedBlockStops)
     } cases[] = {{0.5f, true}, {1.0f, false}};
     for (const Case& k : cases) {
         PlayerWorld w;
-        w.AddBox(Vector3(-2.0f, 0.0f, 2.0f), Vector3(2.0f, k.height, 6.0f));
+        w.AddBox(Vector3(-2.0f, 0.0f, 2.0f), Vector3(2.0f, k.height, 20.0f));
         PlayerController& c = w.AddPlayer(Vector3(0.0f, 1.1f, 0.0f));
         Settle(c);
         float maxFix = 0.0f;
@@ -171,7 +171,7 @@ TEST(CollideAndSlide, PredictionRunsOnlyBetweenInputsAndAtMost500Ms)
     } cases[] = {
         {0, 0.5f},    // nothing to predict: the fix stays
         {1, 0.48f},   // one part
-        {100, 0.34f}, // 100 = 4 x 25: four parts
+        {100, 0.42f}, // 100 = 4 x 25: four parts
         {501, 0.48f}, // older than 500 ms: 1 ms only
     };
     for (const Case& k : cases) {

@@ -93,15 +93,16 @@ TEST(PlayerMove, LongInputsRunAsHalvesOfAtMost25Ms)
     PlayerController& c = w.AddPlayer(Vector3(0.0f, 30.0f, 0.0f));
     const float startY = c.GetPosition().y;
     PlayerWorld::Run(c, 0, 51);
-    float v = 0.0f;
+    int16_t word = 0;
     float y = startY;
     for (int part : {25, 13, 13}) {
+        float v = static_cast<float>(word) / kVelocityQuantum;
         y += v * static_cast<float>(part) / 1000.0f;
         v -= kGravity * static_cast<float>(part) / 1000.0f;
-        v = static_cast<float>(static_cast<int16_t>(v * kVelocityQuantum)) / kVelocityQuantum;
+        word = static_cast<int16_t>(v * kVelocityQuantum);
     }
     EXPECT_NEAR(c.GetPosition().y, y, 1e-4f);
-    EXPECT_EQ(c.quantizedVelocity[1], static_cast<int16_t>(v * kVelocityQuantum));
+    EXPECT_EQ(c.quantizedVelocity[1], word);
     EXPECT_FALSE(c.IsOnGround());
 
     // The jump bit that a first half drops (falling fast) is back for the second.
