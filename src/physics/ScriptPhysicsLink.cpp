@@ -1,6 +1,7 @@
 #include "physics/ScriptPhysicsLink.h"
 
 #include "engine/Engine.h"
+#include "physics/KitBody.h"
 #include "physics/PhysicsEngine.h"
 
 namespace {
@@ -36,4 +37,9 @@ void ScriptPhysicsLink::SetPlayerSpeed(float speed, float jump)
     physics->tuning.playerMove.PlayerSpeed = speed;
     physics->tuning.playerMove.JumpStrength = jump;
     physics->tuning.playerMove.ResetPlayerSpeed = false;
+}
+
+bool ScriptPhysicsLink::IsLiveBody(const void* body)
+{
+    return KitBody::IsLive(body);
 }

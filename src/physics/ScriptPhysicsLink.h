@@ -11,4 +11,5 @@ public:
 
     bool GetPlayerSpeed(float& speed, float& jump) override;
     void SetPlayerSpeed(float speed, float jump) override;
+    bool IsLiveBody(const void* body) override;
 };
