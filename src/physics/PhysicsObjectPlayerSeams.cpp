@@ -18,6 +18,10 @@ void PhysicsObject::CreatePlayerController(const Vector3& position)
     const float r = size * 0.2f;
     setup.extent = Vector3(2.0f * r, 5.5f * r, 2.0f * r);
     controller = new PlayerController(setup, havokWorld->GetKitWorld(), body, havokWorld->GetEngine()->tuning);
+    // Only the controller moves a player's body: pinned from the start, the
+    // simulation does not drop it before the first input.
+    if (body)
+        body->SetPinned(true);
 }
 
 Vector3 PhysicsObject::ControllerGetVelocity() const

@@ -1,6 +1,7 @@
 #include "physics/ScriptPhysicsLink.h"
 
 #include "engine/Engine.h"
+#include "physics/KitBody.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsObject.h"
 
@@ -110,4 +111,9 @@ void ScriptPhysicsLink::EnableLineTraceCollisions(PhysicsObject* object, bool on
 bool ScriptPhysicsLink::CanLineTraceCollision(PhysicsObject* object)
 {
     return object->GetPhysicsBody() && object->CanLineTraceCollision();
+}
+
+bool ScriptPhysicsLink::IsLiveBody(const void* body)
+{
+    return KitBody::IsLive(body);
 }

@@ -25,4 +25,5 @@ public:
     void EnableCollisions(PhysicsObject* object, bool on, float interval, float second, float third) override;
     void EnableLineTraceCollisions(PhysicsObject* object, bool on) override;
     bool CanLineTraceCollision(PhysicsObject* object) override;
+    bool IsLiveBody(const void* body) override;
 };
