@@ -1,0 +1,18 @@
+#include "physics/PhysicsObjectFrameTime.h"
+
+#include <cmath>
+
+uint8_t AddPlayerFrameTime(float& remainder, uint8_t savedMs, float seconds)
+{
+    if (std::isnan(seconds))
+        return savedMs;
+    remainder += seconds;
+    const float up = std::ceil(remainder * 1000.0f);
+    // Saturating conversion; anything beyond the u8 range ends the same way.
+    const int n = up > 100000.0f ? 100000 : (up < -100000.0f ? -100000 : static_cast<int>(up));
+    remainder -= static_cast<float>(n) / 1000.0f;
+    const int sum = savedMs + n;
+    if (sum > 255)
+        return 30;
+    return static_cast<uint8_t>(sum < 0 ? 0 : sum);
+}
