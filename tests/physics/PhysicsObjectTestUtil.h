@@ -55,8 +55,9 @@ protected:
         return e->physicsObject;
     }
     HavokWorld& Level() { return *physics->GetLevel(); }
-    // One physics step of the level with its object work.
-    void Step() { physics->Step(1.0f / 45.0f); }
+    // One physics step of the level with its object work (a hair over the
+    // step length, so that rounding never leaves it short).
+    void Step() { physics->Step(1.0f / 45.0f + 1e-6f); }
 
     PhysicsEngine engine;
     World world;
