@@ -146,11 +146,22 @@ TEST_F(DemoGameE2E, PlayersAreWelcomedAndTheirChatIsRelayed)
     EXPECT_TRUE(server.WaitForOutput("Player " + std::to_string(first.clientId) + " says: hello all"))
         << server.Output();
 
+    // Control characters reach neither the console nor the other clients.
+    second.SendScriptMessage(TextPayload({"say", "red\x1b[31mtext"}), true);
+    const std::string cleaned = "say|" + std::to_string(second.clientId) + "|red?[31mtext";
+    ASSERT_TRUE(TickUntil([&] { return first.scriptMessages.size() == 3; })) << server.Output();
+    ScriptPayload last(first.scriptMessages.back());
+    std::string kind, text;
+    int speaker = -1;
+    ASSERT_TRUE(last.Text(kind) && last.Byte(speaker) && last.Text(text));
+    EXPECT_EQ(kind + "|" + std::to_string(speaker) + "|" + text, cleaned);
+    EXPECT_TRUE(server.WaitForOutput("says: red?[31mtext")) << server.Output();
+
     // Unknown kinds and empty lines are dropped.
     second.SendScriptMessage(TextPayload({"shout", "x"}), true);
     second.SendScriptMessage(TextPayload({"say", ""}), true);
     TickUntil([] { return false; }, 500);
-    EXPECT_EQ(first.scriptMessages.size(), 2u);
+    EXPECT_EQ(first.scriptMessages.size(), 3u);
 
     // Both players are Models of the World.
     server.Type("entities\r");
