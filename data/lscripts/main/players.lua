@@ -97,7 +97,8 @@ function Received.say(message, clientId)
     if not text or text == "" or not Game.players[clientId] then
         return
     end
-    text = string.sub(text, 1, Players.maxSay)
+    -- Control characters would steer the consoles that show the line.
+    text = string.gsub(string.sub(text, 1, Players.maxSay), "%c", "?")
     Say("Player " .. tostring(clientId) .. " says: " .. text)
     Send(255, "say", "b", clientId, "s", text)
 end

@@ -12,7 +12,7 @@ Showcase = {
 }
 
 function Showcase.Start()
-    Showcase.marker = ENTITY.Create(0, nil, "marker")
+    Showcase.marker = ENTITY.Create(0)
     if Showcase.marker == 0 then
         Showcase.marker = nil
     else
