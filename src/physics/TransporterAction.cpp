@@ -1,0 +1,5 @@
+#include "physics/ObjectAction.h"
+
+void TransporterAction::ApplyAction()
+{
+}
