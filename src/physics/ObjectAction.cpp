@@ -20,14 +20,6 @@ void ApplyAngularImpulse(KitBody* b, const Vector3& f)
     b->GetNative()->applyTorqueImpulse(btVector3(f.x, f.y, f.z));
 }
 
-// Equal within epsilon on x, y and z; a NaN difference does not make them
-// unequal (only a difference strictly above epsilon does).
-bool Equals3(const Vector3& a, const Vector3& b, float epsilon)
-{
-    Vector3 d = a - b;
-    return !(epsilon < std::fabs(d.x)) && !(epsilon < std::fabs(d.y)) && !(epsilon < std::fabs(d.z));
-}
-
 // Multiplies by 1 / length; a zero vector stays zero.
 Vector3 Normalized3(const Vector3& v)
 {
@@ -51,6 +43,12 @@ void PutVector(POActionRecord& r, int first, const Vector3& v)
 }
 
 } // namespace
+
+bool Equals3(const Vector3& a, const Vector3& b, float epsilon)
+{
+    Vector3 d = a - b;
+    return !(epsilon < std::fabs(d.x)) && !(epsilon < std::fabs(d.y)) && !(epsilon < std::fabs(d.z));
+}
 
 bool IsPOActionType(int type)
 {

@@ -115,6 +115,31 @@ void PhysicsObjectActionList::MoveActionsTo(KitBody* newBody)
     }
 }
 
+void PhysicsObjectActionList::SetGravity(const Vector3& worldGravity, const Vector3& wanted)
+{
+    auto* action = static_cast<GravityAction*>(FindAction(PO_ACTION_GRAVITY));
+    if (Equals3(GetGravity(worldGravity), wanted, 0.001f))
+        return;
+    if (Equals3(wanted, worldGravity, 0.001f))
+        RemoveAction(PO_ACTION_GRAVITY);
+    else if (action)
+        action->SetOffset(worldGravity - wanted);
+    else if (body)
+        SetAction(new GravityAction(body, worldGravity - wanted));
+}
+
+Vector3 PhysicsObjectActionList::GetGravity(const Vector3& worldGravity) const
+{
+    const auto* action = static_cast<const GravityAction*>(FindAction(PO_ACTION_GRAVITY));
+    return action ? worldGravity - action->GetOffset() : worldGravity;
+}
+
+void PhysicsObjectActionList::SwitchAction(int type, POAction* fresh)
+{
+    RemoveAction(type);
+    SetAction(fresh);
+}
+
 bool PhysicsObjectActionList::SaveActions(Stream& stream, const havokCollisionListener* listener) const
 {
     if (!WriteToken(stream, kTokenPhysicsPartActions))

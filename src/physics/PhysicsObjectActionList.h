@@ -44,6 +44,15 @@ public:
     // body's world when it is in one.
     void MoveActionsTo(KitBody* newBody);
 
+    // The object's own gravity: a gravity action with offset world gravity -
+    // wanted gravity, none when the wanted gravity is the world's (within
+    // 0.001 on each axis). An existing action takes the new offset in place.
+    void SetGravity(const Vector3& worldGravity, const Vector3& wanted);
+    Vector3 GetGravity(const Vector3& worldGravity) const;
+    // An action switch: the action of the type leaves the list; a fresh one
+    // (on) then goes to the end of it.
+    void SwitchAction(int type, POAction* fresh);
+
     // The action-list section of a save stream, with the contact listener's
     // settings. Save: false when the token could not be written.
     bool SaveActions(Stream& stream, const havokCollisionListener* listener) const;

@@ -207,6 +207,50 @@ TEST(ActionListTest, MoveActionsToRebuiltBodyKeepsValuesAndFollowsItsWorld)
         EXPECT_EQ(a->GetBodyA(), again);
 }
 
+TEST(ActionListTest, OwnGravityThroughOneGravityAction)
+{
+    ListFixture f;
+    const Vector3 world(0.0f, -19.62f, 0.0f);
+    f.list.SetGravity(world, Vector3(0.0f, -19.6205f, 0.0f));
+    EXPECT_EQ(f.list.GetActionCount(), 0) << "the world's gravity within 0.001 needs no action";
+
+    f.list.SetGravity(world, Vector3(0.0f, 0.0f, 0.0f));
+    auto* action = static_cast<GravityAction*>(f.list.FindAction(PO_ACTION_GRAVITY));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->GetOffset(), world);
+    EXPECT_TRUE(InWorld(f.w.world, action));
+    f.list.SetGravity(world, Vector3(0.0f, 0.0005f, 0.0f)); // the same within 0.001: nothing
+    EXPECT_EQ(f.list.FindAction(PO_ACTION_GRAVITY), action);
+    EXPECT_EQ(action->GetOffset(), world);
+
+    f.list.SetGravity(world, Vector3(1.0f, -5.0f, 0.0f));
+    EXPECT_EQ(f.list.FindAction(PO_ACTION_GRAVITY), action) << "the offset changes in place";
+    EXPECT_EQ(action->GetOffset(), world - Vector3(1.0f, -5.0f, 0.0f));
+    EXPECT_EQ(f.list.GetGravity(world), Vector3(1.0f, -5.0f, 0.0f));
+
+    f.list.SetGravity(world, world);
+    EXPECT_EQ(f.list.GetActionCount(), 0);
+    EXPECT_TRUE(f.w.world.GetActions().empty());
+    EXPECT_EQ(f.list.GetGravity(world), world);
+}
+
+TEST(ActionListTest, SwitchOnReplacesWithAFreshActionAtTheEnd)
+{
+    ListFixture f;
+    POAction* first = f.Set(PO_ACTION_POSITION);
+    POAction* second = f.Set(PO_ACTION_VELOCITY);
+    POAction* fresh = CreatePOAction(PO_ACTION_POSITION, f.w.body, SampleRecord(PO_ACTION_POSITION));
+    f.list.SwitchAction(PO_ACTION_POSITION, fresh);
+    f.w.world.RemoveBody(f.w.body);
+    f.w.world.AddBody(f.w.body);
+    f.list.AddActionsToWorld();
+    EXPECT_EQ(f.w.world.GetActions(), (std::vector<KitAction*>{second, fresh}));
+    EXPECT_NE(first, fresh);
+    f.list.SwitchAction(PO_ACTION_POSITION, nullptr);
+    f.list.SwitchAction(PO_ACTION_TRANSPORTER, nullptr); // off with none listed: nothing
+    EXPECT_EQ(f.w.world.GetActions(), std::vector<KitAction*>{second});
+}
+
 // --- the save-stream section ---
 
 TEST(ActionListSectionTest, EmptyListSavesSevenBytesAndLoadsBack)
