@@ -1,34 +1,9 @@
 #include "physics/ObjectAction.h"
 
 #include "physics/KitBody.h"
-
-#include <btBulletDynamicsCommon.h>
-
-#include <cmath>
+#include "physics/KitVector.h"
 
 namespace {
-
-// TEMP until the kit layer offers them.
-void ApplyForce(KitBody* b, const Vector3& f)
-{
-    b->Activate();
-    b->GetNative()->applyCentralForce(btVector3(f.x, f.y, f.z));
-}
-void ApplyAngularImpulse(KitBody* b, const Vector3& f)
-{
-    b->Activate();
-    b->GetNative()->applyTorqueImpulse(btVector3(f.x, f.y, f.z));
-}
-
-// Multiplies by 1 / length; a zero vector stays zero.
-Vector3 Normalized3(const Vector3& v)
-{
-    float squared = static_cast<float>(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y +
-                                       static_cast<double>(v.z) * v.z);
-    if (squared == 0.0f)
-        return v;
-    return v * (1.0f / std::sqrt(squared));
-}
 
 Vector3 RecordVector(const POActionRecord& r, int first)
 {
@@ -43,12 +18,6 @@ void PutVector(POActionRecord& r, int first, const Vector3& v)
 }
 
 } // namespace
-
-bool Equals3(const Vector3& a, const Vector3& b, float epsilon)
-{
-    Vector3 d = a - b;
-    return !(epsilon < std::fabs(d.x)) && !(epsilon < std::fabs(d.y)) && !(epsilon < std::fabs(d.z));
-}
 
 bool IsPOActionType(int type)
 {
@@ -117,7 +86,7 @@ void GravityAction::ApplyAction()
 {
     if (bodyA->IsKeyframed())
         return;
-    ApplyForce(bodyA, offset * -bodyA->GetMass());
+    bodyA->ApplyForce(offset * -bodyA->GetMass());
 }
 
 void GravityAction::GetRecord(POActionRecord& out) const
@@ -168,7 +137,7 @@ void SpeedDampingAction::SetParameters(float max, float damping, float factor)
 }
 
 MaintainLinearMovementAction::MaintainLinearMovementAction(KitBody* body, const Vector3& dir, bool impulses)
-    : POAction(body), direction(Normalized3(dir)), startPoint(body->GetPosition()), useImpulses(impulses ? 1 : 0)
+    : POAction(body), direction(KitNormalize3(dir)), startPoint(body->GetPosition()), useImpulses(impulses ? 1 : 0)
 {
 }
 
@@ -176,7 +145,7 @@ void MaintainLinearMovementAction::ApplyAction()
 {
     Vector3 p = bodyA->GetPosition();
     Vector3 nearest = startPoint + direction * (p - startPoint).Dot(direction);
-    if (Equals3(nearest, p, 0.005f))
+    if (KitEquals3(nearest, p, 0.005f))
         return;
     if (useImpulses)
         bodyA->ApplyLinearImpulse((nearest - p) * (bodyA->GetMass() * 15.0f));
@@ -214,7 +183,7 @@ void MaintainLinearMovementAction::SetParameters(const Vector3& dir, const Vecto
 
 void MaintainLinearMovementAction::SetDirection(const Vector3& dir)
 {
-    direction = Normalized3(dir);
+    direction = KitNormalize3(dir);
     startPoint = bodyA->GetPosition();
 }
 
@@ -243,5 +212,5 @@ void MaintainVelocityAction::ApplyAction()
 
 void MaintainAngularVelocityAction::ApplyAction()
 {
-    ApplyAngularImpulse(bodyA, (target - bodyA->GetAngularVelocity()) * (bodyA->GetMass() * strength));
+    bodyA->ApplyAngularImpulse((target - bodyA->GetAngularVelocity()) * (bodyA->GetMass() * strength));
 }

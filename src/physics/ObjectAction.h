@@ -19,10 +19,6 @@ enum POActionType : int {
     PO_ACTION_TRANSPORTER = 7,
 };
 
-// Equal within epsilon on x, y and z; a NaN difference does not make them
-// unequal (only a difference strictly above epsilon does).
-bool Equals3(const Vector3& a, const Vector3& b, float epsilon);
-
 // True for the seven numbers above.
 bool IsPOActionType(int type);
 

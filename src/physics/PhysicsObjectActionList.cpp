@@ -24,6 +24,7 @@
 #include "core/StreamValue.h"
 #include "net/NetMessage.h"
 #include "physics/KitBody.h"
+#include "physics/KitVector.h"
 #include "physics/KitWorld.h"
 #include "physics/havokCollisionListener.h"
 
@@ -118,9 +119,9 @@ void PhysicsObjectActionList::MoveActionsTo(KitBody* newBody)
 void PhysicsObjectActionList::SetGravity(const Vector3& worldGravity, const Vector3& wanted)
 {
     auto* action = static_cast<GravityAction*>(FindAction(PO_ACTION_GRAVITY));
-    if (Equals3(GetGravity(worldGravity), wanted, 0.001f))
+    if (KitEquals3(GetGravity(worldGravity), wanted, 0.001f))
         return;
-    if (Equals3(wanted, worldGravity, 0.001f))
+    if (KitEquals3(wanted, worldGravity, 0.001f))
         RemoveAction(PO_ACTION_GRAVITY);
     else if (action)
         action->SetOffset(worldGravity - wanted);
