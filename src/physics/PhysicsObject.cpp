@@ -335,14 +335,16 @@ void PhysicsObject::EnableCollisions(bool on, float interval, float speed, float
 
 bool PhysicsObject::LineTrace(const Vector3& from, const Vector3& to, TraceResult& out) const
 {
-    if (!body)
-        return false;
-    // Handed to a collector directly: no world, no filter, no trace property.
+    return body && LineTraceBody(body, from, to, out);
+}
+
+bool PhysicsObject::LineTraceBody(KitBody* target, const Vector3& from, const Vector3& to, TraceResult& out)
+{
     KitRayHit hit;
     KitRayCollector collector(from, to, hit);
-    collector.AddBroadphaseCandidate(body);
+    collector.AddBroadphaseCandidate(target);
     if (!collector.GetHitBody())
         return false;
-    out.SetHit(from, to, hit, body, GetEntity());
+    out.SetHit(from, to, hit, target, target->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER));
     return true;
 }

@@ -126,6 +126,9 @@ public:
     void EnableCollisions(bool on, float interval, float speed, float mass);
     // A ray against this object's own shape only.
     bool LineTrace(const Vector3& from, const Vector3& to, TraceResult& out) const;
+    // A ray against one body's shape only: no world, no filter, no trace
+    // property; the owner is the body's entity.
+    static bool LineTraceBody(KitBody* body, const Vector3& from, const Vector3& to, TraceResult& out);
     bool IsPlayer() const { return playerState != nullptr; }
     bool HasCollisionListener() const { return (flags & FLAG_COLLISIONS) != 0; }
 
