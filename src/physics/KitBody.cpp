@@ -121,7 +121,7 @@ void KitBody::ApplyMassFrame()
     btVector3 moments;
     if (!PrincipalAxes(inertiaLocal, axes, moments)) {
         // Only a zero tensor gets here (from the shape of a massless body):
-        // rotation stays free with unit moments until a mass is given.
+        // rotation stays stopped until a usable tensor is given.
         axes = btMatrix3x3::getIdentity();
         moments = btVector3(0, 0, 0);
     }
@@ -146,12 +146,12 @@ void KitBody::ApplyMassFrame()
         body->setCollisionShape(offsetShape);
         reinsert = true;
     }
-    if (body->getInvMass() > 0.0f) {
-        body->setMassProps(1.0f / body->getInvMass(), moments);
-        body->updateInertiaTensor();
-    }
     body->setWorldTransform(pose * frame);
     body->setInterpolationWorldTransform(pose * frame);
+    if (body->getInvMass() > 0.0f) {
+        body->setMassProps(1.0f / body->getInvMass(), moments);
+        body->updateInertiaTensor(); // from the new axes
+    }
     body->setLinearVelocity(ToKit(velocity));
     if (world && reinsert)
         world->UpdateCollisionFilterOnBody(this); // new shape type: pairs are rebuilt
@@ -184,6 +184,8 @@ void KitBody::SetBodyTransform(const btTransform& t)
     const btTransform frame = PrincipalFrame(principal);
     body->setWorldTransform(t * frame);
     body->setInterpolationWorldTransform(t * frame);
+    if (body->getInvMass() > 0.0f)
+        body->updateInertiaTensor(); // the world tensor turns with the body
     if (world)
         world->UpdateBodyBounds(this);
 }

@@ -5,6 +5,9 @@
 #include "physics/KitWorld.h"
 
 #include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -16,6 +19,8 @@ namespace {
 // Contact within this distance counts as touching: a cast that ends at a
 // surface leaves the box this close to it.
 constexpr float kContactSlop = 0.001f;
+// Cosine between path and normal below which a contact is only grazed.
+constexpr float kGrazing = 0.001f;
 // Rounding of the swept box's edges (the library's convex margin).
 constexpr float kBoxMargin = 0.04f;
 
@@ -77,6 +82,90 @@ btCollisionWorld& QueryWorld()
     return holder.world;
 }
 
+// Keeps the earliest hit that the box moves into: a contact whose normal
+// is (nearly) square to the path is grazed, not hit, so a box sliding
+// along a surface it touches is not stopped by the rounding of the normal.
+struct Earliest {
+    explicit Earliest(const btVector3& path) : direction(path.normalized()) {}
+
+    btVector3 direction;
+    float fraction = 1.0f;
+    btVector3 normal{0, 0, 0};
+    bool found = false;
+
+    void Offer(float f, const btVector3& n)
+    {
+        if (n.length2() <= btScalar(0.0001) || !(f < fraction || (!found && f <= fraction)))
+            return;
+        if (!(direction.dot(n.normalized()) < -kGrazing))
+            return;
+        fraction = f;
+        normal = n.normalized();
+        found = true;
+    }
+};
+
+// Keeps the earliest hit among a mesh's triangles (normals come in world space).
+class TriangleCast : public btTriangleConvexcastCallback {
+public:
+    TriangleCast(const btConvexShape* box, const btTransform& from, const btTransform& to,
+                 const btTransform& meshToWorld, float margin, Earliest& e)
+        : btTriangleConvexcastCallback(box, from, to, meshToWorld, margin), earliest(e)
+    {
+        m_hitFraction = e.fraction;
+        m_allowedPenetration = 0.0f;
+    }
+    btScalar reportHit(const btVector3& normal, const btVector3&, btScalar fraction, int, int) override
+    {
+        earliest.Offer(fraction, normal);
+        return fraction;
+    }
+
+private:
+    Earliest& earliest;
+};
+
+// Casts the box against one shape at a pose, walking compounds. Meshes are
+// asked for their triangles over the swept box grown by their convex radius
+// (the library's own cast leaves that radius out of its tree query and so
+// misses a surface closer than the radius).
+void CastAgainstShape(const btConvexShape* box, const btTransform& from, const btTransform& to,
+                      const btCollisionShape* shape, const btTransform& pose, Earliest& earliest)
+{
+    if (shape->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i)
+            CastAgainstShape(box, from, to, compound->getChildShape(i), pose * compound->getChildTransform(i),
+                             earliest);
+        return;
+    }
+    if (shape->isConcave()) {
+        const btTransform toLocal = pose.inverse();
+        btVector3 min0, max0, min1, max1;
+        box->getAabb(toLocal * from, min0, max0);
+        box->getAabb(toLocal * to, min1, max1);
+        min0.setMin(min1);
+        max0.setMax(max1);
+        const btScalar grow = shape->getMargin() + kContactSlop;
+        min0 -= btVector3(grow, grow, grow);
+        max0 += btVector3(grow, grow, grow);
+        TriangleCast triangles(box, from, to, pose, shape->getMargin(), earliest);
+        static_cast<const btConcaveShape*>(shape)->processAllTriangles(&triangles, min0, max0);
+        return;
+    }
+    if (!shape->isConvex())
+        return;
+    btConvexCast::CastResult result;
+    result.m_allowedPenetration = 0.0f;
+    result.m_fraction = earliest.fraction;
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver depth;
+    btContinuousConvexCollision caster(box, static_cast<const btConvexShape*>(shape), &simplex, &depth);
+    // The normal is on the target, pointing towards the box.
+    if (caster.calcTimeOfImpact(from, to, pose, pose, result))
+        earliest.Offer(result.m_fraction, result.m_normal);
+}
+
 void MakeBox(btBoxShape& box, const Vector3& halfExtents)
 {
     float smallest = std::min(halfExtents.x, std::min(halfExtents.y, halfExtents.z));
@@ -107,18 +196,12 @@ bool KitCastBox(const Vector3& halfExtents, const Vector3& from, const Vector3& 
         hit.normal = nearest.normal;
         return true;
     }
-    btCollisionWorld::ClosestConvexResultCallback result(start.getOrigin(), end.getOrigin());
-    result.m_closestHitFraction = 1.0f;
-    btCollisionWorld::objectQuerySingle(&box, start, end, const_cast<btRigidBody*>(native),
-                                        native->getCollisionShape(), native->getWorldTransform(), result,
-                                        kContactSlop);
-    if (!result.hasHit())
+    Earliest earliest(end.getOrigin() - start.getOrigin());
+    CastAgainstShape(&box, start, end, native->getCollisionShape(), native->getWorldTransform(), earliest);
+    if (!earliest.found)
         return false;
-    btVector3 normal = result.m_hitNormalWorld;
-    if (normal.length2() <= 0.0f)
-        return false;
-    hit.fraction = std::clamp(static_cast<float>(result.m_closestHitFraction), 0.0f, 1.0f);
-    hit.normal = FromKit(normal.normalized());
+    hit.fraction = std::clamp(earliest.fraction, 0.0f, 1.0f);
+    hit.normal = FromKit(earliest.normal);
     return true;
 }
 
