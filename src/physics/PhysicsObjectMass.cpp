@@ -9,7 +9,7 @@
 #include "physics/KitGroupFilter.h"
 #include "physics/KitWorld.h"
 #include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObjectInertia.h"
+#include "physics/KitMassProperties.h"
 
 #include <cfloat>
 #include <cmath>
@@ -26,11 +26,12 @@ bool IsFinite(float v)
 // Mass and local inertia tensor multiplied by k (the centre of mass stays).
 void ScaleMassProperties(KitBody* body, float mass, float k)
 {
-    InertiaTensor inertia = GetLocalInertia(body);
-    for (float& e : inertia.m)
-        e *= k;
-    body->SetMass(mass * k);
-    SetLocalInertia(body, inertia);
+    KitMassProperties properties;
+    properties.mass = mass;
+    properties.inertiaTensor = body->GetInertiaLocal();
+    properties.Scale(k);
+    body->SetMass(properties.mass);
+    body->SetInertiaLocal(properties.inertiaTensor);
 }
 
 } // namespace
@@ -89,10 +90,7 @@ void PhysicsObject::ScaleInertiaTensor(float k)
         return;
     if (k < 1e-8f)
         k = 1e-8f;
-    InertiaTensor inertia = GetLocalInertia(body);
-    for (float& e : inertia.m)
-        e *= k;
-    SetLocalInertia(body, inertia);
+    body->SetInertiaLocal(body->GetInertiaLocal().Scaled(k));
     inertiaScale *= k;
 }
 
@@ -114,39 +112,38 @@ void PhysicsObject::SetFreedomOfRotation(int mode, float factor)
     // a body without mass (they would give it no inertia at all).
     if (mode < 0 || mode > 6)
         return;
-    InertiaTensor t;
     if (mode == 2 || mode == 3) {
-        float m = body->GetMass();
-        if (!(m > 0.0f))
+        KitMassProperties sphere;
+        if (!KitMassProperties::ComputeSphere(1.0f, body->GetMass(), sphere))
             return;
-        t = InertiaTensor::Diagonal(0.4f * m, 0.4f * m, 0.4f * m);
-        SetLocalInertia(body, t);
-        SetLocalCenterOfMass(body, Vector3(0.0f, 0.0f, 0.0f));
+        body->SetInertiaLocal(sphere.inertiaTensor);
+        body->SetCenterOfMassLocal(sphere.centerOfMass);
         rotationMode = 3;
         return;
     }
+    KitMatrix3 t;
     const float locked = FLT_MAX;
     switch (mode) {
     case 0:
-        t = InertiaTensor::Filled(locked);
+        t = KitMatrix3::Filled(locked);
         break;
     case 1:
-        t = InertiaTensor::Filled(locked);
-        t.At(1, 1) = 10.0f;
+        t = KitMatrix3::Filled(locked);
+        t(1, 1) = 10.0f;
         break;
     case 4:
-        t = InertiaTensor::Diagonal(factor * 10.0f, factor * 10.0f, factor * 10.0f);
+        t = KitMatrix3::Diagonal(Vector3(factor * 10.0f, factor * 10.0f, factor * 10.0f));
         break;
     case 5:
-        t = InertiaTensor::Filled(locked);
-        t.At(0, 0) = 10.0f;
+        t = KitMatrix3::Filled(locked);
+        t(0, 0) = 10.0f;
         break;
     default: // 6
-        t = InertiaTensor::Filled(locked);
-        t.At(2, 2) = 10.0f;
+        t = KitMatrix3::Filled(locked);
+        t(2, 2) = 10.0f;
         break;
     }
-    SetLocalInertia(body, t);
+    body->SetInertiaLocal(t);
     rotationMode = static_cast<uint8_t>(mode);
     inertiaScale = 1.0f;
 }
@@ -155,15 +152,14 @@ void PhysicsObject::MoveCenterOfMass(const Vector3& d)
 {
     if (!body)
         return;
-    Vector3 c = GetLocalCenterOfMass(body);
-    InertiaTensor inertia = GetLocalInertia(body);
+    Vector3 c = body->GetCenterOfMassLocal();
     const float m = body->GetMass();
     // Parallel-axis shift: to the body's origin, then to the new centre.
-    inertia.ShiftByParallelAxis(c, m);
+    KitMatrix3 inertia = KitShiftInertia(body->GetInertiaLocal(), m, c);
     c += d;
-    inertia.ShiftByParallelAxis(c, -m);
-    SetLocalCenterOfMass(body, c);
-    SetLocalInertia(body, inertia);
+    inertia = KitShiftInertia(inertia, -m, c);
+    body->SetCenterOfMassLocal(c);
+    body->SetInertiaLocal(inertia);
 }
 
 float PhysicsObject::GetFriction() const

@@ -133,8 +133,8 @@ void PhysicsObject::Hit(const Vector3& point, const Vector3& impulse)
 
 void PhysicsObject::Rotate(const Vector3& angularImpulse)
 {
-    (void)angularImpulse;
-    // The kit's angular impulse is not reachable yet.
+    if (body)
+        body->ApplyAngularImpulse(angularImpulse);
 }
 
 void PhysicsObject::AccumulateRotation(const Vector3& point, const Vector3& direction)

@@ -48,9 +48,9 @@ private:
     bool added;
 };
 
-uint32_t FrameCounter()
+uint32_t FrameCounter(const HavokWorld* level)
 {
-    World* world = GetHostWorld();
+    World* world = level && level->GetOwnerWorld() ? level->GetOwnerWorld() : GetHostWorld();
     return world ? world->frameCounter : 0;
 }
 
@@ -190,7 +190,7 @@ void PhysicsObject::PreventWallPassing(Entity* owner)
 {
     if (!owner || !playerState || !body || !body->IsInWorld() || !havokWorld)
         return;
-    const uint32_t frame = FrameCounter();
+    const uint32_t frame = FrameCounter(havokWorld);
     const bool consecutive = playerState->lastWallCheckFrame == frame - 1;
     playerState->lastWallCheckFrame = frame;
     if (!consecutive)
