@@ -58,4 +58,60 @@ end
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
 }
 
+// Every physics-object entry on real bodies (a ball, a player, the level's
+// crate) with sound and broken arguments: the server keeps stepping, and a
+// ball made afterwards still falls.
+TEST(PhysicsObjectE2E, EveryEntryOnRealBodiesKeepsTheWorldSound)
+{
+    ServerProcess server;
+    server.AppendToLoader(R"(
+local probe = {}
+local loadLevel = Game.LoadLevel
+function Game:LoadLevel(name)
+    loadLevel(self, name)
+    local ball = ENTITY.Create(0)
+    ENTITY.SetPosition(ball, 4, 3, 12)
+    ENTITY.PO_Create(ball, 1, 1.0)
+    local player = ENTITY.Create(0)
+    ENTITY.SetPosition(player, 10, 0, 10)
+    ENTITY.PO_Create(player, 100, 1.0)
+    local crate = WORLD.FindEntityByName("crate_phys")
+    local calls = 0
+    for name, entry in pairs(ENTITY) do
+        if string.sub(name, 1, 3) == "PO_" and name ~= "PO_Remove" and name ~= "PO_Create" then
+            for _, e in ipairs({ball, player, crate}) do
+                entry(e)
+                entry(e, 1, 2, 3, 4, 5, 6, 7)
+                entry(e, 0/0, 1e300, -1, 0.01, 10000, 0, 0)
+                entry(e, -1e300, 0/0, 0/0, 0/0, 0/0, 0/0, 0/0)
+                entry(e, 3, 0, 0, 0, 0, 0, 0)
+                calls = calls + 5
+            end
+        end
+    end
+    probe.ball = ENTITY.Create(0)
+    ENTITY.SetPosition(probe.ball, 12, 6, 12)
+    ENTITY.PO_Create(probe.ball, 1, 1.0)
+    probe.time = 0
+    MsgBox("Entries: calls=" .. calls)
+end
+local tick = Game_Tick
+function Game_Tick(delta)
+    tick(delta)
+    if not probe.ball or probe.done then return end
+    probe.time = probe.time + delta
+    if probe.time > 2 then
+        probe.done = true
+        local _, y = ENTITY.GetPosition(probe.ball)
+        MsgBox(string.format("After entries: ball %.1f", y))
+    end
+end
+)");
+    server.Start();
+    ASSERT_TRUE(server.WaitForOutput("Script Message: Entries: calls=")) << server.Output();
+    ASSERT_TRUE(server.WaitForOutput("Script Message: After entries: ball 1.1", 15000)) << server.Output();
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+}
+
 } // namespace
