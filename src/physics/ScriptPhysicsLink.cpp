@@ -40,6 +40,11 @@ void ScriptPhysicsLink::SetPlayerSpeed(float speed, float jump)
     physics->tuning.playerMove.ResetPlayerSpeed = false;
 }
 
+bool ScriptPhysicsLink::IsLiveBody(const void* body)
+{
+    return KitBody::IsLive(body);
+}
+
 // Physics objects. The entries reach these only with an entity's own object;
 // an object without a body answers as an absent one.
 
@@ -111,9 +116,4 @@ void ScriptPhysicsLink::EnableLineTraceCollisions(PhysicsObject* object, bool on
 bool ScriptPhysicsLink::CanLineTraceCollision(PhysicsObject* object)
 {
     return object->GetPhysicsBody() && object->CanLineTraceCollision();
-}
-
-bool ScriptPhysicsLink::IsLiveBody(const void* body)
-{
-    return KitBody::IsLive(body);
 }

@@ -10,6 +10,7 @@ public:
 
     bool GetPlayerSpeed(float& speed, float& jump) override;
     void SetPlayerSpeed(float speed, float jump) override;
+    bool IsLiveBody(const void* body) override;
 
     Vector3 GetPosition(PhysicsObject* object) override;
     void SetPosition(PhysicsObject* object, const Vector3& position) override;
@@ -25,5 +26,4 @@ public:
     void EnableCollisions(PhysicsObject* object, bool on, float interval, float second, float third) override;
     void EnableLineTraceCollisions(PhysicsObject* object, bool on) override;
     bool CanLineTraceCollision(PhysicsObject* object) override;
-    bool IsLiveBody(const void* body) override;
 };
