@@ -303,8 +303,9 @@ TEST(PlayerMoveSnapshotForms, OwnDeltaByIntervalAndInfluence)
         PlayerMoveSnapshot got;
         got.ReadOwnDelta(msg, base, c.skipAllowed);
         EXPECT_EQ(got.influenceCount, c.readInfluence) << c.what;
-        if (c.size > 1)
+        if (c.size > 1) {
             EXPECT_EQ(got, now) << c.what;
+        }
     }
 }
 
