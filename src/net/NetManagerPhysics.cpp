@@ -47,6 +47,14 @@ uint32_t NetManager::GetPhysicsStepCount()
     return world && world->physicsWorld ? gNetPhysicsHooks->GetStepCount(world->physicsWorld) : 0;
 }
 
+void NetManager::RunPlayerInput(int clientId, const PlayerInput& input)
+{
+    // The scripts name the client's player entity; a client without one
+    // sends input that moves nothing.
+    if (Entity* player = GetPlayerEntityByClient(clientId))
+        gNetPhysicsHooks->RunPlayerInput(player, input);
+}
+
 int NetManager::GetWorldMeshId(Entity* entity)
 {
     if (!entity || entity->type != ENTITY_WORLDMESH)

@@ -2,15 +2,18 @@
 
 #include <cstdint>
 
+class Entity;
 class Glass;
 class NetMessage;
 class PhysicsWorld;
 class WorldMesh;
+struct PlayerInput;
 
 // The network's road to the physics engine, which sits above this module:
 // the physics module installs its implementation in gNetPhysicsHooks. The
 // defaults are a program without physics: no movement settings block, the
-// default 45 steps per second, no steps made and no glass panes.
+// default 45 steps per second, no steps made, no glass panes and no player
+// movement.
 class NetPhysicsHooks {
 public:
     virtual ~NetPhysicsHooks() = default;
@@ -29,6 +32,9 @@ public:
         (void)physicsWorld;
         return 0;
     }
+    // Server: one received input moves the client's player (null when the
+    // client has no player entity).
+    virtual void RunPlayerInput(Entity* player, const PlayerInput& input) { (void)player, (void)input; }
     // The world mesh of a breakable glass pane.
     virtual WorldMesh* GetGlassMesh(Glass* glass)
     {

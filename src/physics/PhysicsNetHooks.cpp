@@ -3,7 +3,9 @@
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsEngineLink.h"
 #include "physics/PhysicsGlassHooks.h"
+#include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
+#include "world/Entity.h"
 
 namespace {
 
@@ -69,4 +71,10 @@ uint32_t PhysicsNetHooks::GetStepCount(PhysicsWorld* physicsWorld)
 WorldMesh* PhysicsNetHooks::GetGlassMesh(Glass* glass)
 {
     return glass ? PhysicsGlassHooks::GetInstance()->GetMesh(glass) : nullptr;
+}
+
+void PhysicsNetHooks::RunPlayerInput(Entity* player, const PlayerInput& input)
+{
+    if (player && player->physicsObject)
+        player->physicsObject->RunNetPlayerInput(&input, true, true);
 }

@@ -15,4 +15,5 @@ public:
     void SetStepsPerSecond(uint32_t steps) override;
     uint32_t GetStepCount(PhysicsWorld* physicsWorld) override;
     WorldMesh* GetGlassMesh(Glass* glass) override;
+    void RunPlayerInput(Entity* player, const PlayerInput& input) override;
 };

@@ -16,6 +16,23 @@
 
 namespace {
 
+// The test versions and the demo rules left as they are (the players are
+// made when a client joins), with the lines the test waits for.
+const char* const ReplicationHooks = R"(
+DH_VERSION = "1.4"
+DH_NETVERSION = "dn7"
+local loadLevel = Game.LoadLevel
+function Game:LoadLevel(name)
+    loadLevel(self, name)
+    MsgBox("LOADED " .. name)
+end
+local joined = Game.AfterNewClientConnected
+function Game:AfterNewClientConnected(id)
+    joined(self, id)
+    MsgBox("JOINED " .. id)
+end
+)";
+
 // The real server on the demo data, with its patrolling bot, and test
 // clients that read the replication records with their own decoder.
 class ReplicationE2E : public ::testing::Test {
@@ -23,7 +40,7 @@ protected:
     void SetUp() override
     {
         server.WriteConfig("MaxPlayers = 8\n");
-        server.AppendToLoader(NetworkHooks);
+        server.AppendToLoader(ReplicationHooks);
         server.Start({"+interface", "127.0.0.1"});
         ASSERT_TRUE(server.WaitForOutput("LOADED DM_Sacred")) << server.Output();
     }
@@ -124,4 +141,28 @@ TEST_F(ReplicationE2E, TheBotIsCreatedFollowsItsPatrolAndLeavesAndReturnsByConso
     const DecodedRecord* back = FindCreation(client, "bot", seen);
     EXPECT_EQ(back->synchroString, "bot");
     EXPECT_TRUE(back->animated);
+}
+
+TEST_F(ReplicationE2E, ASecondClientSeesTheFirstClientsPlayerWithItsMovement)
+{
+    TestClient& first = JoinedClient();
+    ASSERT_TRUE(server.WaitForOutput("JOINED 0")) << server.Output();
+    TestClient& second = JoinedClient();
+    ASSERT_TRUE(server.WaitForOutput("JOINED 1")) << server.Output();
+    int32_t firstPlayer = -1;
+    ASSERT_TRUE(TickUntil(second, [&] {
+        first.Tick(PlayerInput());
+        for (const DecodedRecord& r : second.records)
+            if (r.create && r.synchroString == "player" && r.kind == 2 && r.hasMovement)
+                firstPlayer = r.netId;
+        return firstPlayer >= 0;
+    })) << server.Output();
+    // Its updates to the second client are remote-player blocks.
+    ASSERT_TRUE(TickUntil(second, [&] {
+        first.Tick(PlayerInput());
+        for (const DecodedRecord& r : second.records)
+            if (!r.create && r.netId == firstPlayer && (r.updateFlags & 0x04))
+                return true;
+        return false;
+    })) << server.Output();
 }

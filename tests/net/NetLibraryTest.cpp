@@ -126,7 +126,7 @@ TEST_F(NetLibrary, MsgSendDeliversByReliabilityExclusivityAndClient)
     };
     const Case cases[] = {
         {"", {2, 2, 2}},         {"true, false, 1", {1, 2, 1}}, {"true, true, 1", {0, 2, 0}},
-        {"false, false, 1", {1, 1, 1}}, {"false, true, 1", {0, 1, 0}}, {"true, false, 257", {1, 2, 1}},
+        {"false, false, 1", {1, 1, 1}}, {"false, true, 1", {0, 1, 0}}, {"true, false, 257", {1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
     meshes.Push(MakeBox("wall_middle_b", V{15.5f, 0, 10}, V{16.5f, 6, 16}, "stone_wall"));
     meshes.Push(MakeBox("crate_phys", V{4, 0, 4}, V{5, 1, 5}, "crate"));
     meshes.Push(MakeBox("hall_b_barrier_actgrp2", V{24, 0, 7}, V{25, 3, 9}, "notex"));
+    // A step low enough for players to climb and a block too high for them,
+    // both across the way along z.
+    meshes.Push(MakeBox("hall_b_step", V{18, 0, 2}, V{22, 0.5f, 5}, "stone_floor"));
+    meshes.Push(MakeBox("hall_b_block", V{18, 0, 11}, V{22, 1, 14}, "stone_wall"));
     // Navigation and visibility: a zone per hall, the doorway between them,
     // an occluding pillar, a deadly pit and a ladder.
     meshes.Push(MakeBox("zone_hall_a", V{0, 0, 0}, V{16, 6, 16}, "notex"));

@@ -6,7 +6,11 @@
 //
 //   netloadtest --port P [--clients 16] [--seconds 30] [--rate 45]
 //               [--version V] [--netversion N] [--password W]
-//               [--server-pid PID] [--server-fps 45]
+//               [--server-pid PID] [--server-fps 45] [--walk 1]
+//
+// With --walk 1 the clients walk a square at yaw 0 instead: a second each of
+// forward (+z), strafe (-x), back and the other strafe, jumping at the start
+// of every round; the server's `players` command shows them go round.
 
 #include <unistd.h>
 
@@ -54,6 +58,18 @@ double ProcessCpuSeconds(int pid)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The walk: forward, strafe along the side vector, back, strafe against it,
+// a second each, with a jump held for the first tenth of each round.
+uint32_t WalkActions(long tick, int rate)
+{
+    static const uint32_t legs[4] = {2u, 16u, 4u, 8u};
+    long second = tick / rate;
+    uint32_t actions = legs[second % 4];
+    if (second % 4 == 0 && tick % rate < rate / 10)
+        actions |= 32u;
+    return actions;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,6 +83,7 @@ int main(int argc, char** argv)
     std::string version = "nv2";
     std::string netVersion;
     std::string password;
+    bool walk = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         const char* value = argv[i + 1];
@@ -88,6 +105,8 @@ int main(int argc, char** argv)
             netVersion = value;
         else if (option == "--password")
             password = value;
+        else if (option == "--walk")
+            walk = std::atoi(value) != 0;
     }
     if (port <= 0 || clients <= 0 || seconds <= 0 || rate <= 0) {
         std::fprintf(stderr, "usage: netloadtest --port P [--clients N] [--seconds S] [--rate R] ...\n");
@@ -128,8 +147,13 @@ int main(int argc, char** argv)
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
         PlayerInput input;
         input.milliseconds = static_cast<uint8_t>(1000 / rate);
-        input.actions = (ticks / 45) % 2 ? 2u : 16u;
-        input.yaw = static_cast<int16_t>(ticks * 37);
+        if (walk) {
+            input.actions = WalkActions(ticks, rate);
+            input.yaw = 0;
+        } else {
+            input.actions = (ticks / 45) % 2 ? 2u : 16u;
+            input.yaw = static_cast<int16_t>(ticks * 37);
+        }
         for (auto& c : all)
             c->Tick(input);
         ++ticks;

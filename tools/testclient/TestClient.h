@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "net/PlayerInput.h"
 
 class NetPeer;
+struct ScriptMessageRecord;
 
 // A game client for tests and tools: its own UDP socket on a loopback
 // address (127.0.0.1 unless given), the out-of-band handshake written byte by
@@ -58,6 +60,9 @@ public:
     bool WaitForPlaying(int timeoutMs);
     // Tells the server the connection ends (OOB closed, three times).
     void Close();
+    // Queues a script message (its payload bytes, as a game script writes
+    // them) for the server; it leaves with the next client frames.
+    void SendScriptMessage(const Bytes& payload, bool reliable);
     NetPeer* GetPeer() const { return peer; }
 
     // NetPeerHost.
@@ -79,6 +84,8 @@ public:
     NetEntity* FindNetEntity(int32_t netId) override;
     NetEntity* CreateNetEntity(int32_t netId, int entityClass) override;
     void DeleteNetEntity(NetEntity* record) override;
+    // Script messages from the server: their payload bytes are recorded.
+    void OnNetEvent(NetMessage& msg, int clientId) override;
 
     int clientId = -1;
     int lastError = -1;
@@ -99,6 +106,8 @@ public:
     // net ids whose records the frames deleted.
     std::vector<DecodedRecord> records;
     std::vector<int32_t> deletedIds;
+    // Payloads of the script messages received, in arrival order.
+    std::vector<Bytes> scriptMessages;
 
 private:
     void Deliver(const Bytes& datagram);
@@ -110,6 +119,8 @@ private:
     Array<NetEntity*> entities;
     PlayerInput nextInput;
     bool hasInput = false;
+    // Script messages the peer still refers to; freed after it.
+    std::vector<std::unique_ptr<ScriptMessageRecord>> scriptRecords;
 };
 
 // A free UDP port on 127.0.0.1 at the moment of the call.
