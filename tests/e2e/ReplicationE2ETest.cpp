@@ -96,13 +96,12 @@ TEST_F(ReplicationE2E, TheBotIsCreatedFollowsItsPatrolAndLeavesAndReturnsByConso
     EXPECT_TRUE(bot->hasSynchroString);
     EXPECT_EQ(bot->synchroString, "bot");
     int32_t botId = bot->netId;
-    // The level's crate joins when its physics object exists: by its
-    // object's id, as a rigid body.
-    if (const DecodedRecord* crate = FindCreation(client, "crate_phys")) {
-        EXPECT_EQ(crate->entityClass, 0);
-        EXPECT_NE(crate->objectId, -1);
-        EXPECT_EQ(crate->kind, 1);
-    }
+    // The level's movable crate: by its physics object's id, as a rigid body.
+    const DecodedRecord* crate = FindCreation(client, "crate_phys");
+    ASSERT_NE(crate, nullptr) << server.Output();
+    EXPECT_EQ(crate->entityClass, 0);
+    EXPECT_NE(crate->objectId, -1);
+    EXPECT_EQ(crate->kind, 1);
 
     // While the client sends input, its world frames move the bot along
     // hall A's patrol line.

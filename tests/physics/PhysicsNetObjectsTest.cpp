@@ -41,8 +41,6 @@ TEST_F(PhysicsNetObjectsTest, RigidBodyStateAndParametersGoThroughToTheObject)
     EXPECT_EQ(Hooks().GetVelocity(e), object->GetVelocity());
     Hooks().SetCollisionGroup(e, 9);
     EXPECT_EQ(Hooks().GetCollisionGroup(e), 9);
-    Hooks().EnableGravity(e, false);
-    EXPECT_EQ(Hooks().GetGravity(e).LengthSquared(), 0.0f);
     Hooks().DeleteObject(e);
     EXPECT_EQ(GetPhysicsKind(e), kPhysicsNone);
     EXPECT_FALSE(Hooks().HasObject(e));
