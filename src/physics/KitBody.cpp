@@ -152,6 +152,12 @@ void KitBody::ApplyMassFrame()
         body->setMassProps(1.0f / body->getInvMass(), moments);
         body->updateInertiaTensor(); // from the new axes
     }
+    // The library's gyroscopic term inverts the tensor: a locked axis
+    // (moment 0) would make it divide by zero.
+    bool locked = moments.x() == 0.0f || moments.y() == 0.0f || moments.z() == 0.0f;
+    int flags = body->getFlags();
+    body->setFlags(locked ? flags & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY
+                          : flags | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     body->setLinearVelocity(ToKit(velocity));
     if (world && reinsert)
         world->UpdateCollisionFilterOnBody(this); // new shape type: pairs are rebuilt

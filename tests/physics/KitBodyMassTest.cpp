@@ -138,9 +138,14 @@ TEST(KitBodyMassTest, LockedAndFreeAxesOfTheInertiaTensor)
         EXPECT_EQ(body->GetInertiaLocal(), c.tensor) << c.name; // read back exactly
         body->ApplyAngularImpulse(Vector3(1, 1, 1));
         ExpectVector(body->GetAngularVelocity(), c.spin, 1e-5f, c.name);
-        world->Step(1.0f / 45.0f);
-        Vector3 p = body->GetPosition();
-        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name;
+        // A second of spinning keeps the spin to the free axes, with no NaN.
+        for (int i = 0; i < 45; ++i)
+            world->Step(1.0f / 45.0f);
+        const Vector3 w = body->GetAngularVelocity();
+        EXPECT_EQ(c.spin.x == 0.0f, w.x == 0.0f) << c.name;
+        EXPECT_EQ(c.spin.z == 0.0f, w.z == 0.0f) << c.name;
+        const Quaternion q = body->GetRotation();
+        EXPECT_TRUE(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) << c.name;
     }
 }
 

@@ -223,3 +223,57 @@ TEST(KitCastTest, ClosestPointsGiveDistanceDepthAndNormal)
     KitClosestPoint self;
     EXPECT_FALSE(KitClosestPoints(world, *floor, *floor, 10.0f, self));
 }
+
+namespace {
+
+// A floor at y = 0 and a wall at x = 2 in one level-like mesh (radius 0.05).
+std::unique_ptr<KitBody> FloorAndWall(bool movable)
+{
+    const Vector3 v[8] = {{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20},
+                          {2, 0, -20},   {2, 5, -20},  {2, 5, 20},  {2, 0, 20}};
+    const uint16_t idx[12] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7};
+    KitShape* shape = movable ? KitShape::CreateMovableMesh(v, 8, idx, 12, 0.05f)
+                              : KitShape::CreateTriangleMesh(v, 8, idx, 12, 0.05f);
+    if (!movable)
+        shape->AttachMoppCode(shape->CompileMoppCode());
+    KitBodyInfo info;
+    info.shape = shape;
+    info.motionType = movable ? KIT_MOTION_KEYFRAMED : KIT_MOTION_FIXED;
+    info.filterInfo = movable ? 3 : 1;
+    return std::make_unique<KitBody>(info);
+}
+
+} // namespace
+
+// The sweep-and-slide loop of player movement, run against the kit's cast:
+// a player walking diagonally into a wall slides along it on the floor,
+// neither passing the wall nor sinking, sticking or rising.
+TEST(KitCastTest, SlideAlongWallOnFloorOfEitherMeshKind)
+{
+    for (bool movable : {false, true}) {
+        auto level = FloorAndWall(movable);
+        const Vector3 half(0.4f, 1.1f, 0.4f);
+        Vector3 p(0, 1.1505f, 0);
+        Vector3 v(5, -0.5f, 5);
+        for (int part = 0; part < 20; ++part) {
+            float seconds = 0.025f;
+            for (int pass = 0; pass < 4 && seconds > 0.0f; ++pass) {
+                const Vector3 disp = v * seconds;
+                KitCastHit hit;
+                if (!KitCastBox(half, p, p + disp, *level, hit)) {
+                    p += disp;
+                    break;
+                }
+                p += disp * hit.fraction;
+                seconds -= seconds * hit.fraction;
+                v -= hit.normal * (v.Dot(hit.normal) * 1.01f);
+            }
+            v.y = -0.5f; // gravity's share of the next part
+        }
+        const char* kind = movable ? "movable mesh" : "level mesh";
+        EXPECT_LE(p.x, 2.0f - 0.05f - 0.4f + 1e-3f) << kind;
+        EXPECT_GT(p.x, 1.5f) << kind;
+        EXPECT_GT(p.z, 2.4f) << kind; // 20 parts of 25 ms at 5 along z
+        EXPECT_NEAR(p.y, 1.15f, 2e-3f) << kind;
+    }
+}

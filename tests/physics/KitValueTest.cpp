@@ -1,5 +1,6 @@
 #include "math/Quaternion.h"
 #include "physics/KitBody.h"
+#include "physics/KitGroupFilter.h"
 #include "physics/KitMassProperties.h"
 #include "physics/KitShape.h"
 #include "physics/KitVector.h"
@@ -122,4 +123,14 @@ TEST(KitMassPropertiesTest, SphereScaleAndParallelAxis)
     const KitMatrix3 back = KitShiftInertia(KitShiftInertia(p.inertiaTensor, 10.0f, Vector3(1, 2, 0)), -10.0f,
                                             Vector3(1, 2, 0));
     EXPECT_EQ(back, p.inertiaTensor);
+}
+
+TEST(KitFilterInfoTest, GroupLowSystemGroupHighAndUnmasked)
+{
+    EXPECT_EQ(MakeCollisionFilterInfo(7, 0), 7u);
+    const uint32_t info = MakeCollisionFilterInfo(4, 2);
+    EXPECT_EQ(info & 0xFFFFu, 4u);
+    EXPECT_EQ(info >> 16, 2u);
+    // A whole filter info given as the group comes back as it was.
+    EXPECT_EQ(MakeCollisionFilterInfo(info, 0), info);
 }
