@@ -5,14 +5,18 @@
 
 namespace {
 
+// Both deltas carry the position's floats under bits 16, 32 and 64.
+enum : uint8_t {
+    kPositionX = 16,
+    kPositionY = 32,
+    kPositionZ = 64,
+};
+
 enum : uint8_t {
     kOwnUnchanged = 1,
     kOwnVelocityY = 2,
     kOwnVelocityXZ = 4,
     kOwnStepHeight = 8,
-    kOwnPositionX = 16,
-    kOwnPositionY = 32,
-    kOwnPositionZ = 64,
     kOwnSpeed = 128,
 };
 
@@ -20,9 +24,6 @@ enum : uint8_t {
     kRemoteVelocityX = 1,
     kRemoteVelocityY = 2,
     kRemoteVelocityZ = 4,
-    kRemotePositionX = 16,
-    kRemotePositionY = 32,
-    kRemotePositionZ = 64,
     kRemoteMPByte = 128,
 };
 
@@ -37,6 +38,29 @@ bool Differs(float a, float b)
 void ReadFloatUnder(NetMessage& msg, uint8_t flags, uint8_t bit, float& out, float base)
 {
     out = (flags & bit) ? msg.ReadFloat() : base;
+}
+
+uint8_t WritePositionDelta(NetMessage& msg, const Vector3& position, const Vector3& base)
+{
+    uint8_t bits = 0;
+    const float now[3] = {position.x, position.y, position.z};
+    const float was[3] = {base.x, base.y, base.z};
+    for (int i = 0; i < 3; ++i) {
+        if (Differs(now[i], was[i])) {
+            bits |= static_cast<uint8_t>(kPositionX << i);
+            msg.WriteFloat(now[i]);
+        }
+    }
+    return bits;
+}
+
+Vector3 ReadPositionDelta(NetMessage& msg, uint8_t bits, const Vector3& base)
+{
+    Vector3 p;
+    ReadFloatUnder(msg, bits, kPositionX, p.x, base.x);
+    ReadFloatUnder(msg, bits, kPositionY, p.y, base.y);
+    ReadFloatUnder(msg, bits, kPositionZ, p.z, base.z);
+    return p;
 }
 
 void ReadI16Under(NetMessage& msg, uint8_t flags, uint8_t bit, int16_t& out, int16_t base)
@@ -115,18 +139,7 @@ void PlayerMoveSnapshot::WriteOwnDelta(NetMessage& msg, const PlayerMoveSnapshot
         bits |= kOwnStepHeight;
         msg.WriteU8(lastStepHeight);
     }
-    if (Differs(position.x, base.position.x)) {
-        bits |= kOwnPositionX;
-        msg.WriteFloat(position.x);
-    }
-    if (Differs(position.y, base.position.y)) {
-        bits |= kOwnPositionY;
-        msg.WriteFloat(position.y);
-    }
-    if (Differs(position.z, base.position.z)) {
-        bits |= kOwnPositionZ;
-        msg.WriteFloat(position.z);
-    }
+    bits |= WritePositionDelta(msg, position, base.position);
     if (speed != base.speed) {
         bits |= kOwnSpeed;
         msg.WriteU16(speed);
@@ -160,9 +173,7 @@ void PlayerMoveSnapshot::ReadOwnDelta(NetMessage& msg, const PlayerMoveSnapshot&
         velocity[2] = base.velocity[2];
     }
     lastStepHeight = (bits & kOwnStepHeight) ? msg.ReadU8() : base.lastStepHeight;
-    ReadFloatUnder(msg, bits, kOwnPositionX, position.x, base.position.x);
-    ReadFloatUnder(msg, bits, kOwnPositionY, position.y, base.position.y);
-    ReadFloatUnder(msg, bits, kOwnPositionZ, position.z, base.position.z);
+    position = ReadPositionDelta(msg, bits, base.position);
     speed = (bits & kOwnSpeed) ? msg.ReadU16() : base.speed;
     msSinceLanded = msg.ReadU8();
     msSinceJumped = msg.ReadU8();
@@ -191,18 +202,7 @@ void PlayerMoveSnapshot::WriteRemoteDelta(NetMessage& msg, const PlayerMoveSnaps
             msg.WriteI16(velocity[i]);
         }
     }
-    if (Differs(position.x, base.position.x)) {
-        bits |= kRemotePositionX;
-        msg.WriteFloat(position.x);
-    }
-    if (Differs(position.y, base.position.y)) {
-        bits |= kRemotePositionY;
-        msg.WriteFloat(position.y);
-    }
-    if (Differs(position.z, base.position.z)) {
-        bits |= kRemotePositionZ;
-        msg.WriteFloat(position.z);
-    }
+    bits |= WritePositionDelta(msg, position, base.position);
     if (mpByte != base.mpByte) {
         bits |= kRemoteMPByte;
         msg.WriteU8(mpByte);
@@ -216,9 +216,7 @@ void PlayerMoveSnapshot::ReadRemoteDelta(NetMessage& msg, const PlayerMoveSnapsh
     ReadI16Under(msg, bits, kRemoteVelocityX, velocity[0], base.velocity[0]);
     ReadI16Under(msg, bits, kRemoteVelocityY, velocity[1], base.velocity[1]);
     ReadI16Under(msg, bits, kRemoteVelocityZ, velocity[2], base.velocity[2]);
-    ReadFloatUnder(msg, bits, kRemotePositionX, position.x, base.position.x);
-    ReadFloatUnder(msg, bits, kRemotePositionY, position.y, base.position.y);
-    ReadFloatUnder(msg, bits, kRemotePositionZ, position.z, base.position.z);
+    position = ReadPositionDelta(msg, bits, base.position);
     mpByte = (bits & kRemoteMPByte) ? msg.ReadU8() : base.mpByte;
 }
 

@@ -37,6 +37,16 @@ void SkipAnimationBlock(NetMessage& msg, NetPeer& peer, DecodedRecord& out)
     msg.Skip(out.animationChannels * (1 + 4 + 4 + 1 + 4 + 4));
 }
 
+// Both player deltas: the position's floats under bits 16, 32 and 64 (a
+// float not sent reads as 0 here).
+void ReadMovementPosition(NetMessage& msg, uint8_t bits, DecodedRecord& out)
+{
+    out.hasMovement = (bits & (16 | 32 | 64)) != 0;
+    out.movementPosition.x = (bits & 16) ? msg.ReadFloat() : 0.0f;
+    out.movementPosition.y = (bits & 32) ? msg.ReadFloat() : 0.0f;
+    out.movementPosition.z = (bits & 64) ? msg.ReadFloat() : 0.0f;
+}
+
 // Own-player delta: bits 2 velocity y, 4 velocity x and z, 8 step height,
 // 16/32/64 position x/y/z, 128 speed; then five fixed bytes and flags 2
 // (bit 7: the MP byte follows). With skips allowed, bit 0 alone ends it.
@@ -46,10 +56,7 @@ bool ReadOwnDelta(NetMessage& msg, bool skipAllowed, DecodedRecord& out)
     if (skipAllowed && (bits & 1))
         return true;
     msg.Skip(((bits & 2) ? 2 : 0) + ((bits & 4) ? 4 : 0) + ((bits & 8) ? 1 : 0));
-    out.hasMovement = (bits & (16 | 32 | 64)) != 0;
-    out.movementPosition.x = (bits & 16) ? msg.ReadFloat() : 0.0f;
-    out.movementPosition.y = (bits & 32) ? msg.ReadFloat() : 0.0f;
-    out.movementPosition.z = (bits & 64) ? msg.ReadFloat() : 0.0f;
+    ReadMovementPosition(msg, bits, out);
     msg.Skip(((bits & 128) ? 2 : 0) + 5);
     if (msg.ReadU8() & 128)
         msg.ReadU8();
@@ -156,10 +163,7 @@ bool DecodedEntity::ReadUpdate(NetMessage& msg, NetPeer& peer, FrameRecord& fram
             // floats, 128 MP byte; then yaw and pitch.
             uint8_t bits = msg.ReadU8();
             msg.Skip(((bits & 1) ? 2 : 0) + ((bits & 2) ? 2 : 0) + ((bits & 4) ? 2 : 0));
-            out.hasMovement = (bits & (16 | 32 | 64)) != 0;
-            out.movementPosition.x = (bits & 16) ? msg.ReadFloat() : 0.0f;
-            out.movementPosition.y = (bits & 32) ? msg.ReadFloat() : 0.0f;
-            out.movementPosition.z = (bits & 64) ? msg.ReadFloat() : 0.0f;
+            ReadMovementPosition(msg, bits, out);
             msg.Skip(((bits & 128) ? 1 : 0) + 4);
         } else if ((flags & 8) && out.kind == 2) {
             ReadOwnDelta(msg, peer.localPlayerSynchroInterval != 0, out);
