@@ -195,8 +195,11 @@ function ConsoleActions.status()
         "  Uptime: " .. math.floor(Game.time) .. " s")
 end
 
--- Where every client's player stands, by client id, then how many.
+-- Where every client's player stands, by client id, between a numbered
+-- head line and the count.
 function ConsoleActions.players()
+    Game.playerListings = (Game.playerListings or 0) + 1
+    Say("Players, listing " .. Game.playerListings .. ":")
     local ids = {}
     for clientId, player in pairs(Game.players) do
         if player.entity and player.entity ~= 0 then

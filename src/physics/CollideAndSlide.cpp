@@ -11,6 +11,7 @@
 #include "math/Quaternion.h"
 #include "physics/FloorCheckCollector.h"
 #include "physics/KitBody.h"
+#include "physics/KitVector.h"
 #include "physics/KitWorld.h"
 #include "physics/PhysicsTuning.h"
 #include "physics/PlayerController.h"
@@ -28,14 +29,6 @@ constexpr float kPi = 3.1415927f;
 // A sweep stops this far short of what it hits: the cast may end a hair
 // inside a surface, and a box left inside would count as stuck.
 constexpr float kSkin = 0.002f;
-
-Vector3 Normalized3(const Vector3& v)
-{
-    float lengthSq = v.LengthSquared();
-    if (lengthSq == 0.0f)
-        return v;
-    return v * (1.0f / std::sqrt(lengthSq));
-}
 
 void Slide(Vector3& velocity, const Vector3& normal)
 {
@@ -145,7 +138,7 @@ bool PlayerController::AvoidBlockingBodies(SweepRecord& s)
     const std::vector<KitBody*>& blocking = phantom->GetBlockingBodies();
     if (blocking.empty())
         return true;
-    Vector3 dir = Normalized3(Vector3(s.velocity.x, 0.0f, s.velocity.z));
+    Vector3 dir = KitNormalize3(Vector3(s.velocity.x, 0.0f, s.velocity.z));
     bool haveNegative = false, havePositive = false;
     float negativeBest = 0.0f, positiveBest = 0.0f;
     Vector3 blockNormal(0.0f, 0.0f, 0.0f);
@@ -157,7 +150,7 @@ bool PlayerController::AvoidBlockingBodies(SweepRecord& s)
         if (d.Length() > 2.0f * halfExtents.x || dir.Dot(d) <= 0.0f)
             continue;
         bool isAbove = dy >= 0.0f;
-        d = Normalized3(d);
+        d = KitNormalize3(d);
         Vector3 c = Vector3::Cross(dir, d);
         if (c.y < 0.0f) {
             if (!haveNegative || c.y > negativeBest) {
@@ -189,6 +182,21 @@ bool PlayerController::AvoidBlockingBodies(SweepRecord& s)
     return true;
 }
 
+bool PlayerController::SweepPass(SweepRecord& s, float& spent, Vector3& normal)
+{
+    Vector3 disp = s.velocity * (static_cast<float>(s.moveTime) / 1000.0f);
+    Vector3 target = s.position + disp;
+    float t;
+    if (Sweep(s.position, target, t, normal) < 0) {
+        s.position = target;
+        return false;
+    }
+    spent = static_cast<float>(s.moveTime) * t;
+    s.moveTime = static_cast<uint8_t>(s.moveTime - static_cast<int>(std::floor(spent)));
+    s.position = s.position + disp * t;
+    return true;
+}
+
 bool PlayerController::SweepAndSlide(SweepRecord& s, bool allowStep)
 {
     if (s.moveTime == 0)
@@ -198,17 +206,10 @@ bool PlayerController::SweepAndSlide(SweepRecord& s, bool allowStep)
     if (!AvoidBlockingBodies(s))
         return false;
     for (int pass = 0; pass < kSweepPasses; ++pass) {
-        Vector3 disp = s.velocity * (static_cast<float>(s.moveTime) / 1000.0f);
-        Vector3 target = s.position + disp;
-        float t;
+        float spent;
         Vector3 n;
-        if (Sweep(s.position, target, t, n) < 0) {
-            s.position = target;
+        if (!SweepPass(s, spent, n))
             break;
-        }
-        float spent = static_cast<float>(s.moveTime) * t;
-        s.moveTime = static_cast<uint8_t>(s.moveTime - static_cast<int>(std::floor(spent)));
-        s.position = s.position + disp * t;
         s.velocity.y -= kGravity * spent / 1000.0f;
         bool steep = std::fabs(n.y) < slideCosine;
         if (allowStep && climbed == 0.0f && steep) {
@@ -321,18 +322,12 @@ bool PlayerController::SweepOnLadder(SweepRecord& s, bool allowStep)
     if (!AvoidBlockingBodies(s))
         return false;
     for (int pass = 0; pass < kSweepPasses; ++pass) {
-        Vector3 disp = s.velocity * (static_cast<float>(s.moveTime) / 1000.0f);
-        Vector3 target = s.position + disp;
-        float t;
+        float spent;
         Vector3 n;
-        if (Sweep(s.position, target, t, n) < 0) {
-            s.position = target;
+        if (!SweepPass(s, spent, n)) {
             s.moveTime = 0;
             break;
         }
-        float spent = static_cast<float>(s.moveTime) * t;
-        s.moveTime = static_cast<uint8_t>(s.moveTime - static_cast<int>(std::floor(spent)));
-        s.position = s.position + disp * t;
         bool steep = std::fabs(n.y) < slideCosine;
         if (allowStep && !stepped && steep) {
             if (StepAwayFromWall(s.position, s.velocity, offset)) {
@@ -352,7 +347,7 @@ bool PlayerController::SweepOnLadder(SweepRecord& s, bool allowStep)
 
 bool PlayerController::StepAwayFromWall(Vector3& position, const Vector3& velocity, Vector3& offsetOut)
 {
-    Vector3 d = Normalized3(Vector3(velocity.x, 0.0f, velocity.z));
+    Vector3 d = KitNormalize3(Vector3(velocity.x, 0.0f, velocity.z));
     // Without horizontal motion there is no way to back off.
     if (d.LengthSquared() == 0.0f)
         return false;
@@ -406,7 +401,7 @@ void PlayerController::CheckFloor(Vector3& normalOut)
     FloorCheckCollector collector(from, to, hit);
     world->CastRay(from, to, collector);
     if (collector.GetHitBody())
-        normalOut = Normalized3(hit.normal);
+        normalOut = KitNormalize3(hit.normal);
     if (marked)
         body->RemoveProperty(KIT_PROPERTY_NO_TRACE);
 }

@@ -154,6 +154,10 @@ public:
 private:
     // One move of at most 25 ms of the saved input.
     void MoveOnce();
+    // One sweep of a pass along the record's velocity for its move time:
+    // false (the record at the end) without a hit; else the record at the
+    // hit, its move time less the part spent, and the hit's normal.
+    bool SweepPass(SweepRecord& s, float& spent, Vector3& normal);
     // Sets the phantom's and the sweep shape's box.
     void SetSweepBox(const Vector3& lo, const Vector3& hi);
     // Sweeps the box from a to b within the set box: the overlap record hit

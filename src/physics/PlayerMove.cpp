@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "physics/KitBody.h"
+#include "physics/KitVector.h"
 #include "physics/PhysicsTuning.h"
 #include "physics/PlayerController.h"
 #include "physics/PlayerControllerPhantom.h"
@@ -24,15 +25,6 @@ constexpr uint32_t kMovementKeys = kForward | kBack | kStrafeAgainst | kStrafeAl
 constexpr uint32_t kKeptBits = 0x3e;
 constexpr int kLongestMove = 25;
 constexpr float kPi = 3.1415927f;
-
-// Zero stays zero; anything else becomes unit length.
-Vector3 Normalized3(const Vector3& v)
-{
-    float lengthSq = v.LengthSquared();
-    if (lengthSq == 0.0f)
-        return v;
-    return v * (1.0f / std::sqrt(lengthSq));
-}
 
 float Horizontal(const Vector3& v, Vector3& out)
 {
@@ -144,7 +136,7 @@ void PlayerController::MoveOnce()
 
     if (inLadder && !(savedInput.actions & kJump)) {
         forward.y = std::tan(static_cast<float>(static_cast<int16_t>(savedInput.pitch)) * kPi / 2.0f / 32767.0f);
-        forward = Normalized3(forward);
+        forward = KitNormalize3(forward);
         Vector3 move = KeyDirection(savedInput.actions, forward, side);
         if (move.y > 0.3f)
             move.y = pm.StairsUpSpeed;
@@ -193,7 +185,7 @@ void PlayerController::MoveOnce()
         }
     }
 
-    Vector3 wish = Normalized3(KeyDirection(savedInput.actions, forward, side));
+    Vector3 wish = KitNormalize3(KeyDirection(savedInput.actions, forward, side));
     float airControl = hvel.LengthSquared() <= 0.0001f || hvel.Dot(wish) > 0.0f ? mp.StrongAirControl
                                                                                 : mp.WeakAirControl;
     const float shockedTime = mp.ShockedTime * 1000.0f;
@@ -285,10 +277,10 @@ void PlayerController::MoveOnce()
     }
 
     if (sliding)
-        wish = Normalized3(hvel);
+        wish = KitNormalize3(hvel);
 
     if (airborne) {
-        Vector3 jumpDir = Normalized3(KeyDirection(static_cast<uint32_t>(jumpAction), forward, side));
+        Vector3 jumpDir = KitNormalize3(KeyDirection(static_cast<uint32_t>(jumpAction), forward, side));
         float d = -jumpDir.Dot(wish);
         if (hasJumpVector && d > 0.0f) {
             // Keys against the take-off direction brake.
@@ -367,7 +359,7 @@ bool PlayerController::TestLoweredCapsule(Vector3& normalOut)
     Vector3 normal;
     if (Sweep(state.position, lowered, fraction, normal) < 0)
         return false;
-    normalOut = Normalized3(normal);
+    normalOut = KitNormalize3(normal);
     if (normalOut.y > slideCosine)
         state.stepHeight = 0;
     return true;

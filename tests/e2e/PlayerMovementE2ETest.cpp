@@ -20,12 +20,16 @@ constexpr uint32_t kJump = 32;
 
 // The demo server on 127.0.0.1 with clients that walk: every client that
 // connects gets a player from the demo scripts, and the console command
-// `players` prints where each one is.
+// `players` prints where each one is. The demo's arena runs faster and
+// jumps higher than the engine's defaults; the figures here are those of
+// the defaults (9 units a second, take-off at 8 x 1.1).
 class PlayerMovementE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
         server.WriteConfig("MaxPlayers = 8\n");
+        server.AppendToLoader("Tweak.MultiPlayerMove.PlayerSpeed = 9.0\n"
+                              "Tweak.MultiPlayerMove.JumpStrength = 1.1\n");
         server.Start({"+interface", "127.0.0.1"});
         ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
     }
@@ -73,9 +77,11 @@ protected:
     }
 
     // The position `players` prints for a client; false when it lists none.
+    // Each listing is numbered, so an old one that the console redraws is
+    // not taken for the new one.
     bool Position(int clientId, Vector3& out)
     {
-        size_t from = server.Output().size();
+        std::string head = "Players, listing " + std::to_string(++listings) + ":";
         server.Type("players\r");
         std::string wanted = "Player " + std::to_string(clientId) + " at ";
         for (int tries = 0; tries < 100; ++tries) {
@@ -83,11 +89,12 @@ protected:
             for (auto& c : clients)
                 c->Pump(0);
             const std::string& text = server.Output();
-            // The list ends with its count.
-            if (text.find(" listed", from) == std::string::npos)
+            size_t start = text.rfind(head);
+            size_t end = start == std::string::npos ? start : text.find(" players listed", start);
+            if (end == std::string::npos)
                 continue;
-            size_t at = text.find(wanted, from);
-            return at != std::string::npos &&
+            size_t at = text.find(wanted, start);
+            return at < end &&
                    std::sscanf(text.c_str() + at + wanted.size(), "%f,%f,%f", &out.x, &out.y, &out.z) == 3;
         }
         return false;
@@ -95,6 +102,7 @@ protected:
 
     ServerProcess server;
     std::vector<std::unique_ptr<TestClient>> clients;
+    int listings = 0;
 };
 
 TEST_F(PlayerMovementE2E, KeysMoveThePlayerAlongTheView)
@@ -118,7 +126,8 @@ TEST_F(PlayerMovementE2E, KeysMoveThePlayerAlongTheView)
     Vector3 afterStrafe;
     ASSERT_TRUE(Position(c.clientId, afterStrafe));
     EXPECT_LT(afterStrafe.x, afterForward.x - 1.0f);
-    EXPECT_NEAR(afterStrafe.z, afterForward.z, 0.05f);
+    // The run along z brakes at 60 units/s^2 while the strafe takes over.
+    EXPECT_NEAR(afterStrafe.z, afterForward.z, 1.0f);
 }
 
 TEST_F(PlayerMovementE2E, HeldJumpRisesOnce)

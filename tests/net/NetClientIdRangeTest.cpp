@@ -1,7 +1,5 @@
-#include "NetManagerFixture.h"
+#include "NetLibraryFixture.h"
 
-#include "engine/Engine.h"
-#include "net/NetScriptLibrary.h"
 #include "net/PendingScriptMessage.h"
 
 #include <string>
@@ -10,29 +8,16 @@ namespace {
 
 // A server with one playing client (id 0), driven through the NET and
 // GAMESPY entries as a game script would.
-class NetScriptArguments : public NetManagerFixture {
+class NetScriptArguments : public NetLibraryFixture {
 protected:
     void SetUp() override
     {
-        InstallNetScriptLibraries();
-        engine.state = Engine::StateDedicatedServer;
-        gEngine = &engine;
-        NetManagerFixture::SetUp();
-        engine.netManager = manager.get();
+        NetLibraryFixture::SetUp();
         ASSERT_EQ(Connect(NewClient()).size(), 6u);
         Peer().state = EStatePlaying;
         Peer().pingHistory.Add(31);
     }
-    void TearDown() override
-    {
-        engine.netManager = nullptr;
-        NetManagerFixture::TearDown();
-        gEngine = nullptr;
-    }
     NetPeer& Peer() { return *manager->GetPeer(0); }
-    std::string Text(const char* name) { return gScript.GetGlobals().GetField(name).ToString(); }
-
-    Engine engine;
 };
 
 // A client id outside 0..255 names no peer: it does not wrap onto a byte, so

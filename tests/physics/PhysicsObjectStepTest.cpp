@@ -17,6 +17,14 @@ float VelocityX(PhysicsObject* o)
     return o->GetPhysicsBody()->GetLinearVelocity().x;
 }
 
+void ExpectVelocity(PhysicsObject* o, const Vector3& v)
+{
+    const Vector3 got = o->GetPhysicsBody()->GetLinearVelocity();
+    EXPECT_NEAR(got.x, v.x, 1e-4f);
+    EXPECT_NEAR(got.y, v.y, 1e-4f);
+    EXPECT_NEAR(got.z, v.z, 1e-4f);
+}
+
 } // namespace
 
 TEST_F(PhysicsObjectTest, ImpulseCapAppliesNowAndQueuesTheRest)
@@ -218,14 +226,65 @@ TEST(PlayerFrameTime, MillisecondsRoundUpAndOverflowToThirty)
         uint8_t expected;
     };
     for (const Case& c : {Case{0, 0.016f, 17}, Case{0, 0.02f, 20}, Case{250, 0.010f, 30}, Case{245, 0.010f, 255},
-                          Case{3, 0.0f, 3}, Case{7, std::numeric_limits<float>::quiet_NaN(), 7}}) {
+                          Case{3, 0.0f, 3}, Case{5, -0.5f, 30}, Case{7, std::numeric_limits<float>::quiet_NaN(), 7}}) {
         float remainder = 0.0f;
         EXPECT_EQ(AddPlayerFrameTime(remainder, c.saved, c.seconds), c.expected) << c.seconds;
-        EXPECT_LE(remainder, 0.0f);
+        EXPECT_LE(remainder, 0.0f) << c.seconds;
     }
     // The remainder carries: five frames of 0.0167 s.
     float remainder = 0.0f;
     const uint8_t expected[] = {17, 17, 17, 16, 17};
     for (uint8_t ms : expected)
         EXPECT_EQ(AddPlayerFrameTime(remainder, 0, 0.0167f), ms);
+}
+
+TEST_F(PhysicsObjectTest, MonsterKeepsItsMoveVelocityAndDampsTheRest)
+{
+    Level().GetKitWorld()->SetGravity(Vector3(0.0f, 0.0f, 0.0f));
+    PhysicsObject* monster = NewObject(2, 1.0f);
+    monster->flags |= PhysicsObject::FLAG_MONSTER;
+    monster->monsterAlwaysOnFloor = 1;
+    monster->monsterMoveVelocity = Vector3(5.0f, 0.0f, 0.0f);
+    monster->PostStepUpdate(1.0f / 45.0f);
+    EXPECT_EQ(monster->monsterOnFloor, 1);
+    ExpectVelocity(monster, Vector3(5.0f, 0.0f, 0.0f));
+    // A push of 10 beyond the move velocity loses 5% per step; with no
+    // vertical gravity so does a fall.
+    monster->GetPhysicsBody()->SetLinearVelocity(Vector3(15.0f, -2.0f, 0.0f));
+    monster->PostStepUpdate(1.0f / 45.0f);
+    ExpectVelocity(monster, Vector3(14.5f, -1.9f, 0.0f));
+    // A flying monster's velocity is its own.
+    monster->flags |= PhysicsObject::FLAG_FLYING;
+    monster->GetPhysicsBody()->SetLinearVelocity(Vector3(15.0f, -2.0f, 0.0f));
+    monster->PostStepUpdate(1.0f / 45.0f);
+    ExpectVelocity(monster, Vector3(15.0f, -2.0f, 0.0f));
+}
+
+TEST_F(PhysicsObjectTest, GrenadeBouncesOffAWallItCrossedInAFrame)
+{
+    KitBody* wall = new KitBody([] {
+        KitBodyInfo info;
+        info.shape = KitShape::CreateBox(Vector3(0.1f, 5.0f, 5.0f));
+        info.motionType = KIT_MOTION_FIXED;
+        info.position = Vector3(2.0f, 0.0f, 0.0f);
+        return info;
+    }());
+    Level().GetKitWorld()->AddBody(wall);
+    PhysicsObject* grenade = NewObject(1, 0.1f);
+    grenade->flags |= PhysicsObject::FLAG_GRENADE;
+    grenade->EnableCollisions(true, 0.0f, 0.0f, 0.0f);
+    // The entity stays where the last frame left it; the body went on.
+    grenade->GetPhysicsBody()->SetPosition(Vector3(4.0f, 0.0f, 0.0f));
+    grenade->GetPhysicsBody()->SetLinearVelocity(Vector3(30.0f, 0.0f, 0.0f));
+    grenade->Update();
+    // Mirrored at the wall face (x = 1.9), velocity turned and scaled by 1.6 - friction.
+    EXPECT_NEAR(grenade->GetPosition().x, -0.2f, 1e-3f);
+    ExpectVelocity(grenade, Vector3(-30.0f * (1.6f - grenade->GetFriction()), 0.0f, 0.0f));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("COLLISION_WITH_OTHER_ENTITY,", 0), 0u) << Messages()[0];
+    // A grenade whose entity is where its body is casts nothing.
+    grenade->Update();
+    EXPECT_EQ(Messages().size(), 1u);
+    Level().GetKitWorld()->RemoveBody(wall);
+    delete wall;
 }

@@ -12,8 +12,9 @@ Players = {
     -- Where the players' feet stand, by client id (modulo their count):
     -- clear lanes along +z in the first hall, off the crate and the pillar.
     spots = { { 3, 0, 1.5 }, { 6.5, 0, 1.5 }, { 11, 0, 1.5 }, { 13.5, 0, 1.5 } },
-    -- A player's head is this far above its feet (size 1.0).
-    headHeight = 2.0,
+    -- A player's head is 2.0 above its feet (size 1.0); placed a little
+    -- higher, the feet clear the floor's skin and the player drops onto it.
+    headHeight = 2.1,
     -- The longest chat line relayed.
     maxSay = 200,
 }
@@ -96,7 +97,8 @@ function Received.say(message, clientId)
     if not text or text == "" or not Game.players[clientId] then
         return
     end
-    text = string.sub(text, 1, Players.maxSay)
+    -- Control characters would steer the consoles that show the line.
+    text = string.gsub(string.sub(text, 1, Players.maxSay), "%c", "?")
     Say("Player " .. tostring(clientId) .. " says: " .. text)
     Send(255, "say", "b", clientId, "s", text)
 end

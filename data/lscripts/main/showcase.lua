@@ -12,7 +12,7 @@ Showcase = {
 }
 
 function Showcase.Start()
-    Showcase.marker = ENTITY.Create(0, nil, "marker")
+    Showcase.marker = ENTITY.Create(0)
     if Showcase.marker == 0 then
         Showcase.marker = nil
     else
@@ -46,11 +46,12 @@ function Showcase.Tick(delta)
 end
 
 -- The record the server listings report: the server, its limits and map,
--- and one slot per player.
+-- and one slot per player. A limit the configuration leaves out (nil) keeps
+-- the record's own.
 function Showcase.UpdateListing()
     Showcase.sinceListing = 0
     GAMESPY.SetServerInfo(tostring(DH_VERSION or ""), Cfg.ServerName, Cfg.ServerPassword or "", Game.levelName,
-                          Cfg.GameMode, Cfg.MaxPlayers, Cfg.MaxSpectators or 0, Cfg.FragLimit, Cfg.TimeLimit,
+                          Cfg.GameMode, Cfg.MaxPlayers, Cfg.MaxSpectators, Cfg.FragLimit, Cfg.TimeLimit,
                           math.floor(Game.time / 60), "", 0, 0)
     GAMESPY.RemoveAllPlayers()
     local slot = 0
