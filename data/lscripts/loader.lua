@@ -245,3 +245,6 @@ function Hud_OnConsoleTab(text)
     end
     if found then DSConsole_SetCurrText(found) end
 end
+
+-- The demo level's bot and replicated entities.
+DoFile("../Data/LScripts/Main/Bot.lua")

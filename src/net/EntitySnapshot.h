@@ -5,12 +5,24 @@
 #include "math/Quaternion.h"
 #include "math/Vector3.h"
 
+struct PlayerMoveSnapshot;
+
 // The state of one replicated entity as sent (server) or received (client)
 // in one frame; the base of the next update records.
 struct EntitySnapshot {
+    EntitySnapshot() = default;
+    ~EntitySnapshot();
+    EntitySnapshot(const EntitySnapshot&) = delete;
+    EntitySnapshot& operator=(const EntitySnapshot&) = delete;
+
+    // A deep copy (its own movement), unlinked.
     EntitySnapshot* Clone() const;
+    // The movement snapshot, made on first use.
+    PlayerMoveSnapshot& Movement();
 
     uint8_t physicsKind = 0;
+    // Players only; owned.
+    PlayerMoveSnapshot* movement = nullptr;
     Vector3 position = Vector3(0.0f, 0.0f, 0.0f);
     Quaternion rotation = Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
     Vector3 velocity = Vector3(0.0f, 0.0f, 0.0f);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "net/PlayerInput.h"
+#include "net/PlayerMoveSnapshot.h"
 
 class Entity;
 struct EntitySnapshot;
@@ -41,6 +42,8 @@ struct FrameRecord {
     uint32_t time = 0;
     uint32_t frameNumber = 0;
     PlayerInput input;
+    // Client: the own player's movement state after this tick.
+    PlayerMoveSnapshot moveState;
     uint16_t baseDistance = 0;
     FrameInfo* info = nullptr;
     FrameRecord* next = nullptr;

@@ -1,4 +1,5 @@
 #include "net/NetEngineLink.h"
+#include "net/NetEntityFactory.h"
 #include "net/NetScriptLibrary.h"
 
 #include "engine/Engine.h"
@@ -67,5 +68,6 @@ void InstallNetLink()
 {
     static NetEngineLink link;
     gNetLink = &link;
+    gNetEntityFactory = MakeNetEntityRecord;
     InstallNetScriptLibraries();
 }

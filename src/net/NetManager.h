@@ -14,6 +14,7 @@
 #include "net/TrafficStats.h"
 
 class Entity;
+class World;
 class NetMessage;
 class NetPeer;
 struct ScriptMessageRecord;
@@ -226,7 +227,14 @@ public:
     void MultiplayerError(int code, const char* text) override;
     Array<NetEntity*>& GetNetEntities() override { return netEntities; }
     NetEntity* FindNetEntity(int32_t netId) override;
+    // Client: a mesh (class 0) or model (class 1) record, registered.
+    NetEntity* CreateNetEntity(int32_t netId, int entityClass) override;
     void DeleteNetEntity(NetEntity* record) override;
+    void RecordEntityNetId(Entity* entity, int32_t netId) override;
+    void ForgetEntityNetId(Entity* entity) override;
+    World* GetWorld() override;
+    void SendEntityMessage(const char* name, Entity* entity, bool withObject, const char* text) override;
+    bool GetLocalPlayerInput(PlayerInput& input) override;
 
     // The physics engine and the World behind the map message, the frame
     // records and entity references (NetManagerPhysics.cpp).
@@ -323,6 +331,8 @@ private:
     void SendError(const NetAddress& to, uint8_t code);
     void Notify(int kind, const char* text);
     void ClearNetEntities();
+    // Appends the record to the array and the net-id map.
+    void RegisterNetEntity(NetEntity* record);
     void RebuildTrafficSummary();
     String GetScriptVersion() const;
     String GetScriptNetVersion() const;

@@ -2,6 +2,8 @@
 
 #include "engine/Engine.h"
 #include "engine/Game.h"
+#include "net/MeshNetEntity.h"
+#include "net/ModelNetEntity.h"
 #include "net/NetEntity.h"
 #include "net/NetManager.h"
 #include "net/NetPeer.h"
@@ -139,8 +141,7 @@ void NetManager::EnableNetworkSynchronization(Entity* entity, uint8_t newMode)
                 NetEntity* record = gNetEntityFactory(entity, static_cast<int32_t>(id));
                 if (record) {
                     record->entity = entity;
-                    netEntities.Push(record);
-                    netEntityById[record->netId] = record;
+                    RegisterNetEntity(record);
                 }
             }
         }
@@ -162,17 +163,52 @@ void NetManager::DeleteNetEntity(NetEntity* record)
 {
     if (!record)
         return;
+    // The last record moves into the freed slot: the frame builder's order
+    // changes on every removal. The entity itself stays (on a client the
+    // frame reader has run OnDelete first).
     for (int i = 0; i < netEntities.Count(); ++i) {
         if (netEntities[i] == record) {
-            netEntities.RemoveAt(i);
+            netEntities.RemoveAtSwap(i);
             break;
         }
     }
     auto it = netEntityById.find(record->netId);
     if (it != netEntityById.end() && it->second == record)
         netEntityById.erase(it);
-    record->OnDelete();
     delete record;
+}
+
+NetEntity* NetManager::CreateNetEntity(int32_t netId, int entityClass)
+{
+    if (FindNetEntity(netId))
+        return nullptr;
+    NetEntity* record = nullptr;
+    if (entityClass == 0)
+        record = new MeshNetEntity(netId, this);
+    else if (entityClass == 1)
+        record = new ModelNetEntity(netId, this);
+    if (record)
+        RegisterNetEntity(record);
+    return record;
+}
+
+void NetManager::RegisterNetEntity(NetEntity* record)
+{
+    record->host = this;
+    netEntities.Push(record);
+    netEntityById[record->netId] = record;
+}
+
+void NetManager::RecordEntityNetId(Entity* entity, int32_t netId)
+{
+    if (entity && netId >= 0)
+        entityNetIds[EntityKey{entity, entity->index}] = static_cast<uint32_t>(netId);
+}
+
+void NetManager::ForgetEntityNetId(Entity* entity)
+{
+    if (entity)
+        entityNetIds.erase(EntityKey{entity, entity->index});
 }
 
 int32_t NetManager::GetNetIdOfEntity(Entity* entity)

@@ -1,5 +1,8 @@
 #include "engine/Engine.h"
 #include "net/NetManager.h"
+#include "net/NetObjectHooks.h"
+#include "net/PlayerInput.h"
+#include "script/Script.h"
 #include "net/NetPhysicsHooks.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
@@ -75,4 +78,23 @@ Entity* NetManager::FindWorldMesh(uint16_t meshId)
             return world->meshes[i];
     }
     return nullptr;
+}
+
+World* NetManager::GetWorld()
+{
+    return CurrentWorld();
+}
+
+void NetManager::SendEntityMessage(const char* name, Entity* entity, bool withObject, const char* text)
+{
+    if (withObject)
+        gScript.SendGameMessage(name, "%e,%p,%s", entity, static_cast<void*>(entity->physicsObject), text);
+    else
+        gScript.SendGameMessage(name, "%e,%s", entity, text);
+}
+
+bool NetManager::GetLocalPlayerInput(PlayerInput& input)
+{
+    Entity* player = GetLocalPlayerEntity();
+    return player && gNetObjectHooks->GetPlayerInput(player, input);
 }

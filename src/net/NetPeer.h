@@ -180,6 +180,11 @@ private:
     // One creation record: the entity it names, found or made, having read
     // the rest; null when the record is malformed.
     NetEntity* ReadCreation(NetMessage& msg, FrameRecord& record);
+    // Client, after a world frame: the newer ticks run again from a
+    // corrected own player; the other players' controllers follow their
+    // bodies.
+    void ReplayOwnInputs(FrameRecord& record);
+    void SyncOtherPlayers(FrameRecord& record);
     void DeliverScriptMessage(NetMessage& from, int length, int clientIdForScript);
     void QueueScriptBatches();
     void WriteClientInputs(NetMessage& frame, FrameRecord* base, FrameRecord* newest, uint8_t& flags);

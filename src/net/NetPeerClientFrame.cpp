@@ -206,7 +206,9 @@ void NetPeer::BuildClientFrame()
     frame.WriteU32(lastScriptMessageIdReceived);
     frame.WriteU16(static_cast<uint16_t>(ping > 65535 ? 65535 : ping));
 
-    if (!host.GetLocalPlayerInput(record->input)) {
+    if (host.GetLocalPlayerInput(record->input)) {
+        record->moveState.Capture(host.GetLocalPlayerEntity());
+    } else {
         record->input = PlayerInput();
         if (previous && static_cast<int32_t>(record->time - previous->time) > 0)
             record->input.milliseconds = static_cast<uint8_t>((record->time - previous->time) % 256);

@@ -1,6 +1,7 @@
 #include "net/NetPeerHost.h"
 
 #include "net/NetMessage.h"
+#include "world/World.h"
 
 bool NetPeerHost::SendOutOfBand(const NetAddress& to, const NetMessage& msg)
 {
@@ -41,3 +42,24 @@ int32_t NetPeerHost::GetNetIdOfEntity(Entity*) { return -1; }
 Entity* NetPeerHost::GetEntityByNetId(int32_t) { return nullptr; }
 int NetPeerHost::GetWorldMeshId(Entity*) { return -1; }
 Entity* NetPeerHost::FindWorldMesh(uint16_t) { return nullptr; }
+void NetPeerHost::RecordEntityNetId(Entity*, int32_t) {}
+void NetPeerHost::ForgetEntityNetId(Entity*) {}
+void NetPeerHost::SendEntityMessage(const char*, Entity*, bool, const char*) {}
+
+Entity* NetPeerHost::CreateEntity(int type, const char* fileName, const char* entityName, float scale, bool unique)
+{
+    World* world = GetWorld();
+    return world ? world->CreateEntity(type, fileName, entityName, scale, unique) : nullptr;
+}
+
+void NetPeerHost::AddEntity(Entity* entity)
+{
+    if (World* world = GetWorld())
+        world->AddEntity(entity);
+}
+
+void NetPeerHost::DeleteEntityDelayed(Entity* entity)
+{
+    if (World* world = GetWorld())
+        world->DeleteEntityDelayed(entity);
+}

@@ -5,6 +5,7 @@
 #include "core/Array.h"
 
 class Entity;
+class World;
 class NetAddress;
 class NetEntity;
 class NetMessage;
@@ -81,6 +82,19 @@ public:
     virtual void DeleteNetEntity(NetEntity* record);
     virtual int32_t GetNetIdOfEntity(Entity* entity);
     virtual Entity* GetEntityByNetId(int32_t netId);
+    // Client: the entity-to-net-id map of records that bound or made their
+    // entity.
+    virtual void RecordEntityNetId(Entity* entity, int32_t netId);
+    virtual void ForgetEntityNetId(Entity* entity);
+    // The World the records create their entities in; null without one.
+    virtual World* GetWorld() { return nullptr; }
+    // World::CreateEntity, AddEntity and DeleteEntityDelayed on that World.
+    virtual Entity* CreateEntity(int type, const char* fileName, const char* entityName, float scale, bool unique);
+    virtual void AddEntity(Entity* entity);
+    virtual void DeleteEntityDelayed(Entity* entity);
+    // Game_GetMsg with "%e,%s", or "%e,%p,%s" with the entity's physics
+    // object when withObject is set.
+    virtual void SendEntityMessage(const char* name, Entity* entity, bool withObject, const char* text);
     // The 16-bit mesh id of a world mesh, -1 for any other entity.
     virtual int GetWorldMeshId(Entity* entity);
     // The glass pane's mesh, else the world mesh, with that mesh id.

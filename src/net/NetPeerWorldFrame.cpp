@@ -7,6 +7,7 @@
 #include "net/FrameRecord.h"
 #include "net/NetEntity.h"
 #include "net/NetMessage.h"
+#include "net/NetObjectHooks.h"
 #include "net/NetPeerHost.h"
 
 namespace {
@@ -488,11 +489,49 @@ bool NetPeer::ReadServerFrame(NetMessage& msg)
         host.DeleteNetEntity(e);
     }
 
-    // Entities this frame did not touch keep their base state.
+    // Entities this frame did not touch keep their base state; the own
+    // player's is checked against what this tick predicted.
+    Entity* player = info.player;
+    int32_t ownId = player ? host.GetNetIdOfEntity(player) : -1;
     for (const EntitySnapshot* s = base->info->snapshots; s; s = s->next) {
         NetEntity* e = host.FindNetEntity(s->netId);
-        if (e && e->notUpdated)
-            info.AddSnapshot(s->Clone());
+        if (!e || !e->notUpdated)
+            continue;
+        EntitySnapshot* kept = s->Clone();
+        info.AddSnapshot(kept);
+        if (ownId >= 0 && kept->netId == ownId && kept->movement) {
+            if (*kept->movement != record->moveState)
+                kept->movement->Apply(player);
+            else
+                info.replay = 0;
+        }
     }
+    ReplayOwnInputs(*record);
+    SyncOtherPlayers(*record);
     return true;
+}
+
+void NetPeer::ReplayOwnInputs(FrameRecord& record)
+{
+    Entity* player = record.info->player;
+    if (!record.info->replay || !player || !gNetObjectHooks->HasObject(player))
+        return;
+    for (FrameRecord* r = record.next; r; r = r->next) {
+        gNetObjectHooks->RunPlayerInput(player, r->input, false, false);
+        r->moveState.Capture(player);
+    }
+}
+
+void NetPeer::SyncOtherPlayers(FrameRecord& record)
+{
+    Array<NetEntity*>& entities = host.GetNetEntities();
+    for (int i = 0; i < entities.Count(); ++i) {
+        Entity* other = entities[i]->entity;
+        if (!other || other == record.info->player || !gNetObjectHooks->HasObject(other) ||
+            !gNetObjectHooks->IsPlayer(other))
+            continue;
+        gNetObjectHooks->SyncPlayerController(other);
+        if (entities[i]->notUpdated)
+            gNetObjectHooks->SetPlayerInputTime(other, record.time);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class Entity;
 class NetMessage;
 
 // One player's input for one client tick.
@@ -17,6 +18,16 @@ struct PlayerInput {
     // A flags byte, then only the fields that differ from the base.
     void WriteDelta(NetMessage& msg, const PlayerInput& base) const;
     void ReadDelta(NetMessage& msg, const PlayerInput& base);
+    // The player block's forms: u32 actions, i16 yaw, i16 pitch (8 bytes),
+    // and the view alone (4 bytes).
+    void WriteActionsAndView(NetMessage& msg) const;
+    void ReadActionsAndView(NetMessage& msg);
+    void WriteView(NetMessage& msg) const;
+    void ReadView(NetMessage& msg);
+    // The entity's player controller's current input; zero without one.
+    static PlayerInput Capture(Entity* entity);
+    // Sets the controller's input and the object's action bits.
+    void Apply(Entity* entity) const;
 
     uint8_t milliseconds = 0;
     uint32_t actions = 0;

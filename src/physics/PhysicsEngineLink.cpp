@@ -3,6 +3,7 @@
 #include "physics/LevelPhysicsHooks.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNetHooks.h"
+#include "physics/PhysicsNetObjects.h"
 #include "physics/PhysicsObjectLink.h"
 #include "physics/PhysicsObjectScriptLink.h"
 #include "physics/ScriptPhysicsLink.h"
@@ -45,6 +46,7 @@ void InstallPhysicsLink()
     gPhysicsLink = PhysicsEngineLink::Get();
     gPhysicsHooks = LevelPhysicsHooks::Get();
     gNetPhysicsHooks = PhysicsNetHooks::Get();
+    gNetObjectHooks = PhysicsNetObjects::Get();
     ScriptPhysicsHooks::Set(ScriptPhysicsLink::Get());
     PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
     ScriptPhysicsObjectHooks::Set(PhysicsObjectScriptLink::Get());

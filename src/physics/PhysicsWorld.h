@@ -45,6 +45,10 @@ public:
     void WarmUp(float seconds);
     int GetStepCount() const;
     KitBody* FindMeshBody(Entity* entity);
+    // The entity of the movable level mesh whose object has that index (the
+    // index comes from a datagram: one outside the list, or naming no
+    // object, gives null).
+    Entity* GetActiveMeshEntity(int16_t index) const;
     bool SetMeshCollisionGroup(Entity* entity, bool onlyInWorld, int group);
     void Release();
 

@@ -16,17 +16,22 @@
 //
 // The server replicates a few entities whose records go through both
 // dictionaries and change every step, holds pending script messages, and
-// the client's peer builds entities from the frames it accepts. Every 20th
-// datagram the server changes maps.
+// the client's peer reads the frames it accepts through the real mesh and
+// model records, over entities of its own and a fake physics layer. Every
+// 20th datagram the server changes maps.
 //
 // seeds/ holds inputs that walk each side through its states with
 // well-formed messages, for the mutations to start from (client_load_block:
-// a map message with its movement settings block, then the first frames).
+// a map message with its movement settings block, then the first frames);
+// the seed writer_client_records, made by the real records' writers at
+// start, goes into the corpus directory.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "FuzzFiles.h"
+#include "FuzzRecordWorld.h"
 #include "net/EntitySnapshot.h"
 #include "net/FrameRecord.h"
 #include "net/NetAddress.h"
@@ -165,9 +170,16 @@ public:
     {
         if (entities.Count() >= 4096)
             return nullptr;
-        NetEntity* e = new FuzzEntity(netId, entityClass);
-        entities.Push(e);
+        // A client reads through the real record classes.
+        NetEntity* e = recordWorld ? recordWorld->CreateRecord(*this, netId, entityClass)
+                                   : new FuzzEntity(netId, entityClass);
+        if (e)
+            entities.Push(e);
         return e;
+    }
+    Entity* CreateEntity(int type, const char*, const char*, float, bool) override
+    {
+        return recordWorld ? recordWorld->CreateEntity(type) : nullptr;
     }
     void DeleteNetEntity(NetEntity* record) override
     {
@@ -178,6 +190,7 @@ public:
     }
 
     bool server = true;
+    FuzzRecordWorld* recordWorld = nullptr;
     uint32_t now = 5000;
     bool acceptOpen = true;
     int cfgValue = 0;
@@ -206,10 +219,17 @@ NetMessage* ScriptMessage(const char* text)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    FuzzWriteSeeds(*argc, *argv, {{"writer_client_records", ClientRecordsSeed()}});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
+    FuzzRecordWorld recordWorld;
     FuzzHost host;
     uint8_t control = data[0];
     int state = control & 7;
@@ -219,6 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     host.cfgValue = (control & 0x80) ? 3000 : -5;
     if (state > EStatePlaying)
         state = EStatePlaying;
+    if (!host.server)
+        host.recordWorld = &recordWorld;
 
     // Script messages the server's peer holds; they outlive the peer.
     ScriptMessageRecord records[3] = {{ScriptMessage("r1"), 1}, {ScriptMessage("r2"), 1}, {ScriptMessage("u"), 1}};

@@ -82,6 +82,7 @@ TestClient::TestClient(const NetAddress& server_, uint32_t localAddress) : serve
 
 TestClient::~TestClient()
 {
+    entities.DeleteAll();
     delete peer;
     for (auto& record : scriptRecords)
         delete record->message;
@@ -320,4 +321,33 @@ bool TestClient::GetLocalPlayerInput(PlayerInput& input)
         return false;
     input = nextInput;
     return true;
+}
+
+NetEntity* TestClient::FindNetEntity(int32_t netId)
+{
+    for (int i = 0; i < entities.Count(); ++i)
+        if (entities[i]->netId == netId)
+            return entities[i];
+    return nullptr;
+}
+
+NetEntity* TestClient::CreateNetEntity(int32_t netId, int entityClass)
+{
+    if (FindNetEntity(netId) || (entityClass != 0 && entityClass != 1))
+        return nullptr;
+    NetEntity* record = new DecodedEntity(netId, entityClass, records);
+    entities.Push(record);
+    return record;
+}
+
+void TestClient::DeleteNetEntity(NetEntity* record)
+{
+    for (int i = 0; i < entities.Count(); ++i) {
+        if (entities[i] == record) {
+            entities.RemoveAtSwap(i);
+            break;
+        }
+    }
+    deletedIds.push_back(record->netId);
+    delete record;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "LoadMapMessage.h"
+#include "RecordDecoder.h"
+#include "core/Array.h"
 #include "net/NetAddress.h"
 #include "net/NetPeerHost.h"
 #include "net/PlayerInput.h"
@@ -77,6 +79,11 @@ public:
     // step rate the server sent is kept.
     void ReadMoveSettings(NetMessage& msg) override;
     void SetPhysicsStepRate(uint32_t rate) override { stepRate = rate; }
+    // Replicated entities: records of the client's own decoder.
+    Array<NetEntity*>& GetNetEntities() override { return entities; }
+    NetEntity* FindNetEntity(int32_t netId) override;
+    NetEntity* CreateNetEntity(int32_t netId, int entityClass) override;
+    void DeleteNetEntity(NetEntity* record) override;
     // Script messages from the server: their payload bytes are recorded.
     void OnNetEvent(NetMessage& msg, int clientId) override;
 
@@ -95,6 +102,10 @@ public:
     // Every map message seen at the head of a reliable set, resends included.
     std::vector<LoadMapMessage> loadMaps;
     uint32_t stepRate = 0;
+    // What every creation and update record read said, in order, and the
+    // net ids whose records the frames deleted.
+    std::vector<DecodedRecord> records;
+    std::vector<int32_t> deletedIds;
     // Payloads of the script messages received, in arrival order.
     std::vector<Bytes> scriptMessages;
 
@@ -105,6 +116,7 @@ private:
     int socketFd = -1;
     uint16_t localPort = 0;
     NetPeer* peer = nullptr;
+    Array<NetEntity*> entities;
     PlayerInput nextInput;
     bool hasInput = false;
     // Script messages the peer still refers to; freed after it.
