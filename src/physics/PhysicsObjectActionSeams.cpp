@@ -1,76 +1,114 @@
-// The object's per-step actions and gravity: filled by the action list module
-// (until then no object holds an action, and gravity is the world's).
+// The object's per-step actions and its own gravity, kept in its action list.
+// The list is made with the first action; every switch does nothing without
+// a body.
 #include "physics/PhysicsObject.h"
 
 #include "physics/HavokWorld.h"
+#include "physics/KitBody.h"
 #include "physics/KitWorld.h"
+#include "physics/ObjectAction.h"
+#include "physics/PhysicsObjectActionList.h"
+
+namespace {
+
+// The object's list for its current body, made when missing.
+PhysicsObjectActionList& ListOf(PhysicsObject& object)
+{
+    if (!object.actions)
+        object.actions = new PhysicsObjectActionList(object.body);
+    object.actions->SetBody(object.body);
+    return *object.actions;
+}
+
+Vector3 WorldGravity(const PhysicsObject& object)
+{
+    return object.havokWorld ? object.havokWorld->GetKitWorld()->GetGravity() : Vector3(0.0f, 0.0f, 0.0f);
+}
+
+// on: a fresh action (made only then) replaces any of its type at the end
+// of the list; off: the action of the type leaves.
+template <class Make>
+void Switch(PhysicsObject& object, int type, bool on, Make make)
+{
+    if (!object.body)
+        return;
+    ListOf(object).SwitchAction(type, on ? make(object.body) : nullptr);
+}
+
+} // namespace
+
+void DestroyActionList(PhysicsObjectActionList* list)
+{
+    delete list;
+}
 
 void PhysicsObject::ClearActions()
 {
-    // Filled by the action list: ClearActions.
+    if (actions)
+        actions->ClearActions();
 }
 
 void PhysicsObject::AddActionsToWorld()
 {
-    // Filled by the action list: AddActionsToWorld.
+    if (actions)
+        actions->AddActionsToWorld();
 }
 
 void PhysicsObject::MoveActionsToBody(KitBody* newBody)
 {
-    // Filled by the action list: a new action per listed type for newBody.
-    (void)newBody;
+    if (actions)
+        actions->MoveActionsTo(newBody);
 }
 
 void PhysicsObject::EnableGravity(bool on)
 {
-    // Filled by the action list: SetGravity with the world's gravity or zero.
-    (void)on;
+    SetGravity(on ? WorldGravity(*this) : Vector3(0.0f, 0.0f, 0.0f));
 }
 
 void PhysicsObject::SetGravity(const Vector3& gravity)
 {
-    // Filled by the action list: the gravity action.
-    (void)gravity;
+    if (body)
+        ListOf(*this).SetGravity(WorldGravity(*this), gravity);
 }
 
 Vector3 PhysicsObject::GetGravity() const
 {
-    // Filled by the action list: the world's gravity minus the action's offset.
-    return havokWorld ? havokWorld->GetKitWorld()->GetGravity() : Vector3(0.0f, 0.0f, 0.0f);
+    return actions ? actions->GetGravity(WorldGravity(*this)) : WorldGravity(*this);
 }
 
 void PhysicsObject::EnableSpeedDamping(bool on, float maxSpeed, float dampingSpeed, float damping)
 {
-    // Filled by the action list: the speed damping action.
-    (void)on, (void)maxSpeed, (void)dampingSpeed, (void)damping;
+    Switch(*this, PO_ACTION_SPEED_DAMPING, on,
+           [&](KitBody* b) { return new SpeedDampingAction(b, maxSpeed, dampingSpeed, damping); });
 }
 
 void PhysicsObject::MaintainLinearMovement(bool on, const Vector3& direction, bool byImpulses)
 {
-    // Filled by the action list: the maintain-linear-movement action.
-    (void)on, (void)direction, (void)byImpulses;
+    Switch(*this, PO_ACTION_LINEAR_MOVEMENT, on,
+           [&](KitBody* b) { return new MaintainLinearMovementAction(b, direction, byImpulses); });
 }
 
 void PhysicsObject::MaintainPosition(bool on, const Vector3& position, float strength)
 {
-    // Filled by the action list: the maintain-position action.
-    (void)on, (void)position, (void)strength;
+    // The action holds the body's origin where the entity's would be at position.
+    Switch(*this, PO_ACTION_POSITION, on,
+           [&](KitBody* b) { return new MaintainPositionAction(b, position - GetPivotOffset(), strength); });
 }
 
 void PhysicsObject::MaintainVelocity(bool on, const Vector3& velocity, float strength)
 {
-    // Filled by the action list: the maintain-velocity action.
-    (void)on, (void)velocity, (void)strength;
+    Switch(*this, PO_ACTION_VELOCITY, on,
+           [&](KitBody* b) { return new MaintainVelocityAction(b, velocity, strength); });
 }
 
 void PhysicsObject::MaintainAngularVelocity(bool on, const Vector3& velocity, float strength)
 {
-    // Filled by the action list: the maintain-angular-velocity action.
-    (void)on, (void)velocity, (void)strength;
+    Switch(*this, PO_ACTION_ANGULAR_VELOCITY, on,
+           [&](KitBody* b) { return new MaintainAngularVelocityAction(b, velocity, strength); });
 }
 
 void PhysicsObject::SetAsTransporter(bool on, const Vector3& velocity, float strength)
 {
-    // Filled by the action list: the transporter action.
-    (void)on, (void)velocity, (void)strength;
+    Switch(*this, PO_ACTION_TRANSPORTER, on,
+           [&](KitBody* b) { return new TransporterAction(b, velocity, strength); });
 }

@@ -1,12 +1,6 @@
-// Stand-ins for what the action list and player controller modules delete;
-// weak, so that each module's own definition replaces its stand-in.
+// Stand-in for what the player controller module deletes;
+// weak, so that the module's own definition replaces it.
 #include "physics/PhysicsObject.h"
-
-__attribute__((weak)) void DestroyActionList(PhysicsObjectActionList* list)
-{
-    // No action list exists without its module.
-    (void)list;
-}
 
 __attribute__((weak)) void DestroyPlayerController(PlayerController* controller)
 {
