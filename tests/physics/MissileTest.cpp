@@ -150,8 +150,10 @@ TEST_F(MissileTest, FacingMissileFallsAfterTwoHundredMilliseconds)
     EXPECT_NEAR(o->GetPhysicsBody()->GetPosition().x, 2.2f, 0.01f);
     const Vector3 nose = o->GetPhysicsBody()->RotateToWorld(Vector3(0.0f, 0.0f, 1.0f));
     EXPECT_NEAR(nose.x, 1.0f, 1e-4f);
+    // The fall is added after each piece's move.
     ASSERT_TRUE(m.Step(22));
     EXPECT_LT(m.GetVelocity().y, -0.5f);
+    ASSERT_TRUE(m.Step(22));
     EXPECT_LT(o->GetPhysicsBody()->GetPosition().y, 0.0f);
 }
 
@@ -178,11 +180,13 @@ TEST_F(MissileTest, EarlyFlightIgnoresFilterSixAndTwentyThree)
     const Case cases[] = {{6, true}, {23, true}, {1, false}};
     float z = 0.0f;
     for (const Case& c : cases) {
-        Static(Vector3(1.5f, 0.0f, z), Vector3(0.1f, 1.0f, 1.0f), c.filterInfo);
+        // Its face at 0.7: out of the missile's box at the start, within the
+        // first step's sweep (0.5 + 0.44).
+        Static(Vector3(0.8f, 0.0f, z), Vector3(0.1f, 1.0f, 1.0f), c.filterInfo);
         PhysicsObject* o = Launch(Vector3(0.0f, 0.0f, z), Vector3(20.0f, 0.0f, 0.0f), 0);
         Missile& m = *o->missile;
         ASSERT_TRUE(m.Step(22));
-        EXPECT_EQ(m.GetFlight().position.x > 1.5f, c.passes) << c.filterInfo;
+        EXPECT_NEAR(m.GetFlight().position.x, c.passes ? 0.44f : 0.2f, 0.01f) << c.filterInfo;
         z += 10.0f;
     }
 }
@@ -226,8 +230,8 @@ TEST_F(MissileTest, VelocityAndDampingReachTheMissileThroughTheObject)
 }
 
 // A hit handler may delete the missile's entity or give the object a new
-// missile: the sweep stops at once, and the world step goes on with the
-// other missiles.
+// missile while its sweep runs: the sweep stops at once, and the world step
+// goes on with the other missiles.
 TEST_F(MissileTest, HitHandlerMayDeleteTheMissile)
 {
     Static(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.1f, 5.0f, 50.0f));
@@ -239,28 +243,30 @@ TEST_F(MissileTest, HitHandlerMayDeleteTheMissile)
     static World* target;
     static Entity* doomedEntity;
     static PhysicsObject* renewedObject;
+    static int calls;
     target = &world;
     doomedEntity = doomed->GetEntity();
     renewedObject = renewed;
+    calls = 0;
+    // The first report (the first object's) deletes its entity, the second
+    // replaces the reporting missile.
     gScript.RegisterFunction("OnHit", [](lua_State*) -> int {
-        if (doomedEntity) {
+        if (++calls == 1) {
             delete doomedEntity->physicsObject;
             doomedEntity->physicsObject = nullptr;
             target->DestroyEntity(doomedEntity);
-            doomedEntity = nullptr;
-        }
-        if (renewedObject) {
-            renewedObject->SetMissile(2);
-            renewedObject = nullptr;
+        } else if (calls == 2) {
+            renewedObject->SetMissile(6);
         }
         return 0;
     });
     gScript.DoString("local record = Game_GetMsg\n"
                      "function Game_GetMsg(name, ...) record(name, unpack(arg)); OnHit() end");
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 3; ++i)
         Step();
-    EXPECT_GE(CountMessages(Messages(), "COLLISION_WITH_OTHER_ENTITY"), 3);
+    EXPECT_EQ(CountMessages(Messages(), "COLLISION_WITH_OTHER_ENTITY"), 3);
     ASSERT_NE(renewed->missile, nullptr);
+    EXPECT_EQ(renewed->missile->GetFlight().flags, 0);
     ASSERT_NE(other->missile, nullptr);
     EXPECT_LT(other->missile->GetVelocity().x, 0.0f);
 }
