@@ -13,7 +13,5 @@ uint8_t AddPlayerFrameTime(float& remainder, uint8_t savedMs, float seconds)
     const int n = up > 100000.0 ? 100000 : (up < -100000.0 ? -100000 : static_cast<int>(up));
     remainder = static_cast<float>(static_cast<double>(remainder) - n / 1000.0);
     const int sum = savedMs + n;
-    if (sum > 255)
-        return 30;
-    return static_cast<uint8_t>(sum < 0 ? 0 : sum);
+    return sum >= 0 && sum < 256 ? static_cast<uint8_t>(sum) : 30;
 }

@@ -218,10 +218,10 @@ TEST(PlayerFrameTime, MillisecondsRoundUpAndOverflowToThirty)
         uint8_t expected;
     };
     for (const Case& c : {Case{0, 0.016f, 17}, Case{0, 0.02f, 20}, Case{250, 0.010f, 30}, Case{245, 0.010f, 255},
-                          Case{3, 0.0f, 3}, Case{7, std::numeric_limits<float>::quiet_NaN(), 7}}) {
+                          Case{3, 0.0f, 3}, Case{5, -0.5f, 30}, Case{7, std::numeric_limits<float>::quiet_NaN(), 7}}) {
         float remainder = 0.0f;
         EXPECT_EQ(AddPlayerFrameTime(remainder, c.saved, c.seconds), c.expected) << c.seconds;
-        EXPECT_LE(remainder, 0.0f);
+        EXPECT_LE(remainder, 0.0f) << c.seconds;
     }
     // The remainder carries: five frames of 0.0167 s.
     float remainder = 0.0f;
