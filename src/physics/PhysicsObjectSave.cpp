@@ -346,7 +346,8 @@ bool PhysicsObject::LoadPO(Stream& stream)
 
     if ((b.flags & FLAG_HARD_DEACTIVATOR) && !(flags & FLAG_HARD_DEACTIVATOR))
         SetHardDeactivator();
-    flags = b.flags;
+    // An object the hard deactivator holds keeps the flag that releases it.
+    flags = b.flags | (flags & FLAG_HARD_DEACTIVATOR);
     SetIfChanged(b.mass, [this] { return GetMass(); }, [this](float v) { SetMass(v); });
     SetIfChanged(b.friction, [this] { return GetFriction(); }, [this](float v) { SetFriction(v); });
     SetIfChanged(b.restitution, [this] { return GetRestitution(); }, [this](float v) { SetRestitution(v); });

@@ -2,6 +2,7 @@
 // with, the 16-bit velocity, and hit handlers that delete the missile.
 #include "physics/Missile.h"
 #include "physics/MissilePhantom.h"
+#include "physics/PhysicsObjectScriptLink.h"
 
 #include "PhysicsObjectTestUtil.h"
 
@@ -82,6 +83,11 @@ TEST_F(MissileTest, KindsSetFlagsAndElasticityAndPlayersGetNone)
         EXPECT_TRUE(o->GetPhysicsBody()->IsKeyframed()) << c.kind;
         EXPECT_NEAR(o->GetVelocity().x, 1.0f, 0.01f) << c.kind;
     }
+    // ENTITY.PO_SetMissile's road replaces the missile.
+    PhysicsObject* scripted = Launch(Vector3(0.0f, 0.0f, 40.0f), Vector3(1.0f, 0.0f, 0.0f), 0);
+    PhysicsObjectScriptLink::Get()->SetMissile(scripted, 2);
+    ASSERT_NE(scripted->missile, nullptr);
+    EXPECT_EQ(scripted->missile->GetFlight().flags, 1);
     PhysicsObject* player = NewObject(100, 1.0f, Vector3(50.0f, 0.0f, 0.0f));
     player->SetMissile(0);
     EXPECT_EQ(player->missile, nullptr);

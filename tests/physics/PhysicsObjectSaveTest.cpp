@@ -311,3 +311,20 @@ TEST_F(PhysicsObjectSaveTest, HooksSaveAndLoadTheBlock)
     ASSERT_TRUE(PhysicsObjectHooks::GetInstance()->LoadObject(b, in));
     EXPECT_FLOAT_EQ(b->GetMass(), 6.0f);
 }
+
+// The hard deactivator holds the object's body until the object goes, which
+// its flag tells the destructor: a loaded block without the flag keeps it.
+TEST_F(PhysicsObjectSaveTest, HardDeactivatorFlagSurvivesALoad)
+{
+    PhysicsObject* plain = NewObject(1, 1.0f);
+    const Bytes bytes = Save(plain);
+    PhysicsObject* held = NewObject(1, 1.0f, Vector3(0.0f, 0.0f, 30.0f));
+    held->SetHardDeactivator();
+    ASSERT_TRUE(Load(held, bytes));
+    EXPECT_TRUE(held->flags & PhysicsObject::FLAG_HARD_DEACTIVATOR);
+    Entity* e = held->GetEntity();
+    delete held;
+    e->physicsObject = nullptr;
+    for (int i = 0; i < 3; ++i)
+        Step();
+}
