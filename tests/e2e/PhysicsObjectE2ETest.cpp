@@ -7,6 +7,16 @@
 
 namespace {
 
+// A sphere body of size 1 (radius 1.1) at a point, for the scripts below.
+const char* const kMakeBall = R"(
+function MakeBall(x, y, z)
+    local ball = ENTITY.Create(0)
+    ENTITY.SetPosition(ball, x, y, z)
+    ENTITY.PO_Create(ball, 1, 1.0)
+    return ball
+end
+)";
+
 // The demo level on the real server: a ball that the scripts make in the air
 // falls to the floor, and the level's movable crate ("crate_phys", a dynamic
 // object of its own) thrown up by a script impulse goes up and comes down.
@@ -14,14 +24,12 @@ namespace {
 TEST(PhysicsObjectE2E, ScriptBallAndLevelCrateFall)
 {
     ServerProcess server;
-    server.AppendToLoader(R"(
+    server.AppendToLoader(std::string(kMakeBall) + R"(
 local probe = {}
 local loadLevel = Game.LoadLevel
 function Game:LoadLevel(name)
     loadLevel(self, name)
-    local ball = ENTITY.Create(0)
-    ENTITY.SetPosition(ball, 4, 6, 12)
-    ENTITY.PO_Create(ball, 1, 1.0)
+    local ball = MakeBall(4, 6, 12)
     probe.ball = ball
     probe.crate = WORLD.FindEntityByName("crate_phys")
     probe.time = 0
@@ -64,14 +72,12 @@ end
 TEST(PhysicsObjectE2E, EveryEntryOnRealBodiesKeepsTheWorldSound)
 {
     ServerProcess server;
-    server.AppendToLoader(R"(
+    server.AppendToLoader(std::string(kMakeBall) + R"(
 local probe = {}
 local loadLevel = Game.LoadLevel
 function Game:LoadLevel(name)
     loadLevel(self, name)
-    local ball = ENTITY.Create(0)
-    ENTITY.SetPosition(ball, 4, 3, 12)
-    ENTITY.PO_Create(ball, 1, 1.0)
+    local ball = MakeBall(4, 3, 12)
     local player = ENTITY.Create(0)
     ENTITY.SetPosition(player, 10, 0, 10)
     ENTITY.PO_Create(player, 100, 1.0)
@@ -89,9 +95,7 @@ function Game:LoadLevel(name)
             end
         end
     end
-    probe.ball = ENTITY.Create(0)
-    ENTITY.SetPosition(probe.ball, 12, 6, 12)
-    ENTITY.PO_Create(probe.ball, 1, 1.0)
+    probe.ball = MakeBall(12, 6, 12)
     probe.time = 0
     MsgBox("Entries: calls=" .. calls)
 end

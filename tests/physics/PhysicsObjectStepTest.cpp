@@ -17,6 +17,14 @@ float VelocityX(PhysicsObject* o)
     return o->GetPhysicsBody()->GetLinearVelocity().x;
 }
 
+void ExpectVelocity(PhysicsObject* o, const Vector3& v)
+{
+    const Vector3 got = o->GetPhysicsBody()->GetLinearVelocity();
+    EXPECT_NEAR(got.x, v.x, 1e-4f);
+    EXPECT_NEAR(got.y, v.y, 1e-4f);
+    EXPECT_NEAR(got.z, v.z, 1e-4f);
+}
+
 } // namespace
 
 TEST_F(PhysicsObjectTest, ImpulseCapAppliesNowAndQueuesTheRest)
@@ -228,4 +236,26 @@ TEST(PlayerFrameTime, MillisecondsRoundUpAndOverflowToThirty)
     const uint8_t expected[] = {17, 17, 17, 16, 17};
     for (uint8_t ms : expected)
         EXPECT_EQ(AddPlayerFrameTime(remainder, 0, 0.0167f), ms);
+}
+
+TEST_F(PhysicsObjectTest, MonsterKeepsItsMoveVelocityAndDampsTheRest)
+{
+    Level().GetKitWorld()->SetGravity(Vector3(0.0f, 0.0f, 0.0f));
+    PhysicsObject* monster = NewObject(2, 1.0f);
+    monster->flags |= PhysicsObject::FLAG_MONSTER;
+    monster->monsterAlwaysOnFloor = 1;
+    monster->monsterMoveVelocity = Vector3(5.0f, 0.0f, 0.0f);
+    monster->PostStepUpdate(1.0f / 45.0f);
+    EXPECT_EQ(monster->monsterOnFloor, 1);
+    ExpectVelocity(monster, Vector3(5.0f, 0.0f, 0.0f));
+    // A push of 10 beyond the move velocity loses 5% per step; with no
+    // vertical gravity so does a fall.
+    monster->GetPhysicsBody()->SetLinearVelocity(Vector3(15.0f, -2.0f, 0.0f));
+    monster->PostStepUpdate(1.0f / 45.0f);
+    ExpectVelocity(monster, Vector3(14.5f, -1.9f, 0.0f));
+    // A flying monster's velocity is its own.
+    monster->flags |= PhysicsObject::FLAG_FLYING;
+    monster->GetPhysicsBody()->SetLinearVelocity(Vector3(15.0f, -2.0f, 0.0f));
+    monster->PostStepUpdate(1.0f / 45.0f);
+    ExpectVelocity(monster, Vector3(15.0f, -2.0f, 0.0f));
 }
