@@ -68,7 +68,7 @@ POAction* PhysicsObjectActionList::FindAction(int type) const
 
 void PhysicsObjectActionList::SetAction(POAction* action)
 {
-    if (!action)
+    if (!action || FindAction(action->GetActionType()) == action)
         return;
     std::unique_ptr<POAction> owned(action);
     AddToBodyWorld(action);

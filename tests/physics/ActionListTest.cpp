@@ -132,6 +132,9 @@ TEST(ActionListTest, OneActionPerTypeReplacementKeepsPlaceAndSwapsWorldAction)
     EXPECT_EQ(f.w.world.GetActions().size(), 2u);
     EXPECT_TRUE(InWorld(f.w.world, fresh));
     EXPECT_TRUE(InWorld(f.w.world, damping));
+    f.list.SetAction(fresh); // already listed: kept as it is
+    EXPECT_EQ(f.list.FindAction(PO_ACTION_VELOCITY), fresh);
+    EXPECT_TRUE(InWorld(f.w.world, fresh));
     // The replacement kept the first node's place: the world gets them back
     // in list order.
     f.w.world.RemoveBody(f.w.body);
