@@ -6,6 +6,7 @@
 #include "net/NetCodecs.h"
 #include "net/NetManager.h"
 #include "net/NetMessage.h"
+#include "net/NetPhysicsHooks.h"
 #include "script/Script.h"
 
 #include <cmath>
@@ -33,9 +34,16 @@ NetManager* Manager()
     return gEngine ? gEngine->netManager : nullptr;
 }
 
-uint8_t ClientArg(Script& script, int position, int defaultValue)
+// A client id as the script gave it: the manager compares it whole, so 256
+// does not wrap onto client 0 but names no peer; neither does a number
+// beyond the int range (-1 stands for it).
+int32_t ClientArg(Script& script, int position, int defaultValue)
 {
-    return static_cast<uint8_t>(script.GetInt(position, defaultValue));
+    int32_t id = script.GetInt(position, defaultValue);
+    lua_State* L = script.GetState();
+    if (lua_isnoneornil(L, position))
+        return id;
+    return std::trunc(lua_tonumber(L, position)) == id ? id : -1;
 }
 
 // A message the script owns.
@@ -56,7 +64,8 @@ NetMessage* ReadableMessageArg(Script& script, int position)
 
 int PushNewMessage(Script& script, NetMessage* message)
 {
-    void* handle = ScriptHandles::Add(message, ScriptHandles::KindNetMessage);
+    void* handle = ScriptHandles::Add(message, ScriptHandles::KindNetMessage,
+                                      [](void* object) { delete static_cast<NetMessage*>(object); });
     if (!handle) {
         delete message;
         script.PushNil();
@@ -227,7 +236,7 @@ int MsgSend(lua_State* L)
     void* handle = script.GetPointer(1, nullptr);
     bool reliable = script.GetBool(2, true);
     bool exclusive = script.GetBool(3, false);
-    uint8_t client = ClientArg(script, 4, 255);
+    int32_t client = ClientArg(script, 4, 255);
     bool numbered = script.GetBool(5, false);
     NetMessage* message = static_cast<NetMessage*>(ScriptHandles::Remove(handle, ScriptHandles::KindNetMessage));
     if (!message)
@@ -276,7 +285,7 @@ int MsgReadFromFile(lua_State* L)
 int GetClientPing(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 255);
+    int32_t client = ClientArg(script, 1, 255);
     NetManager* manager = Manager();
     script.PushInt(manager ? static_cast<int>(std::floor(manager->GetClientPing(client))) : 0);
     return 1;
@@ -285,7 +294,7 @@ int GetClientPing(lua_State* L)
 int GetClientPacketLoss(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 255);
+    int32_t client = ClientArg(script, 1, 255);
     NetManager* manager = Manager();
     script.PushInt(manager ? static_cast<int>(std::floor(manager->GetClientPacketLoss(client) * 100.0f)) : 0);
     return 1;
@@ -311,7 +320,7 @@ int LoadMapOnServer(lua_State* L)
 int IsSpectator(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 255);
+    int32_t client = ClientArg(script, 1, 255);
     NetManager* manager = Manager();
     script.PushBool(manager && manager->IsSpectator(client) != 0);
     return 1;
@@ -320,7 +329,7 @@ int IsSpectator(lua_State* L)
 int SetSpectator(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 255);
+    int32_t client = ClientArg(script, 1, 255);
     bool flag = script.GetInt(2, 0) != 0;
     if (NetManager* manager = Manager())
         manager->SetSpectator(client, flag ? 1 : 0);
@@ -347,7 +356,7 @@ int Disconnect(lua_State*)
 int DisconnectClient(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 0);
+    int32_t client = ClientArg(script, 1, 0);
     NetManager* manager = Manager();
     if (manager && manager->IsServer())
         manager->DisconnectClient(client);
@@ -357,7 +366,7 @@ int DisconnectClient(lua_State* L)
 int BanClient(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 0);
+    int32_t client = ClientArg(script, 1, 0);
     NetManager* manager = Manager();
     if (manager && manager->IsServer())
         manager->BanClient(client);
@@ -464,19 +473,17 @@ int SetGameSpyVariable(lua_State* L)
     return 0;
 }
 
-// The physics engine's interpolation flag is a client-side prediction
-// setting; the server has no predicted enemies to interpolate.
 int SetEnemyPredictionInterpolation(lua_State* L)
 {
     Script script(L, 0);
-    (void)script.GetBool(1, false);
+    gNetPhysicsHooks->SetEnemyPredictionInterpolation(script.GetBool(1, false));
     return 0;
 }
 
 int SendVariable(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 0);
+    int32_t client = ClientArg(script, 1, 0);
     const char* name = script.GetString(2, "");
     const char* value = script.GetString(3, "");
     if (NetManager* manager = Manager())

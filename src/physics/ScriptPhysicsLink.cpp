@@ -1,6 +1,7 @@
 #include "physics/ScriptPhysicsLink.h"
 
 #include "engine/Engine.h"
+#include "physics/KitBody.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsObject.h"
 
@@ -37,6 +38,11 @@ void ScriptPhysicsLink::SetPlayerSpeed(float speed, float jump)
     physics->tuning.playerMove.PlayerSpeed = speed;
     physics->tuning.playerMove.JumpStrength = jump;
     physics->tuning.playerMove.ResetPlayerSpeed = false;
+}
+
+bool ScriptPhysicsLink::IsLiveBody(const void* body)
+{
+    return KitBody::IsLive(body);
 }
 
 // Physics objects. The entries reach these only with an entity's own object;

@@ -10,6 +10,7 @@ public:
 
     bool GetPlayerSpeed(float& speed, float& jump) override;
     void SetPlayerSpeed(float speed, float jump) override;
+    bool IsLiveBody(const void* body) override;
 
     Vector3 GetPosition(PhysicsObject* object) override;
     void SetPosition(PhysicsObject* object, const Vector3& position) override;

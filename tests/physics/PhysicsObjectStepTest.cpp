@@ -259,3 +259,32 @@ TEST_F(PhysicsObjectTest, MonsterKeepsItsMoveVelocityAndDampsTheRest)
     monster->PostStepUpdate(1.0f / 45.0f);
     ExpectVelocity(monster, Vector3(15.0f, -2.0f, 0.0f));
 }
+
+TEST_F(PhysicsObjectTest, GrenadeBouncesOffAWallItCrossedInAFrame)
+{
+    KitBody* wall = new KitBody([] {
+        KitBodyInfo info;
+        info.shape = KitShape::CreateBox(Vector3(0.1f, 5.0f, 5.0f));
+        info.motionType = KIT_MOTION_FIXED;
+        info.position = Vector3(2.0f, 0.0f, 0.0f);
+        return info;
+    }());
+    Level().GetKitWorld()->AddBody(wall);
+    PhysicsObject* grenade = NewObject(1, 0.1f);
+    grenade->flags |= PhysicsObject::FLAG_GRENADE;
+    grenade->EnableCollisions(true, 0.0f, 0.0f, 0.0f);
+    // The entity stays where the last frame left it; the body went on.
+    grenade->GetPhysicsBody()->SetPosition(Vector3(4.0f, 0.0f, 0.0f));
+    grenade->GetPhysicsBody()->SetLinearVelocity(Vector3(30.0f, 0.0f, 0.0f));
+    grenade->Update();
+    // Mirrored at the wall face (x = 1.9), velocity turned and scaled by 1.6 - friction.
+    EXPECT_NEAR(grenade->GetPosition().x, -0.2f, 1e-3f);
+    ExpectVelocity(grenade, Vector3(-30.0f * (1.6f - grenade->GetFriction()), 0.0f, 0.0f));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("COLLISION_WITH_OTHER_ENTITY,", 0), 0u) << Messages()[0];
+    // A grenade whose entity is where its body is casts nothing.
+    grenade->Update();
+    EXPECT_EQ(Messages().size(), 1u);
+    Level().GetKitWorld()->RemoveBody(wall);
+    delete wall;
+}
