@@ -381,6 +381,11 @@ bool HavokWorld::LoadWorld(Stream& stream)
         ReadValue(stream, q);
         b->SetPosition(p);
         b->SetRotation(q);
+        // The object's type and size lead its block; the object exists.
+        int32_t type = 0;
+        float size = 0.0f;
+        ReadValue(stream, type);
+        ReadValue(stream, size);
         if (!Objects().LoadObject(o, stream))
             return false;
         int32_t flags = 0;

@@ -9,6 +9,7 @@
 #include "physics/KitRayCollector.h"
 #include "physics/KitShape.h"
 #include "physics/KitWorld.h"
+#include "physics/Missile.h"
 #include "physics/TraceResult.h"
 #include "physics/havokCollisionListener.h"
 
@@ -18,6 +19,8 @@ PhysicsObject::PhysicsObject() = default;
 
 PhysicsObject::~PhysicsObject()
 {
+    delete missile;
+    missile = nullptr;
     ClearPendingImpulses();
     if (havokWorld) {
         if (int* id = havokWorld->levelObjectIndex.Find(this)) {
@@ -171,6 +174,8 @@ void PhysicsObject::SetPosition(const Vector3& p, bool)
     if (!body)
         return;
     Vector3 q = p - GetPivotOffset();
+    if (missile)
+        missile->SetPosition(q);
     body->SetPosition(q);
     if (playerState) {
         playerState->lastPosition = p;
@@ -266,6 +271,8 @@ Vector3 PhysicsObject::GetVelocity() const
 {
     if (!body)
         return Vector3(0.0f, 0.0f, 0.0f);
+    if (missile)
+        return missile->GetVelocity();
     if (playerState && controller)
         return ControllerGetVelocity();
     return body->GetLinearVelocity();
@@ -279,6 +286,8 @@ void PhysicsObject::SetVelocity(const Vector3& velocity)
         body->SetLinearVelocity(velocity);
         if (body->IsInWorld())
             body->Activate();
+    } else if (missile) {
+        missile->SetVelocity(velocity);
     } else if (controller) {
         ControllerSetVelocity(velocity);
     }
@@ -310,9 +319,12 @@ void PhysicsObject::StopAngularMotion()
         body->SetAngularVelocity(Vector3(0.0f, 0.0f, 0.0f));
 }
 
-void PhysicsObject::SetMissile(int)
+void PhysicsObject::SetMissile(int kind)
 {
-    // No missile module yet: no object gets a missile.
+    delete missile;
+    missile = nullptr;
+    if (!playerState && body && havokWorld)
+        missile = new Missile(*havokWorld, body, size, kind);
 }
 
 void PhysicsObject::EnableCollisions(bool on, float interval, float speed, float mass)

@@ -10,8 +10,11 @@ class Glass;
 class HavokWorld;
 class KitAction;
 class KitBody;
+class Missile;
 class PhysicsObjectActionList;
 class PhysicsWorld;
+class Stream;
+class PhysicsObject;
 class PlayerController;
 class havokCollisionListener;
 struct PlayerInput;
@@ -53,6 +56,26 @@ struct PlayerMoveState {
     // Where the player's last move started (the object's position form).
     Vector3 lastPosition{0.0f, 0.0f, 0.0f};
     uint32_t lastWallCheckFrame = 0;
+    // The single-player move's own state.
+    uint8_t restoreFlag = 0;
+    float storedFallSpeed = 0.0f;
+    float moveSpeed = 0.0f;
+    uint8_t slopeCounter = 0;
+    float lastTimeScale = 1.0f;
+    uint8_t jumpHeld = 0;
+    uint8_t flung = 0;
+    // Values only the save stream carries, in their section's order.
+    int32_t savedInt = 2;
+    uint32_t savedAfterShock = 0;
+    float savedMinus100 = -100.0f;
+    uint32_t savedWord = 0;
+    uint8_t savedByte = 0;
+    float savedFloats[2] = {0.0f, 0.0f};
+
+    // The save-stream section (PhysicsObjectSave.cpp). Load answers false,
+    // with nothing applied, when the stream ends inside the section.
+    void Save(Stream& stream, const PhysicsObject& owner) const;
+    bool Load(Stream& stream, PhysicsObject& owner);
 };
 
 // The physical body of one entity: the kit body with what the game keeps
@@ -121,7 +144,7 @@ public:
     void StopLinearMotion();
     void StopAngularMotion();
 
-    // Missiles come with their own module; until then no object has one.
+    // Replaces the missile; a player gets none.
     void SetMissile(int kind);
     void EnableCollisions(bool on, float interval, float speed, float mass);
     // A ray against this object's own shape only.
@@ -192,6 +215,14 @@ public:
     bool CheckPosition();
     void FixPositionByBruteForce();
 
+    // --- Save stream (PhysicsObjectSave.cpp) -------------------------------
+    // The object block from its type and size to the action-list section.
+    bool SavePO(Stream& stream);
+    // From the token on; false on a wrong token, a stream that ends inside
+    // the block (nothing applied then), a player section for an object
+    // without player state, or a failed action-list section.
+    bool LoadPO(Stream& stream);
+
     // --- Player operations (bodies in PhysicsObjectPlayerSeams.cpp until the
     // player controller fills them) ----------------------------------------
     bool FloorCheckMP(float depth);
@@ -246,6 +277,7 @@ public:
     havokCollisionListener* listener = nullptr;
     PhysicsObjectActionList* actions = nullptr;
     PlayerController* controller = nullptr;
+    Missile* missile = nullptr; // owned
 
 private:
     friend class PhysicsWorld;

@@ -2,6 +2,7 @@
 
 #include "physics/HavokWorld.h"
 #include "physics/KitBody.h"
+#include "physics/Missile.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "world/Entity.h"
@@ -40,8 +41,12 @@ PhysicsObjectLink* PhysicsObjectLink::Get()
     return &link;
 }
 
-void PhysicsObjectLink::AfterSubStep(HavokWorld& world, float subDt, int)
+void PhysicsObjectLink::AfterSubStep(HavokWorld& world, float subDt, int msPerStep)
 {
+    // A missile's hit report may delete objects; the walk finds them gone.
+    ForEachActiveObject(
+        world, [](PhysicsObject* o) { return o->missile != nullptr; },
+        [msPerStep](PhysicsObject* o) { o->missile->Step(msPerStep); });
     ForEachActiveObject(
         world, [](PhysicsObject* o) { return o->IsPlayer(); }, [subDt](PhysicsObject* o) { o->PostStepUpdate(subDt); });
 }
@@ -49,7 +54,8 @@ void PhysicsObjectLink::AfterSubStep(HavokWorld& world, float subDt, int)
 void PhysicsObjectLink::AfterSubSteps(HavokWorld& world, float dt)
 {
     ForEachActiveObject(
-        world, [](PhysicsObject* o) { return !o->IsPlayer(); }, [dt](PhysicsObject* o) { o->PostStepUpdate(dt); });
+        world, [](PhysicsObject* o) { return !o->IsPlayer() && !o->missile; },
+        [dt](PhysicsObject* o) { o->PostStepUpdate(dt); });
 }
 
 void PhysicsObjectLink::UpdateObjects(HavokWorld& world, float)
@@ -159,4 +165,14 @@ bool PhysicsObjectLink::DisableObjectOfBody(KitBody* body)
         return false;
     owner->physicsObject->Enable(false);
     return true;
+}
+
+bool PhysicsObjectLink::SaveObject(PhysicsObject* object, Stream& stream)
+{
+    return object && object->SavePO(stream);
+}
+
+bool PhysicsObjectLink::LoadObject(PhysicsObject* object, Stream& stream)
+{
+    return object && object->LoadPO(stream);
 }

@@ -29,4 +29,6 @@ public:
     Vector3 GetPawnHeadPos(PhysicsObject* object) override;
     bool HasCollisionListener(PhysicsObject* object) override;
     bool DisableObjectOfBody(KitBody* body) override;
+    bool SaveObject(PhysicsObject* object, Stream& stream) override;
+    bool LoadObject(PhysicsObject* object, Stream& stream) override;
 };

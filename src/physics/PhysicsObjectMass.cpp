@@ -6,6 +6,7 @@
 #include "physics/ActiveMeshesDeactivator.h"
 #include "physics/HavokWorld.h"
 #include "physics/KitBody.h"
+#include "physics/Missile.h"
 #include "physics/KitGroupFilter.h"
 #include "physics/KitWorld.h"
 #include "physics/PhysicsEngine.h"
@@ -211,8 +212,11 @@ void PhysicsObject::SetLinearDamping(float d)
     if (!body)
         return;
     float raise = 1.0f, unused = 1.0f;
-    float value = UnderwaterRaise(havokWorld, raise, unused) ? 1.0f - (1.0f - d) / raise : d;
-    body->SetDamping(value, body->GetAngularDamping());
+    const bool underwater = UnderwaterRaise(havokWorld, raise, unused);
+    body->SetDamping(underwater ? 1.0f - (1.0f - d) / raise : d, body->GetAngularDamping());
+    // The missile is not told underwater.
+    if (missile && !underwater)
+        missile->SetLinearDamping(d);
 }
 
 float PhysicsObject::GetAngularDamping() const

@@ -8,6 +8,7 @@
 #include "physics/FlyingCheckCollector.h"
 #include "physics/HavokWorld.h"
 #include "physics/KitBody.h"
+#include "physics/Missile.h"
 #include "physics/KitWorld.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsObjectWatch.h"
@@ -167,7 +168,9 @@ void PhysicsObject::Update()
     Entity* owner = GetEntity();
     if (!owner)
         return;
-    if (flags & FLAG_GRENADE) {
+    if (missile) {
+        missile->Update();
+    } else if (flags & FLAG_GRENADE) {
         GrenadeTrace(owner);
     } else if (flags & FLAG_PLAYER) {
         if (controller) {
