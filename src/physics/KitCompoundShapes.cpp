@@ -10,9 +10,13 @@
 
 namespace {
 
-bool Finite(const Vector3& v)
+bool Finite(const float rotation[3][3], const Vector3& t)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(rotation[i][j]))
+                return false;
+    return std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z);
 }
 
 bool Usable(const KitShape* s)
@@ -21,9 +25,10 @@ bool Usable(const KitShape* s)
 }
 
 // The library keeps a child's placement as a rigid transform.
-btTransform ToRigid(const KitTransform& t)
+btTransform ToRigid(const float r[3][3], const Vector3& translation)
 {
-    btVector3 x = ToKit(t.columns[0]), y = ToKit(t.columns[1]);
+    btVector3 x(r[0][0], r[1][0], r[2][0]), y(r[0][1], r[1][1], r[2][1]);
+    const btVector3 given(r[0][2], r[1][2], r[2][2]);
     if (x.fuzzyZero())
         x = btVector3(1, 0, 0);
     x.normalize();
@@ -34,10 +39,10 @@ btTransform ToRigid(const KitTransform& t)
     y.normalize();
     z = x.cross(y);
     // Keep the handedness the columns gave.
-    if (z.dot(ToKit(t.columns[2])) < 0.0f)
+    if (z.dot(given) < 0.0f)
         z = -z;
     btMatrix3x3 basis(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
-    return btTransform(basis, ToKit(t.translation));
+    return btTransform(basis, ToKit(translation));
 }
 
 } // namespace
@@ -61,13 +66,12 @@ KitShape* KitCompoundShapes::CreateList(KitShape* const* children, int count)
     return s;
 }
 
-KitShape* KitCompoundShapes::CreateTransform(KitShape* child, const KitTransform& placement)
+KitShape* KitCompoundShapes::CreateTransform(KitShape* child, const float rotation[3][3], const Vector3& translation)
 {
-    if (!Usable(child) || !Finite(placement.translation) || !Finite(placement.columns[0]) ||
-        !Finite(placement.columns[1]) || !Finite(placement.columns[2]))
+    if (!Usable(child) || !Finite(rotation, translation))
         return nullptr;
     auto* compound = new btCompoundShape(true, 1);
-    compound->addChildShape(ToRigid(placement), child->GetNative());
+    compound->addChildShape(ToRigid(rotation, translation), child->GetNative());
     KitShape* s = new KitShape();
     s->kind = KIT_SHAPE_TRANSFORM;
     child->AddReference();

@@ -255,12 +255,8 @@ TEST(KitJointsTest, ListAndTransformShapesHoldTheirChildren)
 {
     KitShape* sphere = KitShape::CreateSphere(0.5f);
     KitShape* box = KitShape::CreateBox(Vector3(1.0f, 1.0f, 1.0f));
-    KitTransform moved;
-    moved.columns[0] = Vector3(0, 1, 0);
-    moved.columns[1] = Vector3(-1, 0, 0);
-    moved.columns[2] = Vector3(0, 0, 1);
-    moved.translation = Vector3(10.0f, 0.0f, 0.0f);
-    KitShape* placed = KitCompoundShapes::CreateTransform(box, moved);
+    const float quarter[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
+    KitShape* placed = KitCompoundShapes::CreateTransform(box, quarter, Vector3(10.0f, 0.0f, 0.0f));
     ASSERT_TRUE(placed);
     box->RemoveReference();
     KitShape* children[2] = {sphere, placed};
@@ -286,10 +282,8 @@ TEST(KitJointsTest, ListAndTransformShapesHoldTheirChildren)
     world.Step(1.0f / 45.0f);
     EXPECT_LT(body->GetPosition().y, 0.0f);
 
-    KitTransform bad;
-    bad.translation = Vector3(NAN, 0.0f, 0.0f);
     KitShape* ball = KitShape::CreateSphere(1.0f);
-    EXPECT_EQ(KitCompoundShapes::CreateTransform(ball, bad), nullptr);
+    EXPECT_EQ(KitCompoundShapes::CreateTransform(ball, quarter, Vector3(NAN, 0.0f, 0.0f)), nullptr);
     EXPECT_EQ(KitCompoundShapes::CreateList(nullptr, 0), nullptr);
     ball->RemoveReference();
 }
