@@ -8,6 +8,8 @@
 #include <btBulletCollisionCommon.h>
 #include <zlib.h>
 
+#include <type_traits>
+
 KitShape::~KitShape()
 {
     // The tree shape reads the mesh interface and the code: it goes first.
@@ -97,24 +99,32 @@ KitShape* KitShape::CreateMultiSphere(const Vector3* centres, const float* radii
     return s;
 }
 
-KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
-                                       int indexCount, float radius)
+namespace {
+
+// The triangles with finite corners, and their box. False when an index is
+// past the vertices or nothing is kept.
+template <class Index>
+bool KeepFiniteTriangles(const Vector3* positions, int vertexCount, const Index* indices, int indexCount,
+                         std::vector<Index>& kept, btVector3& boxMin, btVector3& boxMax)
 {
     if (!positions || !indices || vertexCount <= 0 || indexCount < 3)
-        return nullptr;
+        return false;
     int triangles = indexCount / 3;
-    for (int i = 0; i < triangles * 3; ++i)
-        if (indices[i] >= vertexCount)
-            return nullptr;
+    for (int i = 0; i < triangles * 3; ++i) {
+        if constexpr (std::is_signed_v<Index>)
+            if (indices[i] < 0)
+                return false;
+        if (static_cast<int64_t>(indices[i]) >= vertexCount)
+            return false;
+    }
     // A triangle with a non-finite corner is left out: the tree's bounds and
     // quantisation (and every query through it) would be poisoned by it.
     // The box of the kept triangles is gathered on the way.
-    std::vector<uint16_t> kept;
     kept.reserve(static_cast<size_t>(triangles) * 3);
-    btVector3 boxMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-    btVector3 boxMax(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+    boxMin.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    boxMax.setValue(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
     for (int t = 0; t < triangles; ++t) {
-        const uint16_t* tri = indices + t * 3;
+        const Index* tri = indices + t * 3;
         if (!KitHull::IsFinite(positions[tri[0]]) || !KitHull::IsFinite(positions[tri[1]]) ||
             !KitHull::IsFinite(positions[tri[2]]))
             continue;
@@ -125,41 +135,73 @@ KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount
             boxMax.setMax(corner);
         }
     }
-    if (kept.empty())
+    return !kept.empty();
+}
+
+} // namespace
+
+KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
+                                       int indexCount, float radius)
+{
+    std::vector<uint16_t> kept;
+    btVector3 boxMin, boxMax;
+    if (!KeepFiniteTriangles(positions, vertexCount, indices, indexCount, kept, boxMin, boxMax))
         return nullptr;
-    triangles = static_cast<int>(kept.size() / 3);
     KitShape* s = new KitShape();
-    s->kind = KIT_SHAPE_BV_TREE;
-    s->radius = radius;
-    s->positions.resize(static_cast<size_t>(vertexCount) * 3);
+    s->indices = std::move(kept);
+    s->FinishTriangleMesh(positions, vertexCount, reinterpret_cast<const unsigned char*>(s->indices.data()),
+                          static_cast<int>(s->indices.size() / 3), false, radius, boxMin, boxMax);
+    return s;
+}
+
+KitShape* KitShape::CreateTriangleMesh32(const Vector3* positions, int vertexCount, const int32_t* indices,
+                                         int indexCount, float radius)
+{
+    std::vector<int32_t> kept;
+    btVector3 boxMin, boxMax;
+    if (!KeepFiniteTriangles(positions, vertexCount, indices, indexCount, kept, boxMin, boxMax))
+        return nullptr;
+    KitShape* s = new KitShape();
+    s->indices32 = std::move(kept);
+    s->FinishTriangleMesh(positions, vertexCount, reinterpret_cast<const unsigned char*>(s->indices32.data()),
+                          static_cast<int>(s->indices32.size() / 3), true, radius, boxMin, boxMax);
+    return s;
+}
+
+void KitShape::FinishTriangleMesh(const Vector3* vertices, int vertexCount, const unsigned char* indexBase,
+                                  int triangles, bool wide, float convexRadius, const btVector3& boxMin,
+                                  const btVector3& boxMax)
+{
+    kind = KIT_SHAPE_BV_TREE;
+    radius = convexRadius;
+    positions.resize(static_cast<size_t>(vertexCount) * 3);
     for (int i = 0; i < vertexCount; ++i) {
         // Only left-out triangles use a non-finite vertex; zero keeps it out of the library.
-        if (!KitHull::IsFinite(positions[i]))
+        if (!KitHull::IsFinite(vertices[i]))
             continue;
-        s->positions[i * 3] = positions[i].x;
-        s->positions[i * 3 + 1] = positions[i].y;
-        s->positions[i * 3 + 2] = positions[i].z;
+        positions[i * 3] = vertices[i].x;
+        positions[i * 3 + 1] = vertices[i].y;
+        positions[i * 3 + 2] = vertices[i].z;
     }
-    s->indices = std::move(kept);
+    PHY_ScalarType type = wide ? PHY_INTEGER : PHY_SHORT;
     btIndexedMesh part;
     part.m_numTriangles = triangles;
-    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(s->indices.data());
-    part.m_triangleIndexStride = 3 * sizeof(uint16_t);
+    part.m_triangleIndexBase = indexBase;
+    part.m_triangleIndexStride = 3 * (wide ? sizeof(int32_t) : sizeof(uint16_t));
     part.m_numVertices = vertexCount;
-    part.m_vertexBase = reinterpret_cast<const unsigned char*>(s->positions.data());
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(positions.data());
     part.m_vertexStride = 3 * sizeof(float);
-    part.m_indexType = PHY_SHORT;
+    part.m_indexType = type;
     part.m_vertexType = PHY_FLOAT;
-    s->meshInterface = std::make_unique<btTriangleIndexVertexArray>();
-    s->meshInterface->addIndexedMesh(part, PHY_SHORT);
+    meshInterface = std::make_unique<btTriangleIndexVertexArray>();
+    meshInterface->addIndexedMesh(part, type);
     // Given the box, the library need not find it again when the tree shape
     // is made: that search walks every triangle six times, the largest cost of
     // a start whose tree comes from the cache. Within the library's search
     // range both boxes are the same numbers; past it the search is left to run.
     if (boxMin.x() > -BT_LARGE_FLOAT && boxMin.y() > -BT_LARGE_FLOAT && boxMin.z() > -BT_LARGE_FLOAT &&
         boxMax.x() < BT_LARGE_FLOAT && boxMax.y() < BT_LARGE_FLOAT && boxMax.z() < BT_LARGE_FLOAT)
-        s->meshInterface->setPremadeAabb(boxMin, boxMax);
-    return s;
+        meshInterface->setPremadeAabb(boxMin, boxMax);
 }
 
 uint32_t KitShape::GetMeshChecksum() const
@@ -169,6 +211,8 @@ uint32_t KitShape::GetMeshChecksum() const
                 static_cast<uInt>(positions.size() * sizeof(float)));
     crc = crc32(crc, reinterpret_cast<const Bytef*>(indices.data()),
                 static_cast<uInt>(indices.size() * sizeof(uint16_t)));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(indices32.data()),
+                static_cast<uInt>(indices32.size() * sizeof(int32_t)));
     return static_cast<uint32_t>(crc);
 }
 

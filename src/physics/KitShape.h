@@ -8,6 +8,7 @@
 
 class btCollisionShape;
 class btTriangleIndexVertexArray;
+class btVector3;
 class KitMoppCode;
 
 // Shape kinds, valued as the kit's own shape-type codes.
@@ -53,8 +54,12 @@ public:
     static KitShape* CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
                                         int indexCount, float radius);
 
+    // The same over 32-bit indices (scene meshes).
+    static KitShape* CreateTriangleMesh32(const Vector3* positions, int vertexCount, const int32_t* indices,
+                                          int indexCount, float radius);
+
     // Triangle meshes only.
-    int GetTriangleCount() const { return static_cast<int>(indices.size() / 3); }
+    int GetTriangleCount() const { return static_cast<int>((indices.size() + indices32.size()) / 3); }
     // Checksum of the triangle data, so a cached tree is never used for
     // another mesh of the same name and vertex count.
     uint32_t GetMeshChecksum() const;
@@ -78,12 +83,15 @@ public:
 private:
     friend class KitCompoundShapes;
     KitShape() = default;
+    void FinishTriangleMesh(const Vector3* vertices, int vertexCount, const unsigned char* indexBase, int triangles,
+                            bool wide, float convexRadius, const btVector3& boxMin, const btVector3& boxMax);
 
     int kind = 0;
     btCollisionShape* shape = nullptr;
     // Triangle meshes: own copies of the data the library reads in place.
     std::vector<float> positions;
     std::vector<uint16_t> indices;
+    std::vector<int32_t> indices32;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::unique_ptr<KitMoppCode> code;
     float radius = 0.0f;
