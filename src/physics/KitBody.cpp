@@ -99,7 +99,8 @@ KitBody::~KitBody()
         l->BodyDeleted(this);
     delete body;
     delete offsetShape;
-    delete shape;
+    if (shape)
+        shape->RemoveReference();
 }
 
 btTransform KitBody::BodyTransform() const

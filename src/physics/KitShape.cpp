@@ -14,6 +14,14 @@ KitShape::~KitShape()
 {
     // The tree shape reads the mesh interface and the code: it goes first.
     delete shape;
+    for (KitShape* child : children)
+        child->RemoveReference();
+}
+
+void KitShape::RemoveReference()
+{
+    if (--references <= 0)
+        delete this;
 }
 
 KitShape* KitShape::CreateSphere(float radius)

@@ -19,10 +19,14 @@ enum KitShapeKind {
     KIT_SHAPE_BOX = 8,
     KIT_SHAPE_CONVEX_VERTICES = 11,
     KIT_SHAPE_MULTI_SPHERE = 12,
+    KIT_SHAPE_LIST = 14,
+    KIT_SHAPE_TRANSFORM = 16,
 };
 
-// A collision shape of the kit layer. A body owns its shape; game code sees
-// only this class, never the library's shape types.
+// A collision shape of the kit layer, reference counted: the creator holds
+// the first reference, a body takes over one reference from whoever builds
+// it, and the last release deletes the shape. Game code sees only this
+// class, never the library's shape types.
 class KitShape {
 public:
     ~KitShape();
@@ -64,6 +68,9 @@ public:
     // The shape takes ownership of the code and becomes usable.
     void AttachMoppCode(KitMoppCode* code);
 
+    void AddReference() { ++references; }
+    void RemoveReference();
+
     int GetKind() const { return kind; }
     bool IsUsable() const { return shape != nullptr; }
     // Inertia of a solid of this shape with the given mass (diagonal, local).
@@ -74,6 +81,7 @@ public:
     btCollisionShape* GetNative() const { return shape; }
 
 private:
+    friend class KitCompoundShapes;
     KitShape() = default;
     void FinishTriangleMesh(const Vector3* vertices, int vertexCount, const unsigned char* indexBase, int triangles,
                             bool wide, float convexRadius, const btVector3& boxMin, const btVector3& boxMax);
@@ -87,4 +95,7 @@ private:
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::unique_ptr<KitMoppCode> code;
     float radius = 0.0f;
+    int references = 1;
+    // List and transform shapes: one reference held on each child.
+    std::vector<KitShape*> children;
 };
