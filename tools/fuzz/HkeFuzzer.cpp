@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QuietStdout quiet;
-    KitWorld kit{KitWorldInfo()};
+    // One kit world for every input: making one costs far more than an
+    // import, and each import's world takes its objects out again.
+    static KitWorld kit{KitWorldInfo()};
+    kit.SetGravity(Vector3(0.0f, 0.0f, -9.8f));
     HkeWorld world(&kit);
     HkeErrorContext context;
     KitInputStream stream(data, size);
