@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "physics/KitShape.h"
 #include "physics/KitTransform.h"
 #include "physics/import/HkeMassProperties.h"
 #include "physics/import/HkeObject.h"
@@ -10,7 +11,6 @@
 class HkeTokenizer;
 class HkeErrorContext;
 class HkeRigidBody;
-class KitShape;
 struct HkeMesh;
 
 // One primitive of a rigid body: a shape with a mass and an offset in the
