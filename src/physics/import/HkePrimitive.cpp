@@ -16,7 +16,11 @@ int HkeGeometricPrimitive::instanceCount = 1;
 
 HkePrimitive::HkePrimitive(HkeRigidBody* p) : parent(p) {}
 
-HkePrimitive::~HkePrimitive() = default;
+HkePrimitive::~HkePrimitive()
+{
+    if (shape)
+        shape->RemoveReference();
+}
 
 std::unique_ptr<HkePrimitive> HkePrimitive::Create(const HkeToken& type, HkeRigidBody* p, HkeErrorContext& context)
 {
@@ -32,8 +36,9 @@ std::unique_ptr<HkePrimitive> HkePrimitive::Create(const HkeToken& type, HkeRigi
 
 void HkePrimitive::SetShape(KitShape* s)
 {
-    shape.reset(s);
-    shapeView = s;
+    if (shape)
+        shape->RemoveReference();
+    shape = s;
 }
 
 void HkePrimitive::ImportCommon(HkeTokenizer& tokenizer)
@@ -126,7 +131,7 @@ void HkeGeometricPrimitive::Import(HkeTokenizer& tokenizer, HkeErrorContext& con
         } else if (convex) {
             SetShape(KitShape::CreateConvexVertices(geometry->vertices.data(),
                                                     static_cast<int>(geometry->vertices.size())));
-            if (shapeView)
+            if (shape)
                 massElement = HkeMassElement::ConvexHull(geometry->vertices, mass);
         } else {
             KitShape* mesh = KitShape::CreateTriangleMesh32(geometry->vertices.data(),

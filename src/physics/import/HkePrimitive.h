@@ -14,7 +14,7 @@ class HkeRigidBody;
 struct HkeMesh;
 
 // One primitive of a rigid body: a shape with a mass and an offset in the
-// body's frame. The shape is held here until the body's kit body takes it.
+// body's frame. The primitive holds one reference on its shape.
 class HkePrimitive : public HkeObject {
 public:
     explicit HkePrimitive(HkeRigidBody* parent);
@@ -29,11 +29,8 @@ public:
     // Reads from the primitive's name up to END_PRIMITIVE and builds the shape.
     virtual void Import(HkeTokenizer& tokenizer, HkeErrorContext& context) = 0;
 
-    // The shape built, or null; it stays readable after the body took it
-    // (the body lives as long as its primitives).
-    KitShape* GetShape() const { return shapeView; }
-    // Hands the shape over (to the kit body or its compound shape).
-    std::unique_ptr<KitShape> TakeShape() { return std::move(shape); }
+    // The shape built, or null.
+    KitShape* GetShape() const { return shape; }
     // The geometry block's mesh (geometric primitives), or null.
     HkeMesh* GetGeometry() const { return geometry; }
     float GetMass() const { return mass; }
@@ -53,8 +50,7 @@ protected:
     KitTransform transform;
     uint32_t collisionMask = 0;
     bool collisionsDisabled = false;
-    std::unique_ptr<KitShape> shape;
-    KitShape* shapeView = nullptr;
+    KitShape* shape = nullptr;
     HkeMesh* geometry = nullptr;
     HkeMassElement massElement;
 };

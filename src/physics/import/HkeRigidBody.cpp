@@ -103,7 +103,7 @@ void HkeRigidBody::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
     // The engine's order is (w, x, y, z), and every conversion negates w.
     info.rotation = Quaternion(-qn[3], qn[0], qn[1], qn[2]);
 
-    std::vector<std::unique_ptr<KitShape>> shapes;
+    std::vector<KitShape*> shapes;
     std::vector<KitTransform> placements;
     std::vector<HkeMassElement> masses;
     std::vector<KitTransform> massPlacements;
@@ -124,7 +124,7 @@ void HkeRigidBody::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
                     massPlacements.push_back(placement);
                     totalMass += primitive->GetMass();
                 }
-                shapes.push_back(primitive->TakeShape());
+                shapes.push_back(primitive->GetShape());
                 placements.push_back(placement);
             }
             filterInfo |= primitive->GetCollisionMask();
@@ -176,7 +176,7 @@ void HkeRigidBody::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
         info.hasInertiaTensor = false;
         info.inertia = Vector3(-1.0f, -1.0f, -1.0f);
     }
-    std::unique_ptr<KitShape> bodyShape = BuildBodyShape(std::move(shapes), placements);
+    KitShape* bodyShape = BuildBodyShape(shapes, placements);
     if (!bodyShape) {
         Drop(tokenizer, context, "No primitives found, this body will be ignored.");
         return;
@@ -186,7 +186,8 @@ void HkeRigidBody::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
     KitBodyInfo build = info;
     if (!dynamic)
         build.inertia = Vector3(0.0f, 0.0f, 0.0f);
-    build.shape = bodyShape.release();
+    // The body takes over the reference BuildBodyShape gave.
+    build.shape = bodyShape;
     kitBody = std::make_unique<KitBody>(build);
     if (!current.Is("END_RIGID_BODY"))
         HkePrintLine("Unexpected token importing rigidbody");
