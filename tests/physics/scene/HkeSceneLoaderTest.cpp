@@ -113,6 +113,8 @@ TEST_F(HkeSceneLoaderTest, LevelScaleDoublesTheVertices)
         KitBody* wall = pw->GetLevel()->levelBodies[1];
         wall->GetShape()->GetBounds(lo[pass], hi[pass]);
         EXPECT_EQ(wall->GetPosition().Length(), 0.0f);
+        // The cache of the other scale is another mesh's tree: not used.
+        EXPECT_EQ(MoppName(Made()[1].mopp), "built");
         engine.RemoveWorld(pw);
         LevelPhysicsHooks::Get()->DeletePhysicsWorld(pw);
     }
