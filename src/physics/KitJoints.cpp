@@ -268,7 +268,7 @@ const KitJointCommand* KitJointRecord::GetCommand(int handle) const
 
 KitConstraint* KitJoints::Create(const KitJointRecord& record)
 {
-    if (!record.bodyA || !IsFinite(record))
+    if ((!record.bodyA && !record.bodyB) || !IsFinite(record))
         return nullptr;
     KitConstraint* joint = nullptr;
     if (record.kind == KIT_JOINT_STIFF_SPRING) {

@@ -86,8 +86,8 @@ struct KitJointRecord {
 };
 
 // Joints of the kit layer built from body-local construction records. Each
-// joint keeps its record (KitConstraint::GetRecord). Null without body A
-// (B alone may be the fixed body) or with a non-finite value.
+// joint keeps its record (KitConstraint::GetRecord). Null without either
+// body (one alone is held to the fixed body) or with a non-finite value.
 class KitJoints {
 public:
     static KitConstraint* Create(const KitJointRecord& record);

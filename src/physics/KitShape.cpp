@@ -207,12 +207,14 @@ void KitShape::FinishTriangleMesh(const Vector3* vertices, int vertexCount, cons
 uint32_t KitShape::GetMeshChecksum() const
 {
     uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(positions.data()),
-                static_cast<uInt>(positions.size() * sizeof(float)));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(indices.data()),
-                static_cast<uInt>(indices.size() * sizeof(uint16_t)));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(indices32.data()),
-                static_cast<uInt>(indices32.size() * sizeof(int32_t)));
+    // An empty array is left out: a null buffer would start the sum again.
+    auto add = [&crc](const void* data, size_t bytes) {
+        if (bytes > 0)
+            crc = crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(bytes));
+    };
+    add(positions.data(), positions.size() * sizeof(float));
+    add(indices.data(), indices.size() * sizeof(uint16_t));
+    add(indices32.data(), indices32.size() * sizeof(int32_t));
     return static_cast<uint32_t>(crc);
 }
 

@@ -240,7 +240,7 @@ TEST(KitJointsTest, JointsRefuseMissingBodiesAndNonFiniteValues)
     std::unique_ptr<KitBody> a(MakeTurnedBox(Vector3(0.0f, 0.0f, 0.0f)));
     KitJointRecord r;
     r.kind = KIT_JOINT_LIMITED_HINGE;
-    EXPECT_EQ(KitJoints::Create(r), nullptr); // no body A
+    EXPECT_EQ(KitJoints::Create(r), nullptr); // no body at all
     r.bodyA = a.get();
     r.axisA = Vector3(0.0f, NAN, 0.0f);
     EXPECT_EQ(KitJoints::Create(r), nullptr);

@@ -1,4 +1,5 @@
 #include "SceneFixtures.h"
+#include "SceneJoints.h"
 
 #include "SceneBlocks.h"
 
@@ -107,5 +108,8 @@ std::vector<SceneFile> AllSceneFiles()
         {"test_binary.hke", TestScene(true)},
         {"sample.hke", SampleScene(false)},
         {"sample_binary.hke", SampleScene(true)},
+        {"joints.hke", JointScene(false, 1370)},
+        {"joints_binary.hke", JointScene(true, 1370)},
+        {"player.hke", PlayerScene(false)},
     };
 }

@@ -6,7 +6,20 @@
 
 HkeConstraint::HkeConstraint(HkeFastConstraintSolver* o, bool l) : owner(o), limited(l) {}
 
-HkeConstraint::~HkeConstraint() = default;
+HkeConstraint::~HkeConstraint()
+{
+    SetBreakableConstraint(nullptr);
+}
+
+void HkeConstraint::SetBreakableConstraint(KitConstraint* wrapper)
+{
+    if (wrapper)
+        wrapper->AddReference();
+    if (breakableConstraint)
+        breakableConstraint->RemoveReference();
+    breakableConstraint = wrapper;
+    breakable = wrapper != nullptr;
+}
 
 HkeSubspace* HkeConstraint::GetSubspace() const
 {
@@ -15,7 +28,7 @@ HkeSubspace* HkeConstraint::GetSubspace() const
 
 void HkeConstraint::AddToKitWorld(KitWorld& world)
 {
-    if (KitConstraint* c = GetKitConstraint()) {
+    if (KitConstraint* c = IsBreakable() ? breakableConstraint : GetKitConstraint()) {
         world.AddConstraint(c);
         addedTo = &world;
     }
@@ -23,9 +36,9 @@ void HkeConstraint::AddToKitWorld(KitWorld& world)
 
 void HkeConstraint::RemoveFromKitWorld()
 {
-    KitConstraint* c = GetKitConstraint();
-    if (addedTo && c && c->GetWorld() == addedTo)
-        addedTo->RemoveConstraint(c);
+    for (KitConstraint* c : {GetKitConstraint(), breakableConstraint})
+        if (addedTo && c && c->GetWorld() == addedTo)
+            addedTo->RemoveConstraint(c);
     addedTo = nullptr;
 }
 

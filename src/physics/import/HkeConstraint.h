@@ -15,8 +15,9 @@ class KitWorld;
 
 // Base of the joint records of a FastConstraintSolver block. A record reads
 // its block from its name up to END_CONSTRAINT and builds its kit joint,
-// which it owns (a record without one is deleted by the solver). The solver
-// hands the record's joint to the kit world with AddToKitWorld.
+// holding one reference on it (a record without one is deleted by the
+// solver). The solver hands the record's joint, or its breakable wrapper, to
+// the kit world with AddToKitWorld.
 class HkeConstraint : public HkeObject {
 public:
     HkeConstraint(HkeFastConstraintSolver* owner, bool limited);
@@ -30,7 +31,12 @@ public:
     // Takes the joint out of its world again (the record is going).
     virtual void RemoveFromKitWorld();
 
-    virtual bool IsBreakable() const { return false; }
+    // The breakable wrapper around the joint, one reference held; null when
+    // the block did not ask for one. Its threshold is the square of the
+    // file's LINEAR_STRENGTH.
+    KitConstraint* GetBreakableConstraint() const { return breakableConstraint; }
+    void SetBreakableConstraint(KitConstraint* wrapper);
+    bool IsBreakable() const { return breakable && breakableConstraint; }
     // 1 for a LimitedPointToPoint record.
     bool IsLimited() const { return limited; }
     HkeFastConstraintSolver* GetOwner() const { return owner; }
@@ -44,6 +50,8 @@ protected:
     HkeRigidBody* first = nullptr;
     HkeRigidBody* second = nullptr;
     KitWorld* addedTo = nullptr;
+    bool breakable = false;
+    KitConstraint* breakableConstraint = nullptr;
 };
 
 // Makes the record for a type keyword, or null when the keyword is not its
