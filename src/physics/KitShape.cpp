@@ -140,32 +140,32 @@ bool KeepFiniteTriangles(const Vector3* positions, int vertexCount, const Index*
 
 } // namespace
 
-KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
-                                       int indexCount, float radius)
+template <class Index>
+KitShape* KitShape::CreateIndexedMesh(const Vector3* positions, int vertexCount, const Index* indices, int indexCount,
+                                      float radius, std::vector<Index> KitShape::*store)
 {
-    std::vector<uint16_t> kept;
+    std::vector<Index> kept;
     btVector3 boxMin, boxMax;
     if (!KeepFiniteTriangles(positions, vertexCount, indices, indexCount, kept, boxMin, boxMax))
         return nullptr;
     KitShape* s = new KitShape();
-    s->indices = std::move(kept);
-    s->FinishTriangleMesh(positions, vertexCount, reinterpret_cast<const unsigned char*>(s->indices.data()),
-                          static_cast<int>(s->indices.size() / 3), false, radius, boxMin, boxMax);
+    std::vector<Index>& stored = s->*store;
+    stored = std::move(kept);
+    s->FinishTriangleMesh(positions, vertexCount, reinterpret_cast<const unsigned char*>(stored.data()),
+                          static_cast<int>(stored.size() / 3), sizeof(Index) == 4, radius, boxMin, boxMax);
     return s;
+}
+
+KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
+                                       int indexCount, float radius)
+{
+    return CreateIndexedMesh(positions, vertexCount, indices, indexCount, radius, &KitShape::indices);
 }
 
 KitShape* KitShape::CreateTriangleMesh32(const Vector3* positions, int vertexCount, const int32_t* indices,
                                          int indexCount, float radius)
 {
-    std::vector<int32_t> kept;
-    btVector3 boxMin, boxMax;
-    if (!KeepFiniteTriangles(positions, vertexCount, indices, indexCount, kept, boxMin, boxMax))
-        return nullptr;
-    KitShape* s = new KitShape();
-    s->indices32 = std::move(kept);
-    s->FinishTriangleMesh(positions, vertexCount, reinterpret_cast<const unsigned char*>(s->indices32.data()),
-                          static_cast<int>(s->indices32.size() / 3), true, radius, boxMin, boxMax);
-    return s;
+    return CreateIndexedMesh(positions, vertexCount, indices, indexCount, radius, &KitShape::indices32);
 }
 
 void KitShape::FinishTriangleMesh(const Vector3* vertices, int vertexCount, const unsigned char* indexBase,

@@ -83,6 +83,9 @@ public:
 private:
     friend class KitCompoundShapes;
     KitShape() = default;
+    template <class Index>
+    static KitShape* CreateIndexedMesh(const Vector3* positions, int vertexCount, const Index* indices,
+                                       int indexCount, float radius, std::vector<Index> KitShape::*store);
     void FinishTriangleMesh(const Vector3* vertices, int vertexCount, const unsigned char* indexBase, int triangles,
                             bool wide, float convexRadius, const btVector3& boxMin, const btVector3& boxMax);
 

@@ -12,36 +12,7 @@
 #include "physics/import/HkeTokenizer.h"
 #include "physics/import/HkeWorld.h"
 
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-// The reader prints what it finds wrong on standard output.
-class QuietStdout {
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved = dup(1);
-        FILE* null = std::fopen("/dev/null", "w");
-        if (null) {
-            dup2(fileno(null), 1);
-            std::fclose(null);
-        }
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-
-private:
-    int saved;
-};
-
-} // namespace
+#include "physics/import/QuietStdout.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -81,6 +81,29 @@ std::unique_ptr<HkeAction> HkeAction::Create(const HkeToken& type, HkeSubspace* 
     return nullptr;
 }
 
+int HkeAction::BeginImport(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* kind)
+{
+    tokenizer.ReadString(nameBuffer);
+    SetName(nameBuffer);
+    context.Push(kind, GetName());
+    return tokenizer.GetNonFiniteCount();
+}
+
+void HkeAction::EndImport(HkeTokenizer& tokenizer, HkeErrorContext& context)
+{
+    tokenizer.Expect("END_ACTION");
+    context.Pop();
+}
+
+bool HkeAction::ReadDashpotHead(HkeTokenizer& tokenizer)
+{
+    tokenizer.Expect("COLLECTION");
+    tokenizer.ReadString(nameBuffer);
+    record.strength = ReadValue(tokenizer, "STRENGTH");
+    record.damping = ReadValue(tokenizer, "DAMPING");
+    return ReadFlag(tokenizer, "TWO_BODIES");
+}
+
 HkeRigidBody* HkeAction::LookUpBody(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* format,
                                     bool reportFirst)
 {
@@ -99,10 +122,7 @@ HkeRigidBody* HkeAction::LookUpBody(HkeTokenizer& tokenizer, HkeErrorContext& co
 
 void HkeSpring::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
 {
-    tokenizer.ReadString(nameBuffer);
-    SetName(nameBuffer);
-    context.Push("SPRING", GetName());
-    int nonFiniteBefore = tokenizer.GetNonFiniteCount();
+    int nonFiniteBefore = BeginImport(tokenizer, context, "SPRING");
     tokenizer.Expect("COLLECTION");
     tokenizer.ReadString(nameBuffer);
     const char* unknown = "Unknown Rigidbody in Spring: %s";
@@ -134,21 +154,13 @@ void HkeSpring::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
     if (tokenizer.GetNonFiniteCount() == nonFiniteBefore)
         kitAction.reset(KitAction::CreateSpring(record.bodyA, record.bodyB, record.pivotA, record.pivotB,
                                                 record.restLength, record.strength, record.damping));
-    tokenizer.Expect("END_ACTION");
-    context.Pop();
+    EndImport(tokenizer, context);
 }
 
 void HkeDashpot::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
 {
-    tokenizer.ReadString(nameBuffer);
-    SetName(nameBuffer);
-    context.Push("LINEAR DASHPOT", GetName());
-    int nonFiniteBefore = tokenizer.GetNonFiniteCount();
-    tokenizer.Expect("COLLECTION");
-    tokenizer.ReadString(nameBuffer);
-    record.strength = ReadValue(tokenizer, "STRENGTH");
-    record.damping = ReadValue(tokenizer, "DAMPING");
-    bool twoBodies = ReadFlag(tokenizer, "TWO_BODIES");
+    int nonFiniteBefore = BeginImport(tokenizer, context, "LINEAR DASHPOT");
+    bool twoBodies = ReadDashpotHead(tokenizer);
     const char* unknown = "Unknown Rigidbody in Dashpot: %s";
     tokenizer.Expect("BODY_A");
     if (!(bodyA = LookUpBody(tokenizer, context, unknown, true)))
@@ -170,21 +182,13 @@ void HkeDashpot::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
     if (tokenizer.GetNonFiniteCount() == nonFiniteBefore)
         kitAction.reset(KitAction::CreateDashpot(record.bodyA, record.bodyB, record.pivotA, record.pivotB,
                                                  record.strength, record.damping));
-    tokenizer.Expect("END_ACTION");
-    context.Pop();
+    EndImport(tokenizer, context);
 }
 
 void HkeAngularDashpot::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
 {
-    tokenizer.ReadString(nameBuffer);
-    SetName(nameBuffer);
-    context.Push("ANGULAR DASHPOT", GetName());
-    int nonFiniteBefore = tokenizer.GetNonFiniteCount();
-    tokenizer.Expect("COLLECTION");
-    tokenizer.ReadString(nameBuffer);
-    record.strength = ReadValue(tokenizer, "STRENGTH");
-    record.damping = ReadValue(tokenizer, "DAMPING");
-    bool twoBodies = ReadFlag(tokenizer, "TWO_BODIES");
+    int nonFiniteBefore = BeginImport(tokenizer, context, "ANGULAR DASHPOT");
+    bool twoBodies = ReadDashpotHead(tokenizer);
     const char* unknown = "Unknown Rigidbody in AngularDashpot: %s";
     tokenizer.Expect("BODY_A");
     if (!(bodyA = LookUpBody(tokenizer, context, unknown, false)))
@@ -206,16 +210,12 @@ void HkeAngularDashpot::Import(HkeTokenizer& tokenizer, HkeErrorContext& context
     if (tokenizer.GetNonFiniteCount() == nonFiniteBefore)
         kitAction.reset(KitAction::CreateAngularDashpot(record.bodyA, record.bodyB, record.rotation, record.strength,
                                                         record.damping));
-    tokenizer.Expect("END_ACTION");
-    context.Pop();
+    EndImport(tokenizer, context);
 }
 
 void HkeMotor::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
 {
-    tokenizer.ReadString(nameBuffer);
-    SetName(nameBuffer);
-    context.Push("MOTOR ACTION", GetName());
-    int nonFiniteBefore = tokenizer.GetNonFiniteCount();
+    int nonFiniteBefore = BeginImport(tokenizer, context, "MOTOR ACTION");
     tokenizer.Expect("RIGID_BODY");
     if (!(bodyA = LookUpBody(tokenizer, context, "Unknown rigid body in motor: %s", true)))
         return;
@@ -227,8 +227,7 @@ void HkeMotor::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
     record.bodyA = bodyA->GetKitBody();
     if (tokenizer.GetNonFiniteCount() == nonFiniteBefore)
         kitAction.reset(KitAction::CreateMotor(record.bodyA, record.axis, record.angularSpeed, record.gain));
-    tokenizer.Expect("END_ACTION");
-    context.Pop();
+    EndImport(tokenizer, context);
 }
 
 HkeFastConstraintSolver::HkeFastConstraintSolver(HkeSubspace* p) : HkeAction(p) {}
@@ -240,9 +239,7 @@ HkeFastConstraintSolver::~HkeFastConstraintSolver()
 
 void HkeFastConstraintSolver::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
 {
-    tokenizer.ReadString(nameBuffer);
-    SetName(nameBuffer);
-    context.Push("FAST CONSTRAINT SOLVER", GetName());
+    BeginImport(tokenizer, context, "FAST CONSTRAINT SOLVER");
     KitWorld* kitWorld = parent->GetWorld()->GetKitWorld();
     tokenizer.ReadWord(current);
     while (current.Is("BEGIN_CONSTRAINT")) {
@@ -270,6 +267,5 @@ void HkeFastConstraintSolver::Import(HkeTokenizer& tokenizer, HkeErrorContext& c
         tokenizer.Expect("DEACTIVATION_THRESHOLD");
         tokenizer.ReadFloat(unused);
     }
-    tokenizer.Expect("END_ACTION");
-    context.Pop();
+    EndImport(tokenizer, context);
 }

@@ -54,6 +54,14 @@ public:
     HkeSubspace* GetSubspace() const { return parent; }
 
 protected:
+    // Reads the action's name and opens its context level; gives the count
+    // of non-finite values read so far.
+    int BeginImport(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* kind);
+    // END_ACTION and the context level closed.
+    void EndImport(HkeTokenizer& tokenizer, HkeErrorContext& context);
+    // COLLECTION, STRENGTH, DAMPING and TWO_BODIES of the two dashpots;
+    // gives TWO_BODIES.
+    bool ReadDashpotHead(HkeTokenizer& tokenizer);
     // Looks a body up; on an unknown name reports (when asked), skips to
     // END_ACTION and closes the context level, returning null.
     HkeRigidBody* LookUpBody(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* format,

@@ -118,67 +118,63 @@ bool HkeWorld::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
     return context.Pop();
 }
 
-int HkeWorld::GetRigidBodyCount() const
+namespace {
+
+// Elements counted over the subspaces in order: the total, and the one with
+// a global index (null for an index out of range).
+template <class Count>
+int CountOver(const std::vector<std::unique_ptr<HkeSubspace>>& subspaces, Count count)
 {
     int n = 0;
     for (const auto& s : subspaces)
-        n += s->GetRigidBodyCount();
+        n += (s.get()->*count)();
     return n;
+}
+
+template <class Element, class Count, class Get>
+Element* FindOver(const std::vector<std::unique_ptr<HkeSubspace>>& subspaces, int index, Count count, Get get)
+{
+    if (index < 0)
+        return nullptr;
+    for (const auto& s : subspaces) {
+        int n = (s.get()->*count)();
+        if (index < n)
+            return (s.get()->*get)(index);
+        index -= n;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int HkeWorld::GetRigidBodyCount() const
+{
+    return CountOver(subspaces, &HkeSubspace::GetRigidBodyCount);
 }
 
 HkeRigidBody* HkeWorld::GetRigidBody(int index) const
 {
-    if (index < 0)
-        return nullptr;
-    for (const auto& s : subspaces) {
-        int n = s->GetRigidBodyCount();
-        if (index < n)
-            return s->GetRigidBody(index);
-        index -= n;
-    }
-    return nullptr;
+    return FindOver<HkeRigidBody>(subspaces, index, &HkeSubspace::GetRigidBodyCount, &HkeSubspace::GetRigidBody);
 }
 
 int HkeWorld::GetActionCount() const
 {
-    int n = 0;
-    for (const auto& s : subspaces)
-        n += s->GetActionCount();
-    return n;
+    return CountOver(subspaces, &HkeSubspace::GetActionCount);
 }
 
 HkeAction* HkeWorld::GetAction(int index) const
 {
-    if (index < 0)
-        return nullptr;
-    for (const auto& s : subspaces) {
-        int n = s->GetActionCount();
-        if (index < n)
-            return s->GetAction(index);
-        index -= n;
-    }
-    return nullptr;
+    return FindOver<HkeAction>(subspaces, index, &HkeSubspace::GetActionCount, &HkeSubspace::GetAction);
 }
 
 int HkeWorld::GetConstraintCount() const
 {
-    int n = 0;
-    for (const auto& s : subspaces)
-        n += s->GetConstraintCount();
-    return n;
+    return CountOver(subspaces, &HkeSubspace::GetConstraintCount);
 }
 
 HkeConstraint* HkeWorld::GetConstraint(int index) const
 {
-    if (index < 0)
-        return nullptr;
-    for (const auto& s : subspaces) {
-        int n = s->GetConstraintCount();
-        if (index < n)
-            return s->GetConstraint(index);
-        index -= n;
-    }
-    return nullptr;
+    return FindOver<HkeConstraint>(subspaces, index, &HkeSubspace::GetConstraintCount, &HkeSubspace::GetConstraint);
 }
 
 HkeGeometry* HkeWorld::FindGeometry(const char* geometryName) const

@@ -3,35 +3,7 @@
 #include "HkeImportRun.h"
 #include "SceneFixtures.h"
 
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-// The reader prints what it finds wrong; thousands of imports would flood
-// the test log.
-class QuietStdout {
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved = dup(1);
-        FILE* null = std::fopen("/dev/null", "w");
-        dup2(fileno(null), 1);
-        std::fclose(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-
-private:
-    int saved;
-};
-
-} // namespace
+#include "physics/import/QuietStdout.h"
 
 class HkeTruncatedFile : public testing::TestWithParam<SceneFile> {};
 
