@@ -26,6 +26,9 @@ local function Say(text)
     DSConsole_AddMessage(text)
 end
 
+DoFile("../Data/LScripts/Main/Players.lua")
+DoFile("../Data/LScripts/Main/Showcase.lua")
+
 function Game:Init()
     self.time = 0
     self.players = {}
@@ -49,6 +52,8 @@ function Game:LoadLevel(name)
         Say("Map " .. name .. " failed to load (" .. tostring(Cfg.GameMode) .. ")")
     else
         Say("Map " .. name .. " (" .. tostring(Cfg.GameMode) .. ")")
+        Showcase.Start()
+        Players.RespawnAll()
     end
 end
 
@@ -89,20 +94,26 @@ function Game:AfterNewClientConnected(clientId)
     if not self.players[clientId] then
         self.playerCount = self.playerCount + 1
     end
+    Players.OnDisconnect(self.players[clientId])
     self.players[clientId] = { frags = 0 }
     Say("Player " .. tostring(clientId) .. " joined")
+    Players.OnConnect(clientId)
+    Showcase.UpdateListing()
 end
 
 function Game:AfterClientDisconnected(clientId)
     if self.players[clientId] then
+        Players.OnDisconnect(self.players[clientId])
         self.players[clientId] = nil
         self.playerCount = self.playerCount - 1
         Say("Player " .. tostring(clientId) .. " left")
+        Showcase.UpdateListing()
     end
 end
 
 function Game_Tick(delta)
     Game.time = Game.time + delta
+    Showcase.Tick(delta)
 end
 
 function Game_Tick2(delta)
@@ -113,6 +124,9 @@ function Game_GC()
 end
 
 function Game_GetMsg(name, a, b, c, d)
+    if name == "IN_DEATH_ZONE" then
+        Players.OnDeathZone(a)
+    end
     if name == "FRAG" and Game.players[a] then
         Game.players[a].frags = Game.players[a].frags + 1
         if Cfg.FragLimit > 0 and Game.players[a].frags >= Cfg.FragLimit then
@@ -145,6 +159,7 @@ function CPlayer_SetupAction(entity, actions)
 end
 
 function GetNetEvent(message, clientId)
+    Players.OnScriptMessage(message, clientId)
 end
 
 function AcknowledgeNetMsgDelivery(id)
@@ -178,6 +193,10 @@ function ConsoleActions.status()
     Say("Map: " .. MapStatus() .. "  Mode: " .. tostring(Cfg.GameMode))
     Say("Players: " .. Game.playerCount .. "/" .. tostring(Cfg.MaxPlayers) ..
         "  Uptime: " .. math.floor(Game.time) .. " s")
+end
+
+function ConsoleActions.entities()
+    Showcase.ListEntities()
 end
 
 function ConsoleActions.quit()

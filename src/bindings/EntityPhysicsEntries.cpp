@@ -5,6 +5,7 @@
 #include "bindings/EntityEntries.h"
 
 #include "bindings/ScriptPhysicsObjectHooks.h"
+#include "bindings/ScriptBodies.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 #include "bindings/ScriptPhysicsHooks.h"
@@ -418,11 +419,7 @@ int GetPhysicsBody(lua_State* L)
 {
     Script script(L, 0);
     PhysicsObject* object = ObjectArg(script, 1);
-    void* body = object ? Objects().GetPhysicsBody(object) : nullptr;
-    if (body)
-        script.PushLightUserData(body);
-    else
-        script.PushNil();
+    PushBody(script, object ? Objects().GetPhysicsBody(object) : nullptr);
     return 1;
 }
 
@@ -450,10 +447,7 @@ int LineTrace(lua_State* L)
     script.PushFloat(hit.distance);
     PushVector(script, hit.point);
     PushVector(script, hit.normal);
-    if (hit.body)
-        script.PushLightUserData(hit.body);
-    else
-        script.PushNil();
+    PushBody(script, hit.body);
     if (hit.owner)
         script.PushInt(hit.owner->index);
     else

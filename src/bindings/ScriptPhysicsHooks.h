@@ -131,4 +131,12 @@ public:
     // Whether line traces see a Model's ragdoll bodies; only reached with a
     // Model that holds a ragdoll.
     virtual void EnableRagdollLineTraces(Entity* model, bool on) { (void)model, (void)on; }
+
+    // Whether the address is a kit body that still lives (the live-body
+    // registry); without a physics engine no body lives.
+    virtual bool IsLiveBody(const void* body)
+    {
+        (void)body;
+        return false;
+    }
 };

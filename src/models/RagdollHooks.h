@@ -2,6 +2,7 @@
 
 #include "core/Array.h"
 #include "math/Matrix4.h"
+#include "math/Vector3.h"
 
 class Model;
 class RagdollHolder;
@@ -30,6 +31,12 @@ public:
     virtual bool LoadRagdoll(RagdollHolder* holder, Stream& stream) = 0;
     virtual bool SaveRagdollCollisionGroups(RagdollHolder* holder, Stream& stream) = 0;
     virtual bool LoadRagdollCollisionGroups(RagdollHolder* holder, Stream& stream) = 0;
+    // Gives every body of the ragdoll these velocities (a transporter
+    // carrying it).
+    virtual void ApplyVelocitiesToAllJoints(RagdollHolder* holder, const Vector3& linear, const Vector3& angular)
+    {
+        (void)holder, (void)linear, (void)angular;
+    }
 };
 
 extern RagdollHooks* gRagdollHooks;

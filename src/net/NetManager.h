@@ -82,7 +82,7 @@ struct QueuedScriptMessage {
     NetMessage* message = nullptr;
     uint8_t reliable = 0;
     uint8_t exclusive = 0;
-    uint8_t clientId = 255;
+    int32_t clientId = 255; // outside 0..255: no peer is addressed
 };
 
 // Makes the replication record of a synchronised world mesh or model; the
@@ -159,7 +159,7 @@ public:
     // Frame driver.
     void Receive();
     void Send();
-    void QueueScriptMessage(NetMessage* message, uint8_t reliable, uint8_t exclusive, uint8_t clientId);
+    void QueueScriptMessage(NetMessage* message, uint8_t reliable, uint8_t exclusive, int32_t clientId);
     void BuildScriptMessageBatches();
     void ReleaseSentScriptMessages();
     void ClearScriptMessages();
@@ -176,22 +176,24 @@ public:
     Entity* GetLocalPlayerEntity() override;
 
     // Script-facing services (NetManagerScriptServices.cpp). Client id 255
-    // names the local side; ids compare as bytes.
+    // names the local side; ids 0..254 name peers. Ids are taken as the
+    // script's whole number, so one outside 0..255 names no peer instead of
+    // wrapping onto one.
     static constexpr int kMaxStatsPeriodsToAverage = 1023;
-    NetPeer* FindPeerByClientId(uint8_t clientId) const;
-    double GetClientPing(uint8_t clientId) const;
+    NetPeer* FindPeerByClientId(int32_t clientId) const;
+    double GetClientPing(int32_t clientId) const;
     int32_t GetLastFrameLatency() const;
-    float GetClientPacketLoss(uint8_t clientId) const;
-    uint8_t IsSpectator(uint8_t clientId) const;
-    void SetSpectator(uint8_t clientId, uint8_t flag);
+    float GetClientPacketLoss(int32_t clientId) const;
+    uint8_t IsSpectator(int32_t clientId) const;
+    void SetSpectator(int32_t clientId, uint8_t flag);
     uint8_t GetClientID() const;
-    void DisconnectClient(uint8_t clientId);
+    void DisconnectClient(int32_t clientId);
     // Records the connection's address text; the connection stays.
-    void BanClient(uint8_t clientId);
+    void BanClient(int32_t clientId);
     // A banned address gets no challenge.
     bool IsBanned(const NetAddress& address) const;
     void SetStatsNrToAvg(int32_t count);
-    void SendVariable(uint8_t clientId, const char* name, const char* value);
+    void SendVariable(int32_t clientId, const char* name, const char* value);
     void SetServerFramerate(int32_t framesPerSecond);
     // Custom listing keys: built with the server listings.
     void SetupGameSpyVariable(const char* name, bool isText, const char* value) { (void)name, (void)isText, (void)value; }

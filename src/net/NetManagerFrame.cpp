@@ -157,7 +157,7 @@ void NetManager::Send()
     }
 }
 
-void NetManager::QueueScriptMessage(NetMessage* message, uint8_t reliable, uint8_t exclusive, uint8_t clientId)
+void NetManager::QueueScriptMessage(NetMessage* message, uint8_t reliable, uint8_t exclusive, int32_t clientId)
 {
     QueuedScriptMessage queued;
     queued.message = message;

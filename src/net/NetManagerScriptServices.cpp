@@ -7,16 +7,17 @@
 #include <cmath>
 
 // What the game scripts ask of the network: per-client queries and
-// commands. Client ids are bytes; 255 names the local side (the manager on
+// commands. Peers' ids are bytes; 255 names the local side (the manager on
 // a server, the server connection on a client). An id no connection has
-// yields the neutral answer and commands to it do nothing.
+// (including any outside 0..255) yields the neutral answer and commands to
+// it do nothing.
 
 namespace {
 constexpr uint8_t kLocalSide = 255;
 constexpr double kNoPing = 9999.0;
 } // namespace
 
-NetPeer* NetManager::FindPeerByClientId(uint8_t clientId) const
+NetPeer* NetManager::FindPeerByClientId(int32_t clientId) const
 {
     for (int i = 0; i < peers.Count(); ++i)
         if (peers[i]->clientId == clientId)
@@ -29,7 +30,7 @@ NetPeer* NetManager::LocalServerPeer() const
     return state == ENetServer ? nullptr : GetServerPeer();
 }
 
-double NetManager::GetClientPing(uint8_t clientId) const
+double NetManager::GetClientPing(int32_t clientId) const
 {
     if (clientId == kLocalSide) {
         if (state == ENetServer)
@@ -47,13 +48,13 @@ int32_t NetManager::GetLastFrameLatency() const
     return server ? static_cast<int32_t>(server->lastFrameLatency) : 0;
 }
 
-float NetManager::GetClientPacketLoss(uint8_t clientId) const
+float NetManager::GetClientPacketLoss(int32_t clientId) const
 {
     NetPeer* peer = clientId == kLocalSide ? LocalServerPeer() : FindPeerByClientId(clientId);
     return peer ? peer->GetPacketLoss() : 0.0f;
 }
 
-uint8_t NetManager::IsSpectator(uint8_t clientId) const
+uint8_t NetManager::IsSpectator(int32_t clientId) const
 {
     if (clientId == kLocalSide && state == ENetServer)
         return spectator;
@@ -61,7 +62,7 @@ uint8_t NetManager::IsSpectator(uint8_t clientId) const
     return peer && peer->spectator ? 1 : 0;
 }
 
-void NetManager::SetSpectator(uint8_t clientId, uint8_t flag)
+void NetManager::SetSpectator(int32_t clientId, uint8_t flag)
 {
     if (clientId == kLocalSide) {
         if (state == ENetServer)
@@ -81,7 +82,7 @@ uint8_t NetManager::GetClientID() const
     return server ? server->clientId : kLocalSide;
 }
 
-void NetManager::DisconnectClient(uint8_t clientId)
+void NetManager::DisconnectClient(int32_t clientId)
 {
     if (state != ENetServer || clientId == kLocalSide)
         return;
@@ -90,7 +91,7 @@ void NetManager::DisconnectClient(uint8_t clientId)
             peers[i]->Disconnect();
 }
 
-void NetManager::BanClient(uint8_t clientId)
+void NetManager::BanClient(int32_t clientId)
 {
     if (state != ENetServer || clientId == kLocalSide)
         return;
@@ -114,7 +115,7 @@ void NetManager::SetStatsNrToAvg(int32_t count)
         peers[i]->SetStatsCount(count);
 }
 
-void NetManager::SendVariable(uint8_t clientId, const char* name, const char* value)
+void NetManager::SendVariable(int32_t clientId, const char* name, const char* value)
 {
     if (clientId == kLocalSide) {
         if (state == ENetServer)

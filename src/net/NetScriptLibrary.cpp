@@ -33,9 +33,16 @@ NetManager* Manager()
     return gEngine ? gEngine->netManager : nullptr;
 }
 
-uint8_t ClientArg(Script& script, int position, int defaultValue)
+// A client id as the script gave it: the manager compares it whole, so 256
+// does not wrap onto client 0 but names no peer; neither does a number
+// beyond the int range (-1 stands for it).
+int32_t ClientArg(Script& script, int position, int defaultValue)
 {
-    return static_cast<uint8_t>(script.GetInt(position, defaultValue));
+    int32_t id = script.GetInt(position, defaultValue);
+    lua_State* L = script.GetState();
+    if (lua_isnoneornil(L, position))
+        return id;
+    return std::trunc(lua_tonumber(L, position)) == id ? id : -1;
 }
 
 // A message the script owns.
@@ -227,7 +234,7 @@ int MsgSend(lua_State* L)
     void* handle = script.GetPointer(1, nullptr);
     bool reliable = script.GetBool(2, true);
     bool exclusive = script.GetBool(3, false);
-    uint8_t client = ClientArg(script, 4, 255);
+    int32_t client = ClientArg(script, 4, 255);
     bool numbered = script.GetBool(5, false);
     NetMessage* message = static_cast<NetMessage*>(ScriptHandles::Remove(handle, ScriptHandles::KindNetMessage));
     if (!message)
@@ -276,7 +283,7 @@ int MsgReadFromFile(lua_State* L)
 int GetClientPing(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 255);
+    int32_t client = ClientArg(script, 1, 255);
     NetManager* manager = Manager();
     script.PushInt(manager ? static_cast<int>(std::floor(manager->GetClientPing(client))) : 0);
     return 1;
@@ -285,7 +292,7 @@ int GetClientPing(lua_State* L)
 int GetClientPacketLoss(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 255);
+    int32_t client = ClientArg(script, 1, 255);
     NetManager* manager = Manager();
     script.PushInt(manager ? static_cast<int>(std::floor(manager->GetClientPacketLoss(client) * 100.0f)) : 0);
     return 1;
@@ -311,7 +318,7 @@ int LoadMapOnServer(lua_State* L)
 int IsSpectator(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 255);
+    int32_t client = ClientArg(script, 1, 255);
     NetManager* manager = Manager();
     script.PushBool(manager && manager->IsSpectator(client) != 0);
     return 1;
@@ -320,7 +327,7 @@ int IsSpectator(lua_State* L)
 int SetSpectator(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 255);
+    int32_t client = ClientArg(script, 1, 255);
     bool flag = script.GetInt(2, 0) != 0;
     if (NetManager* manager = Manager())
         manager->SetSpectator(client, flag ? 1 : 0);
@@ -347,7 +354,7 @@ int Disconnect(lua_State*)
 int DisconnectClient(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 0);
+    int32_t client = ClientArg(script, 1, 0);
     NetManager* manager = Manager();
     if (manager && manager->IsServer())
         manager->DisconnectClient(client);
@@ -357,7 +364,7 @@ int DisconnectClient(lua_State* L)
 int BanClient(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 0);
+    int32_t client = ClientArg(script, 1, 0);
     NetManager* manager = Manager();
     if (manager && manager->IsServer())
         manager->BanClient(client);
@@ -476,7 +483,7 @@ int SetEnemyPredictionInterpolation(lua_State* L)
 int SendVariable(lua_State* L)
 {
     Script script(L, 0);
-    uint8_t client = ClientArg(script, 1, 0);
+    int32_t client = ClientArg(script, 1, 0);
     const char* name = script.GetString(2, "");
     const char* value = script.GetString(3, "");
     if (NetManager* manager = Manager())

@@ -82,11 +82,13 @@ bool LevelPhysicsHooks::HasPhysicsEngine()
     return CurrentEngine() != nullptr;
 }
 
-PhysicsObject* LevelPhysicsHooks::CreatePhysicsObject(World*, Entity*, const Vector3&, const Quaternion&, int, float,
-                                                      int, bool)
+PhysicsObject* LevelPhysicsHooks::CreatePhysicsObject(World* world, Entity* entity, const Vector3& position,
+                                                      const Quaternion& rotation, int kind, float size, int group,
+                                                      bool notAdded)
 {
-    // Entity physics objects come with their own module.
-    return nullptr;
+    if (!world || !world->physicsWorld)
+        return nullptr;
+    return world->physicsWorld->CreatePhysicsObject(position, rotation, kind, entity, size, group, notAdded);
 }
 
 void LevelPhysicsHooks::DeletePhysicsObject(PhysicsObject* object)

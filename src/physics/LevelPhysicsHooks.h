@@ -2,9 +2,8 @@
 
 #include "world/PhysicsHooks.h"
 
-// The World's road to the level physics (installed by InstallPhysicsLink).
-// Calls that need entity physics objects answer "none" until that module
-// is installed (PhysicsObjectHooks).
+// The World's road to the level physics and the entities' physics objects
+// (installed by InstallPhysicsLink).
 class LevelPhysicsHooks : public PhysicsHooks {
 public:
     static LevelPhysicsHooks* Get();

@@ -3,6 +3,8 @@
 #include "physics/LevelPhysicsHooks.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNetHooks.h"
+#include "physics/PhysicsObjectLink.h"
+#include "physics/PhysicsObjectScriptLink.h"
 #include "physics/ScriptPhysicsLink.h"
 
 PhysicsEngineLink* PhysicsEngineLink::Get()
@@ -44,4 +46,6 @@ void InstallPhysicsLink()
     gPhysicsHooks = LevelPhysicsHooks::Get();
     gNetPhysicsHooks = PhysicsNetHooks::Get();
     ScriptPhysicsHooks::Set(ScriptPhysicsLink::Get());
+    PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
+    ScriptPhysicsObjectHooks::Set(PhysicsObjectScriptLink::Get());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Array.h"
+#include "math/Quaternion.h"
 #include "math/Vector3.h"
 
 #include <cstdint>
@@ -27,6 +28,15 @@ public:
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // A new physics object for the entity (none for null): a primitive body
+    // by kind (100 a player), or a level mesh's body for the mesh kinds.
+    // Unless notAdded, its body is in the kit world and it is active.
+    PhysicsObject* CreatePhysicsObject(const Vector3& position, const Quaternion& rotation, int kind, Entity* entity,
+                                       float size, int group, bool notAdded);
+    // A movable level mesh's object, attached to the mesh in place of its old one.
+    PhysicsObject* CreateMeshPhysicsObject(const Vector3& position, const Quaternion& rotation, int kind,
+                                           WorldMesh* mesh, int group, bool notAdded);
 
     void Start(bool keepActive);
     bool Step(float dt);
@@ -81,6 +91,8 @@ public:
     bool DeactivateOnStart = true;
 
 private:
+    void PlaceNewObject(PhysicsObject* object, KitBody* body, const Vector3& position, const Quaternion& rotation,
+                        const Vector3& pivot, bool notAdded);
     bool PortalWalkAllows(const Vector3& from, const Vector3& to, int zoneA, int zoneB);
     // The first pane of the World whose mesh this is, or null.
     Glass* FindGlassOf(WorldMesh* mesh) const;

@@ -1,7 +1,9 @@
 #include "physics/ScriptPhysicsLink.h"
 
 #include "engine/Engine.h"
+#include "physics/KitBody.h"
 #include "physics/PhysicsEngine.h"
+#include "physics/PhysicsObject.h"
 
 namespace {
 
@@ -36,4 +38,80 @@ void ScriptPhysicsLink::SetPlayerSpeed(float speed, float jump)
     physics->tuning.playerMove.PlayerSpeed = speed;
     physics->tuning.playerMove.JumpStrength = jump;
     physics->tuning.playerMove.ResetPlayerSpeed = false;
+}
+
+bool ScriptPhysicsLink::IsLiveBody(const void* body)
+{
+    return KitBody::IsLive(body);
+// Physics objects. The entries reach these only with an entity's own object;
+// an object without a body answers as an absent one.
+
+Vector3 ScriptPhysicsLink::GetPosition(PhysicsObject* object)
+{
+    return object->GetPosition();
+}
+
+void ScriptPhysicsLink::SetPosition(PhysicsObject* object, const Vector3& position)
+{
+    object->SetPosition(position);
+}
+
+Quaternion ScriptPhysicsLink::GetRotation(PhysicsObject* object)
+{
+    return object->GetRotation();
+}
+
+void ScriptPhysicsLink::SetRotation(PhysicsObject* object, const Quaternion& rotation)
+{
+    object->SetRotation(rotation);
+}
+
+float ScriptPhysicsLink::GetOrientation(PhysicsObject* object)
+{
+    return object->GetOrientation();
+}
+
+void ScriptPhysicsLink::SetOrientation(PhysicsObject* object, float angle)
+{
+    object->SetOrientation(angle);
+}
+
+bool ScriptPhysicsLink::IsEnabled(PhysicsObject* object)
+{
+    return object->IsEnabled();
+}
+
+int ScriptPhysicsLink::GetType(PhysicsObject* object)
+{
+    return object->GetPhysicsBody() ? object->GetType() : -1;
+}
+
+Vector3 ScriptPhysicsLink::GetVelocity(PhysicsObject* object)
+{
+    return object->GetVelocity();
+}
+
+void ScriptPhysicsLink::SetVelocity(PhysicsObject* object, const Vector3& velocity)
+{
+    object->SetVelocity(velocity);
+}
+
+void ScriptPhysicsLink::SetAngularVelocity(PhysicsObject* object, const Vector3& velocity)
+{
+    object->SetAngularVelocity(velocity);
+}
+
+void ScriptPhysicsLink::EnableCollisions(PhysicsObject* object, bool on, float interval, float second, float third)
+{
+    object->EnableCollisions(on, interval, second, third);
+}
+
+void ScriptPhysicsLink::EnableLineTraceCollisions(PhysicsObject* object, bool on)
+{
+    object->EnableLineTraceCollisions(on);
+}
+
+bool ScriptPhysicsLink::CanLineTraceCollision(PhysicsObject* object)
+{
+    return object->GetPhysicsBody() && object->CanLineTraceCollision();
 }

@@ -17,6 +17,7 @@ class Light;
 class Environment;
 class PhysicsObject;
 class WorldMesh;
+class Model;
 class Entity;
 class ColorARGB;
 
@@ -105,6 +106,11 @@ public:
 
     void InitTransform();
     WorldMesh* AsWorldMesh();
+    // The entity as a Model when it is one (type 4), else null; defined with
+    // the models.
+    Model* AsModel();
+    // The rotation of the world matrix with its scale taken out.
+    Quaternion GetMatrixRotation() const;
     Vector3 GetWorldPosition() const;
     float GetScaleFactor() const { return scale; }
     Vector3 GetPosition() const { return position; }

@@ -166,12 +166,15 @@ public:
     Entity* owner = nullptr;
 };
 
-// Whether the body is in the physics world, and its type.
+// Whether the body is in the physics world, and its type; the live-body
+// registry knows one body.
 class FakeBodyState : public ScriptPhysicsHooks {
 public:
     bool IsEnabled(PhysicsObject*) override { return enabled; }
     int GetType(PhysicsObject*) override { return 100; }
+    bool IsLiveBody(const void* body) override { return body && body == liveBody; }
     bool enabled = true;
+    const void* liveBody = nullptr;
 };
 
 // The World's road to a physics engine: makes a stand-in object per call.
@@ -200,6 +203,7 @@ protected:
         BindingFixture::SetUp();
         ScriptPhysicsObjectHooks::Set(&objects);
         ScriptPhysicsHooks::Set(&state);
+        state.liveBody = &objects.body;
     }
     void TearDown() override
     {
@@ -631,6 +635,19 @@ TEST_F(EntityPhysics, LineTraceAgainstTheEntitysOwnBody)
 
 // A mesh of the level's fixed physics is traced through the level unless it
 // has an enabled body of its own.
+// A body the live-body registry does not know (deleted, or never one)
+// reaches the scripts as nil, so no script holds an address that a later
+// entry could take for a body.
+TEST_F(EntityPhysics, BodiesOutsideTheLiveRegistryReachScriptsAsNil)
+{
+    std::string i = NewEntityWithBody();
+    EXPECT_EQ(Shown("type(ENTITY.PO_GetPhysicsBody(" + i + "))"), "userdata");
+    state.liveBody = nullptr;
+    EXPECT_EQ(Po("PO_GetPhysicsBody", i), "nil");
+    EXPECT_EQ(Shown("select('#', ENTITY.PO_LineTrace(" + i + ", 0, 0, -5, 0, 0, 5))"), "10");
+    EXPECT_EQ(Po("PO_LineTrace", i + ", 0, 0, -5, 0, 0, 5"), "true,2,1,0,0,-1,0,0,nil,nil");
+}
+
 TEST_F(EntityPhysics, LineTraceOfAFixedLevelMesh)
 {
     WorldMesh* mesh = new WorldMesh();

@@ -1,4 +1,4 @@
-#include "NetManagerFixture.h"
+#include "NetLibraryFixture.h"
 
 #include "bindings/ScriptHandles.h"
 #include "engine/Engine.h"
@@ -15,26 +15,9 @@ namespace {
 
 using Bytes = TestClient::Bytes;
 
-// A server manager inside an Engine, with NET and GAMESPY registered, and a
-// Lua helper that dumps a message's bytes as hex.
-class NetLibrary : public NetManagerFixture {
+// The NET library on a server, with the last queued message's bytes.
+class NetLibrary : public NetLibraryFixture {
 protected:
-    void SetUp() override
-    {
-        InstallNetScriptLibraries();
-        engine.state = Engine::StateDedicatedServer;
-        gEngine = &engine;
-        NetManagerFixture::SetUp();
-        engine.netManager = manager.get();
-    }
-    void TearDown() override
-    {
-        engine.netManager = nullptr;
-        NetManagerFixture::TearDown();
-        gEngine = nullptr;
-    }
-
-    std::string Text(const char* name) { return gScript.GetGlobals().GetField(name).ToString(); }
     bool IsNil(const char* name) { return gScript.GetGlobals().GetField(name).IsNil(); }
 
     // The bytes of the last queued script message.
@@ -45,8 +28,6 @@ protected:
         NetMessage* m = manager->scriptMessageQueue[manager->scriptMessageQueue.Count() - 1].message;
         return Bytes(m->GetData(), m->GetData() + m->GetSize());
     }
-
-    Engine engine;
 };
 
 TEST_F(NetLibrary, TablesHoldTheEntriesInOrder)
@@ -126,7 +107,7 @@ TEST_F(NetLibrary, MsgSendDeliversByReliabilityExclusivityAndClient)
     };
     const Case cases[] = {
         {"", {2, 2, 2}},         {"true, false, 1", {1, 2, 1}}, {"true, true, 1", {0, 2, 0}},
-        {"false, false, 1", {1, 1, 1}}, {"false, true, 1", {0, 1, 0}}, {"true, false, 257", {1, 2, 1}},
+        {"false, false, 1", {1, 1, 1}}, {"false, true, 1", {0, 1, 0}}, {"true, false, 257", {1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -16,6 +16,7 @@
 #include "net/NetManager.h"
 #include "net/NetMessage.h"
 #include "net/NetPeer.h"
+#include "net/PendingScriptMessage.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ TestClient::TestClient(const NetAddress& server_, uint32_t localAddress) : serve
 TestClient::~TestClient()
 {
     delete peer;
+    for (auto& record : scriptRecords)
+        delete record->message;
     if (socketFd != -1)
         close(socketFd);
 }
@@ -189,6 +192,29 @@ void TestClient::Open()
     open.WriteU8(HIGHLAYER_OPEN);
     open.Finish();
     peer->SendMessage(true, open);
+}
+
+void TestClient::SendScriptMessage(const Bytes& payload, bool reliable)
+{
+    if (!peer)
+        return;
+    auto record = std::make_unique<ScriptMessageRecord>();
+    record->message = new NetMessage(static_cast<int>(payload.size()) + 1);
+    record->message->WriteBytes(payload.data(), static_cast<int>(payload.size()));
+    record->message->Finish();
+    record->holders = 1;
+    PendingScriptMessage pending;
+    pending.record = record.get();
+    pending.reliable = reliable ? 1 : 0;
+    pending.id = reliable ? static_cast<int32_t>(peer->nextScriptMessageId++) : -1;
+    peer->pendingScriptMessages.Push(pending);
+    scriptRecords.push_back(std::move(record));
+}
+
+void TestClient::OnNetEvent(NetMessage& msg, int)
+{
+    const uint8_t* data = msg.GetData();
+    scriptMessages.emplace_back(data + msg.GetPosition(), data + msg.GetSize());
 }
 
 void TestClient::Deliver(const Bytes& d)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "net/PlayerInput.h"
 
 class NetPeer;
+struct ScriptMessageRecord;
 
 // A game client for tests and tools: its own UDP socket on a loopback
 // address (127.0.0.1 unless given), the out-of-band handshake written byte by
@@ -56,6 +58,9 @@ public:
     bool WaitForPlaying(int timeoutMs);
     // Tells the server the connection ends (OOB closed, three times).
     void Close();
+    // Queues a script message (its payload bytes, as a game script writes
+    // them) for the server; it leaves with the next client frames.
+    void SendScriptMessage(const Bytes& payload, bool reliable);
     NetPeer* GetPeer() const { return peer; }
 
     // NetPeerHost.
@@ -72,6 +77,8 @@ public:
     // step rate the server sent is kept.
     void ReadMoveSettings(NetMessage& msg) override;
     void SetPhysicsStepRate(uint32_t rate) override { stepRate = rate; }
+    // Script messages from the server: their payload bytes are recorded.
+    void OnNetEvent(NetMessage& msg, int clientId) override;
 
     int clientId = -1;
     int lastError = -1;
@@ -88,6 +95,8 @@ public:
     // Every map message seen at the head of a reliable set, resends included.
     std::vector<LoadMapMessage> loadMaps;
     uint32_t stepRate = 0;
+    // Payloads of the script messages received, in arrival order.
+    std::vector<Bytes> scriptMessages;
 
 private:
     void Deliver(const Bytes& datagram);
@@ -98,6 +107,8 @@ private:
     NetPeer* peer = nullptr;
     PlayerInput nextInput;
     bool hasInput = false;
+    // Script messages the peer still refers to; freed after it.
+    std::vector<std::unique_ptr<ScriptMessageRecord>> scriptRecords;
 };
 
 // A free UDP port on 127.0.0.1 at the moment of the call.

@@ -7,5 +7,6 @@ SystemStates = {
 ConsoleCommands = {
     { name = "help", text = "lists the commands" },
     { name = "status", text = "shows the map, the game mode, the players and the uptime" },
+    { name = "entities", text = "lists the models in the world" },
     { name = "quit", text = "saves the configuration and stops the server" },
 }

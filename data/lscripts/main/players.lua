@@ -1,0 +1,99 @@
+-- The demo's players and chat. A connecting client gets a player entity and
+-- a welcome; what one client says reaches everybody and the console.
+--
+-- Script messages start with their kind as text ("s"), then:
+--   welcome  server -> client: text
+--   say      client -> server: text
+--            server -> clients: the speaker's client id ("b"), text
+
+Players = {
+    model = "player",
+    spawn = { 0, 2, 0 },
+    -- The longest chat line relayed.
+    maxSay = 200,
+}
+
+local function Say(text)
+    DSConsole_AddMessage(text)
+end
+
+-- Makes the client's player: the entity, its body in the physics world,
+-- synchronised with its bones, named in its synchro string and watched for
+-- falling into a death zone. Nil when no player could be made. Movement and
+-- the rest of a player's life build on this.
+function Players.Spawn(clientId)
+    local player = CreatePlayer(Players.model)
+    if not player then
+        Say("Player " .. tostring(clientId) .. " has no body")
+        return nil
+    end
+    ENTITY.SetPosition(player, Players.spawn[1], Players.spawn[2], Players.spawn[3])
+    ENTITY.PO_Enable(player, true)
+    ENTITY.EnableNetworkSynchronization(player, true, true)
+    ENTITY.SetSynchroString(player, "player " .. tostring(clientId))
+    ENTITY.EnableDeathZoneTest(player, true)
+    return player
+end
+
+local function Send(clientId, kind, ...)
+    local message = NET.MsgCreate()
+    NET.MsgWriteVar(message, "s", kind)
+    for i = 1, select("#", ...), 2 do
+        NET.MsgWriteVar(message, select(i, ...), (select(i + 1, ...)))
+    end
+    -- 255 reaches every client; another id only that one.
+    NET.MsgSend(message, true, clientId ~= 255, clientId)
+end
+
+function Players.OnConnect(clientId)
+    local record = Game.players[clientId]
+    if record then
+        record.entity = Players.Spawn(clientId)
+    end
+    Send(clientId, "welcome", "s", "Welcome to " .. tostring(Game.levelName) .. ", player " .. tostring(clientId))
+end
+
+function Players.OnDisconnect(record)
+    if record and record.entity then
+        ENTITY.Release(record.entity)
+    end
+end
+
+-- A new level took the old entities with it.
+function Players.RespawnAll()
+    for clientId, record in pairs(Game.players) do
+        record.entity = Players.Spawn(clientId)
+    end
+end
+
+-- A player that fell into a death zone starts again at the spawn point.
+function Players.OnDeathZone(entity)
+    for clientId, record in pairs(Game.players) do
+        if record.entity == entity then
+            ENTITY.SetPosition(entity, Players.spawn[1], Players.spawn[2], Players.spawn[3])
+            ENTITY.EnableDeathZoneTest(entity, true)
+            Say("Player " .. tostring(clientId) .. " fell")
+        end
+    end
+end
+
+local Received = {}
+
+function Received.say(message, clientId)
+    local text = NET.MsgReadVar(message, "s")
+    if not text or text == "" or not Game.players[clientId] then
+        return
+    end
+    -- Control characters would steer the consoles that show the line.
+    text = string.gsub(string.sub(text, 1, Players.maxSay), "%c", "?")
+    Say("Player " .. tostring(clientId) .. " says: " .. text)
+    Send(255, "say", "b", clientId, "s", text)
+end
+
+function Players.OnScriptMessage(message, clientId)
+    local kind = NET.MsgReadVar(message, "s")
+    local handler = kind and Received[kind]
+    if handler then
+        handler(message, clientId)
+    end
+end
