@@ -6,6 +6,11 @@
 class KitBody;
 struct KitJointRecord;
 
+// A keyword (a mismatch is printed) and the value after it.
+Vector3 HkeReadVector(HkeTokenizer& tokenizer, const char* keyword);
+float HkeReadFloat(HkeTokenizer& tokenizer, const char* keyword);
+bool HkeReadBool(HkeTokenizer& tokenizer, const char* keyword);
+
 // A vector across v (not unit length): the component of smallest magnitude
 // becomes 0 and the other two swap places, one of them negated.
 Vector3 HkePerpendicular(const Vector3& v);
@@ -43,7 +48,6 @@ protected:
     // joint.
     void Finish(HkeTokenizer& tokenizer, HkeErrorContext& context);
 
-    int Version(const HkeTokenizer& tokenizer) const;
     static KitBody* Kit(const HkeRigidBody* body);
     // A point or direction of the body's file frame in its kit frame; as
     // read for the fixed body (null).
