@@ -77,3 +77,26 @@ Quaternion Quaternion::Slerp(float t, const Quaternion& a, const Quaternion& b)
     }
     return flip ? a.Scaled(s0) - b.Scaled(s1) : a.Scaled(s0) + b.Scaled(s1);
 }
+
+Vector3 Quaternion::RotateVector(const Vector3& v) const
+{
+    return Matrix4(*this).TransformPoint(v);
+}
+
+float Quaternion::SafeNormalize()
+{
+    float s = w * w + x * x + y * y + z * z;
+    if (s == 1.0f)
+        return 1.0f;
+    if (s == 0.0f) {
+        SetIdentity();
+        return 0.0f;
+    }
+    float length = std::sqrt(s);
+    float inverse = 1.0f / length;
+    w *= inverse;
+    x *= inverse;
+    y *= inverse;
+    z *= inverse;
+    return length;
+}

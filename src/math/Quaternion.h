@@ -20,6 +20,15 @@ public:
     // (cos(a/2), axis * sin(a/2)); the axis is used as given, not normalised.
     void FromAxisAngle(float angle, const Vector3& axis);
 
+    // v turned by the rotation matrix of q (Matrix4(q) applied to v as a
+    // point): for a body's rotation as read back from the physics kit, the
+    // body-frame vector in the world.
+    Vector3 RotateVector(const Vector3& v) const;
+    // Scales q to unit length and returns its old length. A squared length of
+    // exactly 1 changes nothing (returns 1); exactly 0 makes q the identity
+    // (returns 0).
+    float SafeNormalize();
+
     // Hamilton product.
     Quaternion operator*(const Quaternion& q) const;
     Quaternion operator+(const Quaternion& q) const { return Quaternion(w + q.w, x + q.x, y + q.y, z + q.z); }

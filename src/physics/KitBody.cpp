@@ -8,6 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace {
@@ -44,48 +45,124 @@ KitBody::KitBody(const KitBodyInfo& info)
 {
     bool isStatic = info.motionType == KIT_MOTION_FIXED;
     float mass = isStatic ? 0.0f : info.mass;
-    btVector3 inertia = ToKit(info.inertia);
-    if (!isStatic && inertia.isZero() && shape && !info.hasInertiaTensor)
-        inertia = ToKit(shape->ComputeInertia(mass));
     btCollisionShape* native = shape ? shape->GetNative() : nullptr;
-    btTransform frame = btTransform::getIdentity();
-    if (!isStatic && (info.hasInertiaTensor || !ToKit(info.centerOfMass).isZero())) {
-        // The library simulates about the centre of mass on the principal
-        // axes: the shape moves into that frame inside a compound.
-        btMatrix3x3 axes = btMatrix3x3::getIdentity();
-        if (info.hasInertiaTensor) {
-            const float* t = info.inertiaTensor;
-            btMatrix3x3 tensor(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
-            tensor.diagonalize(axes, btScalar(0.00001), 20);
-            // tensor = axes * diagonal * axes^T: the axes are its columns.
-            inertia = btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
-        }
-        frame = btTransform(axes, ToKit(info.centerOfMass));
-        offsetShape = new btCompoundShape(false, 1);
-        if (native)
-            offsetShape->addChildShape(frame.inverse(), native);
-        native = offsetShape;
-    }
-    btQuaternion q = frame.getRotation();
-    principal[0] = q.x();
-    principal[1] = q.y();
-    principal[2] = q.z();
-    principal[3] = q.w();
-    principal[4] = frame.getOrigin().x();
-    principal[5] = frame.getOrigin().y();
-    principal[6] = frame.getOrigin().z();
-    btTransform start(RotationToKit(info.rotation), ToKit(info.position));
-    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, native, inertia);
-    ci.m_startWorldTransform = start * frame;
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, native, btVector3(0, 0, 0));
+    ci.m_startWorldTransform = btTransform(RotationToKit(info.rotation), ToKit(info.position));
     ci.m_linearDamping = info.linearDamping;
     ci.m_angularDamping = info.angularDamping;
     ci.m_friction = info.friction;
     ci.m_restitution = info.restitution;
     body = new btRigidBody(ci);
     body->setUserPointer(this);
+    if (!isStatic) {
+        KitMatrix3 tensor;
+        btMatrix3x3 axes;
+        btVector3 moments;
+        if (info.hasInertiaTensor) {
+            for (int i = 0; i < 9; ++i)
+                tensor.m[i / 3][i % 3] = info.inertiaTensor[i];
+        }
+        if (!info.hasInertiaTensor || !PrincipalAxes(tensor, axes, moments)) {
+            Vector3 diagonal = info.inertia;
+            if (diagonal == Vector3(0.0f, 0.0f, 0.0f) && shape)
+                diagonal = shape->ComputeInertia(mass);
+            tensor = KitMatrix3::Diagonal(diagonal);
+        }
+        inertiaLocal = tensor;
+        if (std::isfinite(info.centerOfMass.x) && std::isfinite(info.centerOfMass.y) &&
+            std::isfinite(info.centerOfMass.z))
+            centerOfMassLocal = info.centerOfMass;
+        ApplyMassFrame();
+    }
     if (info.motionType == KIT_MOTION_KEYFRAMED)
         SetPinned(true);
     LiveBodies().insert(this);
+}
+
+bool KitBody::PrincipalAxes(const KitMatrix3& tensor, btMatrix3x3& axes, btVector3& moments)
+{
+    bool locked = false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            if (std::isnan(tensor.m[i][j]))
+                return false;
+            locked = locked || tensor.m[i][j] >= kLockedInertia;
+        }
+    axes = btMatrix3x3::getIdentity();
+    if (locked) {
+        // Only the diagonal counts; a huge element stops that axis.
+        for (int k = 0; k < 3; ++k) {
+            float d = tensor.m[k][k];
+            if (d >= kLockedInertia)
+                moments[k] = 0.0f;
+            else if (d > 0.0f)
+                moments[k] = d;
+            else
+                return false;
+        }
+        return true;
+    }
+    btMatrix3x3 t(tensor.m[0][0], tensor.m[0][1], tensor.m[0][2], tensor.m[1][0], tensor.m[1][1], tensor.m[1][2],
+                  tensor.m[2][0], tensor.m[2][1], tensor.m[2][2]);
+    bool diagonal = t[0][1] == 0.0f && t[0][2] == 0.0f && t[1][0] == 0.0f && t[1][2] == 0.0f && t[2][0] == 0.0f &&
+                    t[2][1] == 0.0f;
+    if (!diagonal)
+        t.diagonalize(axes, btScalar(0.00001), 20); // t = axes * diagonal * axes^T
+    moments = btVector3(t[0][0], t[1][1], t[2][2]);
+    for (int k = 0; k < 3; ++k)
+        if (!(moments[k] > 0.0f) || !std::isfinite(moments[k]))
+            return false;
+    return true;
+}
+
+void KitBody::ApplyMassFrame()
+{
+    btMatrix3x3 axes;
+    btVector3 moments;
+    if (!PrincipalAxes(inertiaLocal, axes, moments)) {
+        // Only a zero tensor gets here (from the shape of a massless body):
+        // rotation stays stopped until a usable tensor is given.
+        axes = btMatrix3x3::getIdentity();
+        moments = btVector3(0, 0, 0);
+    }
+    btTransform frame(axes, ToKit(centerOfMassLocal));
+    const btTransform pose = BodyTransform();
+    const Vector3 newCentre = FromKit(pose * frame.getOrigin());
+    const Vector3 velocity = GetPointVelocity(newCentre);
+    btQuaternion q = frame.getRotation();
+    float next[7] = {q.x(), q.y(), q.z(), q.w(), frame.getOrigin().x(), frame.getOrigin().y(), frame.getOrigin().z()};
+    bool identity = frame.getOrigin().isZero() && q == btQuaternion::getIdentity();
+    std::copy(next, next + 7, principal);
+    bool reinsert = false;
+    if (offsetShape) {
+        if (offsetShape->getNumChildShapes() > 0)
+            offsetShape->updateChildTransform(0, frame.inverse(), true);
+    } else if (!identity) {
+        // The library simulates about the centre of mass on the principal
+        // axes: the shape moves into that frame inside a compound.
+        offsetShape = new btCompoundShape(false, 1);
+        if (shape)
+            offsetShape->addChildShape(frame.inverse(), shape->GetNative());
+        body->setCollisionShape(offsetShape);
+        reinsert = true;
+    }
+    body->setWorldTransform(pose * frame);
+    body->setInterpolationWorldTransform(pose * frame);
+    if (body->getInvMass() > 0.0f) {
+        body->setMassProps(1.0f / body->getInvMass(), moments);
+        body->updateInertiaTensor(); // from the new axes
+    }
+    // The library's gyroscopic term inverts the tensor: a locked axis
+    // (moment 0) would make it divide by zero.
+    bool locked = moments.x() == 0.0f || moments.y() == 0.0f || moments.z() == 0.0f;
+    int flags = body->getFlags();
+    body->setFlags(locked ? flags & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY
+                          : flags | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+    body->setLinearVelocity(ToKit(velocity));
+    if (world && reinsert)
+        world->UpdateCollisionFilterOnBody(this); // new shape type: pairs are rebuilt
+    else if (world)
+        world->UpdateBodyBounds(this);
 }
 
 KitBody::~KitBody()
@@ -99,7 +176,8 @@ KitBody::~KitBody()
         l->BodyDeleted(this);
     delete body;
     delete offsetShape;
-    if (shape)
+    // A shape handed over by ReleaseShape took the body's reference with it.
+    if (shape && ownsShape)
         shape->RemoveReference();
 }
 
@@ -113,6 +191,8 @@ void KitBody::SetBodyTransform(const btTransform& t)
     const btTransform frame = PrincipalFrame(principal);
     body->setWorldTransform(t * frame);
     body->setInterpolationWorldTransform(t * frame);
+    if (body->getInvMass() > 0.0f)
+        body->updateInertiaTensor(); // the world tensor turns with the body
     if (world)
         world->UpdateBodyBounds(this);
 }
@@ -182,8 +262,43 @@ Vector3 KitBody::GetPosition() const
     return FromKit(BodyTransform().getOrigin());
 }
 
+void KitBody::WakeIfInWorld()
+{
+    if (world && !IsFixed() && !body->isActive())
+        body->activate(true);
+}
+
+KitBodyInfo KitBody::GetInfo() const
+{
+    KitBodyInfo info;
+    info.shape = shape;
+    info.filterInfo = filterInfo;
+    info.position = GetPosition();
+    info.rotation = GetRotation();
+    info.hasInertiaTensor = true;
+    for (int i = 0; i < 9; ++i)
+        info.inertiaTensor[i] = inertiaLocal.m[i / 3][i % 3];
+    info.centerOfMass = centerOfMassLocal;
+    info.mass = GetMass();
+    info.linearDamping = GetLinearDamping();
+    info.angularDamping = GetAngularDamping();
+    info.friction = GetFriction();
+    info.restitution = GetRestitution();
+    info.motionType = motionType;
+    return info;
+}
+
+KitShape* KitBody::ReleaseShape()
+{
+    ownsShape = false;
+    return shape;
+}
+
 void KitBody::SetPosition(const Vector3& p)
 {
+    WakeIfInWorld();
+    if (!CanBeMoved())
+        return;
     btTransform t = BodyTransform();
     t.setOrigin(ToKit(p));
     SetBodyTransform(t);
@@ -196,6 +311,9 @@ Quaternion KitBody::GetRotation() const
 
 void KitBody::SetRotation(const Quaternion& q)
 {
+    WakeIfInWorld();
+    if (!CanBeMoved())
+        return;
     btTransform t = BodyTransform();
     t.setRotation(RotationToKit(q));
     SetBodyTransform(t);
@@ -204,6 +322,29 @@ void KitBody::SetRotation(const Quaternion& q)
 Vector3 KitBody::RotateToWorld(const Vector3& v) const
 {
     return FromKit(BodyTransform().getBasis() * ToKit(v));
+}
+
+Vector3 KitBody::PointToLocal(const Vector3& p) const
+{
+    return FromKit(BodyTransform().invXform(ToKit(p)));
+}
+
+Vector3 KitBody::GetPointVelocity(const Vector3& point) const
+{
+    return FromKit(body->getVelocityInLocalPoint(ToKit(point) - body->getCenterOfMassPosition()));
+}
+
+void KitBody::GetAabb(Vector3& min, Vector3& max) const
+{
+    const btCollisionShape* native = body->getCollisionShape();
+    if (!native) {
+        min = max = GetPosition();
+        return;
+    }
+    btVector3 a, b;
+    native->getAabb(body->getWorldTransform(), a, b);
+    min = FromKit(a);
+    max = FromKit(b);
 }
 
 Vector3 KitBody::GetCenterOfMass() const
@@ -218,6 +359,7 @@ Vector3 KitBody::GetLinearVelocity() const
 
 void KitBody::SetLinearVelocity(const Vector3& v)
 {
+    WakeIfInWorld();
     body->setLinearVelocity(ToKit(v));
 }
 
@@ -228,19 +370,32 @@ Vector3 KitBody::GetAngularVelocity() const
 
 void KitBody::SetAngularVelocity(const Vector3& v)
 {
+    WakeIfInWorld();
     body->setAngularVelocity(ToKit(v));
 }
 
 void KitBody::ApplyLinearImpulse(const Vector3& impulse)
 {
-    body->activate(true);
+    WakeIfInWorld();
     body->applyCentralImpulse(ToKit(impulse));
 }
 
 void KitBody::ApplyImpulseAt(const Vector3& impulse, const Vector3& point)
 {
-    body->activate(true);
+    WakeIfInWorld();
     body->applyImpulse(ToKit(impulse), ToKit(point) - body->getCenterOfMassPosition());
+}
+
+void KitBody::ApplyAngularImpulse(const Vector3& impulse)
+{
+    WakeIfInWorld();
+    body->applyTorqueImpulse(ToKit(impulse));
+}
+
+void KitBody::ApplyForce(const Vector3& force)
+{
+    WakeIfInWorld();
+    body->applyCentralForce(ToKit(force));
 }
 
 float KitBody::GetMass() const
@@ -251,18 +406,34 @@ float KitBody::GetMass() const
 
 void KitBody::SetMass(float mass)
 {
-    if (IsFixed() || !(mass > 0.0f))
+    if (IsFixed() || !(mass > 0.0f) || !std::isfinite(mass))
         return;
-    // The inertia scales with the mass; the shape of the distribution stays.
-    float old = GetMass();
-    btVector3 inverse = body->getInvInertiaDiagLocal();
-    btVector3 inertia(0, 0, 0);
-    for (int k = 0; k < 3; ++k)
-        inertia[k] = inverse[k] > 0.0f && old > 0.0f ? mass / (old * inverse[k]) : 0.0f;
-    if (old <= 0.0f && shape)
-        inertia = ToKit(shape->ComputeInertia(mass));
-    body->setMassProps(mass, inertia);
-    body->updateInertiaTensor();
+    bool wasMassless = !(body->getInvMass() > 0.0f);
+    body->setMassProps(mass, btVector3(0, 0, 0));
+    if (wasMassless && inertiaLocal == KitMatrix3() && shape)
+        inertiaLocal = KitMatrix3::Diagonal(shape->ComputeInertia(mass));
+    // The tensor stays as it was; only the library's copy is rebuilt.
+    ApplyMassFrame();
+}
+
+bool KitBody::SetInertiaLocal(const KitMatrix3& tensor)
+{
+    btMatrix3x3 axes;
+    btVector3 moments;
+    if (IsFixed() || !PrincipalAxes(tensor, axes, moments))
+        return false;
+    inertiaLocal = tensor;
+    ApplyMassFrame();
+    return true;
+}
+
+bool KitBody::SetCenterOfMassLocal(const Vector3& c)
+{
+    if (IsFixed() || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z))
+        return false;
+    centerOfMassLocal = c;
+    ApplyMassFrame();
+    return true;
 }
 
 float KitBody::GetLinearDamping() const

@@ -5,10 +5,13 @@
 
 #include "math/Quaternion.h"
 #include "math/Vector3.h"
+#include "physics/KitMassProperties.h"
 
 class btRigidBody;
 class btCompoundShape;
 class btTransform;
+class btMatrix3x3;
+class btVector3;
 class KitShape;
 class KitWorld;
 class KitCollisionListener;
@@ -39,8 +42,9 @@ struct KitBodyInfo {
     Vector3 position{0.0f, 0.0f, 0.0f};
     Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f}; // engine order (w, x, y, z)
     Vector3 inertia{0.0f, 0.0f, 0.0f};           // diagonal; zero: from the shape
-    // Full inertia tensor (row-major, body frame) used instead of the
-    // diagonal when set, and the centre of mass in the body frame.
+    // Full inertia tensor (row-major, body frame, about the centre of mass)
+    // used instead of the diagonal when set, and the centre of mass in the
+    // body frame. Tensor rules as for KitBody::SetInertiaLocal.
     bool hasInertiaTensor = false;
     float inertiaTensor[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     Vector3 centerOfMass{0.0f, 0.0f, 0.0f};
@@ -85,27 +89,67 @@ public:
     bool IsFixed() const { return motionType == KIT_MOTION_FIXED; }
     bool IsKeyframed() const { return motionType == KIT_MOTION_KEYFRAMED; }
     // Pinned bodies move only when placed (keyframed motion).
+    bool IsPinned() const { return IsKeyframed(); }
     void SetPinned(bool pinned);
 
     KitWorld* GetWorld() const { return world; }
     bool IsInWorld() const { return world != nullptr; }
     KitShape* GetShape() const { return shape; }
+    // A body that reports overlaps instead of colliding (SetPhantomListener).
+    bool IsPhantom() const { return phantomListener != nullptr; }
 
+    // The construction record of the live body: motion type, local inertia
+    // tensor (always as a full tensor), mass, local centre of mass, friction,
+    // restitution, damping, shape, position, rotation and filter info. The
+    // shape stays the body's unless ReleaseShape hands it over first.
+    KitBodyInfo GetInfo() const;
+    // The body stops owning its shape (it keeps using it until it is
+    // deleted) and returns it, so that a rebuilt body can own it.
+    KitShape* ReleaseShape();
+
+    // Setters of pose, velocity and impulses first wake the body when it is
+    // asleep in a world. A fixed body in a world is not moved (outside any
+    // world it is).
     Vector3 GetPosition() const;
     void SetPosition(const Vector3& p);
     Quaternion GetRotation() const; // engine order
     void SetRotation(const Quaternion& q);
     // Rotates a direction from the body's frame into the world.
     Vector3 RotateToWorld(const Vector3& v) const;
-    Vector3 GetCenterOfMass() const;
+    // A world point into the body's frame (inverse rotation of p - position).
+    Vector3 PointToLocal(const Vector3& p) const;
+    Vector3 GetCenterOfMass() const; // world
     Vector3 GetLinearVelocity() const;
     void SetLinearVelocity(const Vector3& v);
     Vector3 GetAngularVelocity() const;
     void SetAngularVelocity(const Vector3& v);
+    // Velocity of a world point moving with the body; does not wake it.
+    Vector3 GetPointVelocity(const Vector3& point) const;
     void ApplyLinearImpulse(const Vector3& impulse);
     void ApplyImpulseAt(const Vector3& impulse, const Vector3& point);
+    void ApplyAngularImpulse(const Vector3& impulse);
+    // A force at the centre of mass for the next step only.
+    void ApplyForce(const Vector3& force);
+    // 1 / inverse mass; 0 for a fixed body (inverse mass 0).
     float GetMass() const;
+    // Sets the mass alone: the local inertia tensor stays. Ignored for a
+    // fixed body and for a mass that is not finite or not above 0.
     void SetMass(float mass);
+
+    // Local inertia tensor: body axes, about the centre of mass, exactly as
+    // last given (or computed from the shape at construction). Elements of
+    // 1e30 or more (up to infinity) lock rotation: a tensor holding any is
+    // used by its diagonal only, and each such diagonal element stops
+    // rotation about that axis. Other tensors are used by their principal
+    // axes. A tensor with a NaN, a negative diagonal element, or a zero one
+    // on an axis that is not locked is refused (nothing changes, false).
+    KitMatrix3 GetInertiaLocal() const { return inertiaLocal; }
+    bool SetInertiaLocal(const KitMatrix3& tensor);
+    // Centre of mass in the body frame. A non-finite one is refused.
+    Vector3 GetCenterOfMassLocal() const { return centerOfMassLocal; }
+    bool SetCenterOfMassLocal(const Vector3& c);
+    // World box of the shape at the body's current pose.
+    void GetAabb(Vector3& min, Vector3& max) const;
 
     float GetLinearDamping() const;
     float GetAngularDamping() const;
@@ -162,6 +206,19 @@ private:
     std::vector<KitCollisionListener*> collisionListeners;
     std::vector<KitActivationListener*> activationListeners;
     KitPhantomListener* phantomListener = nullptr;
+    // Moves the library's body onto the principal axes of the local inertia
+    // tensor and centre of mass, keeping its pose.
+    void ApplyMassFrame();
+    // Principal axes (columns) and moments of a tensor under the rules of
+    // SetInertiaLocal (a locked axis gets moment 0); false when refused.
+    static bool PrincipalAxes(const KitMatrix3& tensor, btMatrix3x3& axes, btVector3& moments);
+    static constexpr float kLockedInertia = 1e30f;
+    void WakeIfInWorld();
+    bool CanBeMoved() const { return !(IsFixed() && world); }
+
+    bool ownsShape = true;
+    KitMatrix3 inertiaLocal;
+    Vector3 centerOfMassLocal{0.0f, 0.0f, 0.0f};
     // State the world keeps between steps.
     bool outsideBorder = false;
     bool wasActive = true;

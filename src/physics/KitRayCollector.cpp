@@ -1,9 +1,7 @@
 #include "physics/KitRayCollector.h"
 
 #include "physics/KitBody.h"
-#include "physics/KitConvert.h"
-
-#include <btBulletDynamicsCommon.h>
+#include "physics/KitCast.h"
 
 KitRayCollector::KitRayCollector(const Vector3& from_, const Vector3& to_, KitRayHit& hit_)
     : hit(hit_), from(from_), to(to_)
@@ -19,22 +17,10 @@ float KitRayCollector::AddBroadphaseCandidate(KitBody* candidate)
 
 bool KitRayCollector::CastAgainst(KitBody* candidate)
 {
-    btRigidBody* native = candidate->GetNative();
-    btVector3 a = ToKit(from);
-    btVector3 b = ToKit(to);
-    btTransform ta, tb;
-    ta.setIdentity();
-    ta.setOrigin(a);
-    tb.setIdentity();
-    tb.setOrigin(b);
-    btCollisionWorld::ClosestRayResultCallback result(a, b);
-    result.m_closestHitFraction = hit.fraction;
-    btCollisionWorld::rayTestSingle(ta, tb, native, native->getCollisionShape(), native->getWorldTransform(),
-                                    result);
-    if (!result.hasHit() || !(result.m_closestHitFraction < hit.fraction))
+    KitRayHit candidateHit;
+    if (!KitCastRay(from, to, *candidate, candidateHit) || !(candidateHit.fraction < hit.fraction))
         return false;
-    hit.fraction = result.m_closestHitFraction;
-    hit.normal = FromKit(result.m_hitNormalWorld);
+    hit = candidateHit;
     hitBody = candidate;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "physics/KitActivationListener.h"
 #include "physics/KitBody.h"
 #include "physics/KitBorderListener.h"
+#include "physics/KitBoxPhantom.h"
 #include "physics/KitCollisionListener.h"
 #include "physics/KitConstraint.h"
 #include "physics/KitContactEvent.h"
@@ -76,7 +77,8 @@ private:
 
 } // namespace
 
-KitWorld::KitWorld(const KitWorldInfo& info) : borderExtent(info.broadphaseHalfExtent)
+KitWorld::KitWorld(const KitWorldInfo& info)
+    : borderExtent(info.broadphaseHalfExtent), collisionTolerance(info.collisionTolerance)
 {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
@@ -102,6 +104,8 @@ KitWorld::~KitWorld()
         RemoveAction(actions.back());
     while (!constraints.empty())
         RemoveConstraint(constraints.back());
+    while (!boxPhantoms.empty())
+        RemovePhantom(boxPhantoms.back());
     // Phantoms go first and quietly: a world that ends reports no leaving.
     while (!phantoms.empty())
         RemoveBody(phantoms.back());
@@ -165,6 +169,62 @@ void KitWorld::RemoveBody(KitBody* body)
     DropFromPhantoms(body);
     if (filterObject)
         filterObject->OnBodyRemoved(body);
+    std::vector<KitBoxPhantom*> boxes = boxPhantoms;
+    for (KitBoxPhantom* p : boxes)
+        if (std::find(boxPhantoms.begin(), boxPhantoms.end(), p) != boxPhantoms.end())
+            p->Drop(body);
+}
+
+void KitWorld::AddPhantom(KitBoxPhantom* phantom)
+{
+    if (!phantom || phantom->world)
+        return;
+    phantom->world = this;
+    boxPhantoms.push_back(phantom);
+    phantom->Refresh();
+}
+
+void KitWorld::RemovePhantom(KitBoxPhantom* phantom)
+{
+    if (!phantom || phantom->world != this)
+        return;
+    boxPhantoms.erase(std::find(boxPhantoms.begin(), boxPhantoms.end(), phantom));
+    phantom->world = nullptr;
+    phantom->DropAll();
+}
+
+void KitWorld::RefreshBoxPhantoms()
+{
+    std::vector<KitBoxPhantom*> boxes = boxPhantoms;
+    for (KitBoxPhantom* p : boxes)
+        if (std::find(boxPhantoms.begin(), boxPhantoms.end(), p) != boxPhantoms.end())
+            p->Refresh();
+}
+
+namespace {
+
+struct BoxQuery : btBroadphaseAabbCallback {
+    explicit BoxQuery(std::vector<KitBody*>& out_) : out(out_) {}
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (KitBody* b = o ? static_cast<KitBody*>(o->getUserPointer()) : nullptr)
+            out.push_back(b);
+        return true;
+    }
+    std::vector<KitBody*>& out;
+};
+
+} // namespace
+
+void KitWorld::QueryBox(const Vector3& min, const Vector3& max, std::vector<KitBody*>& out) const
+{
+    out.clear();
+    for (int k = 0; k < 3; ++k)
+        if (!(min[k] <= max[k]))
+            return;
+    BoxQuery query(out);
+    broadphase->aabbTest(ToKit(min), ToKit(max), query);
 }
 
 void KitWorld::DropFromPhantoms(KitBody* body)
@@ -208,6 +268,7 @@ void KitWorld::Step(float dt)
     ++stepCount;
     ReportContacts();
     ReportPhantoms();
+    RefreshBoxPhantoms();
     ReportBorder();
     ReportActivation();
     ReportBrokenConstraints();

@@ -17,6 +17,8 @@ class KitRayCollector;
 class KitBorderListener;
 class KitConstraint;
 class KitAction;
+class KitBoxPhantom;
+struct KitClosestPoint;
 class KitConstraintListener;
 class KitWorldFilterCallback;
 struct btCollisionAlgorithmCreateFunc;
@@ -63,6 +65,19 @@ public:
     void RemoveAction(KitAction* action);
     const std::vector<KitAction*>& GetActions() const { return actions; }
 
+    // Box phantoms (not owned). A phantom's overlap set is filled when it is
+    // added and emptied (with reports) when it is removed.
+    void AddPhantom(KitBoxPhantom* phantom);
+    void RemovePhantom(KitBoxPhantom* phantom);
+    const std::vector<KitBoxPhantom*>& GetBoxPhantoms() const { return boxPhantoms; }
+
+    // Every body whose broadphase box overlaps the box, in the broadphase's
+    // order (filters play no part).
+    void QueryBox(const Vector3& min, const Vector3& max, std::vector<KitBody*>& out) const;
+
+    // Distance below which two shapes count as touching.
+    float GetCollisionTolerance() const { return collisionTolerance; }
+
     KitGroupFilter& GetFilter() { return filter; }
     // A filter object that decides in place of the group table (null: the
     // table again); told when a body leaves. Not owned.
@@ -88,6 +103,8 @@ public:
     int GetStepCount() const { return stepCount; }
 
 private:
+    friend bool KitClosestPoints(KitWorld&, const KitBody&, const KitBody&, float, KitClosestPoint&);
+
     void ApplyProbeRays();
     void SweepFastBodies();
     void ReportContacts();
@@ -96,6 +113,7 @@ private:
     void ReportActivation();
     void ReportBrokenConstraints();
     void DropFromPhantoms(KitBody* body);
+    void RefreshBoxPhantoms();
 
     KitGroupFilter filter;
     KitCollisionFilter* filterObject = nullptr;
@@ -108,11 +126,13 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<KitBody*> bodies;
     std::vector<KitBody*> phantoms;
+    std::vector<KitBoxPhantom*> boxPhantoms;
     std::vector<KitConstraint*> constraints;
     std::vector<KitAction*> actions;
     KitConstraintListener* constraintListener = nullptr;
     KitBorderListener* borderListener = nullptr;
     float borderExtent;
+    float collisionTolerance;
     float lowFrequencyPeriod = 10.0f;
     float highFrequencyPeriod = 0.2f;
     // Bodies faster than this (units a second) are swept along their path

@@ -141,9 +141,11 @@ TEST(KitBodyTest, OffsetCentreOfMassAndFullInertiaTensor)
     KitRayCollector ray(Vector3(2.0f, 10.0f, 4.0f), Vector3(2.0f, -10.0f, 4.0f), hit);
     ray.AddBroadphaseCandidate(&body);
     EXPECT_NEAR(hit.fraction * 20.0f, 6.0f, 1e-3f);
+    // A new mass leaves the inertia tensor as it was.
     body.SetMass(8.0f);
-    btMatrix3x3 doubled = body.GetNative()->getInvInertiaTensorWorld().inverse();
-    EXPECT_NEAR(doubled[2][2], 6.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(body.GetMass(), 8.0f);
+    btMatrix3x3 kept = body.GetNative()->getInvInertiaTensorWorld().inverse();
+    EXPECT_NEAR(kept[2][2], 3.0f, 1e-3f);
 }
 
 TEST(KitWorldTest, FastBodiesDoNotPassThinFloors)
