@@ -17,7 +17,7 @@ int64_t MinimumBytes(const HkeTokenizer& tokenizer, int64_t values)
 
 } // namespace
 
-HkeGeometry::HkeGeometry(HkeWorld* p) : parent(p)
+HkeGeometry::HkeGeometry(HkeWorld* /*parent*/)
 {
     MakeDefaultName(instanceCount);
     ++instanceCount;

@@ -41,6 +41,5 @@ public:
     static int instanceCount;
 
 private:
-    HkeWorld* parent;
     std::unique_ptr<HkeMesh> mesh;
 };

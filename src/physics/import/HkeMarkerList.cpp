@@ -28,7 +28,7 @@ void HkeMarker::Import(HkeTokenizer& tokenizer)
     tokenizer.Expect("END_MARKER");
 }
 
-HkeMarkerList::HkeMarkerList(HkeWorld* p) : parent(p)
+HkeMarkerList::HkeMarkerList(HkeWorld* /*parent*/)
 {
     MakeDefaultName(instanceCount);
     ++instanceCount;

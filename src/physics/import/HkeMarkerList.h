@@ -37,6 +37,5 @@ public:
     static int instanceCount;
 
 private:
-    HkeWorld* parent;
     std::vector<std::unique_ptr<HkeMarker>> markers;
 };
