@@ -2,14 +2,10 @@
 
 #include "physics/KitTransform.h"
 #include "physics/import/HkeConstraint.h"
+#include "physics/import/HkeFieldReaders.h"
 
 class KitBody;
 struct KitJointRecord;
-
-// A keyword (a mismatch is printed) and the value after it.
-Vector3 HkeReadVector(HkeTokenizer& tokenizer, const char* keyword);
-float HkeReadFloat(HkeTokenizer& tokenizer, const char* keyword);
-bool HkeReadBool(HkeTokenizer& tokenizer, const char* keyword);
 
 // A vector across v (not unit length): the component of smallest magnitude
 // becomes 0 and the other two swap places, one of them negated.
@@ -39,6 +35,9 @@ protected:
     // the level is closed; false then.
     bool LookUp(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* keyword, const char* format,
                 HkeRigidBody*& slot);
+    // TWO_BODIED, the bodies and their points of the point joints, into
+    // the record; false when a body lookup ended the block.
+    bool ReadPointPair(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* unknown, KitJointRecord& r);
     // The breakable tail of version 1370 and later.
     void ReadBreakableTail(HkeTokenizer& tokenizer);
     // Keeps the joint (one reference taken over from the caller).

@@ -41,30 +41,6 @@ void HkeKitConstraint::Begin(HkeTokenizer& tokenizer, HkeErrorContext& context, 
     nonFiniteBefore = tokenizer.GetNonFiniteCount();
 }
 
-Vector3 HkeReadVector(HkeTokenizer& tokenizer, const char* keyword)
-{
-    float v[3];
-    tokenizer.Expect(keyword);
-    tokenizer.ReadVector(v);
-    return Vector3(v[0], v[1], v[2]);
-}
-
-float HkeReadFloat(HkeTokenizer& tokenizer, const char* keyword)
-{
-    float v = 0.0f;
-    tokenizer.Expect(keyword);
-    tokenizer.ReadFloat(v);
-    return v;
-}
-
-bool HkeReadBool(HkeTokenizer& tokenizer, const char* keyword)
-{
-    bool v = false;
-    tokenizer.Expect(keyword);
-    tokenizer.ReadBool(v);
-    return v;
-}
-
 bool HkeKitConstraint::ReadTwoBodied(HkeTokenizer& tokenizer, bool always)
 {
     return always || tokenizer.GetVersion() > 1329 ? HkeReadBool(tokenizer, "TWO_BODIED") : true;

@@ -28,24 +28,31 @@ void SkipTau(HkeTokenizer& tokenizer)
 
 } // namespace
 
-void HkePointToPointConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
+bool HkeKitConstraint::ReadPointPair(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* unknown,
+                                     KitJointRecord& r)
 {
-    const char* unknown = "Unknown Rigidbody in Point to Point: %s";
-    Begin(tokenizer, context, "POINT TO POINT CONSTRAINT");
-    SkipTau(tokenizer);
     const bool two = ReadTwoBodied(tokenizer);
     if (!LookUp(tokenizer, context, "RIGID_BODY_A", unknown, first))
-        return;
+        return false;
     const Vector3 pointA = HkeReadVector(tokenizer, "LOCAL_POINT_A");
     if (two && !LookUp(tokenizer, context, "RIGID_BODY_B", unknown, second))
-        return;
+        return false;
     const Vector3 pointB = HkeReadVector(tokenizer, "LOCAL_POINT_B");
-    KitJointRecord r;
-    r.kind = KIT_JOINT_BALL_AND_SOCKET;
     r.bodyA = Kit(first);
     r.bodyB = Kit(second);
     r.pivotA = PointIn(first, pointA);
     r.pivotB = PointIn(second, pointB);
+    return true;
+}
+
+void HkePointToPointConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
+{
+    Begin(tokenizer, context, "POINT TO POINT CONSTRAINT");
+    SkipTau(tokenizer);
+    KitJointRecord r;
+    r.kind = KIT_JOINT_BALL_AND_SOCKET;
+    if (!ReadPointPair(tokenizer, context, "Unknown Rigidbody in Point to Point: %s", r))
+        return;
     Keep(KitJoints::Create(r));
     ReadBreakableTail(tokenizer);
     Finish(tokenizer, context);
@@ -53,23 +60,13 @@ void HkePointToPointConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext&
 
 void HkeStiffSpringConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
 {
-    const char* unknown = "Unknown Rigidbody in Stiff Spring: %s";
     Begin(tokenizer, context, "STIFF SPRING CONSTRAINT");
-    const bool two = ReadTwoBodied(tokenizer);
-    if (!LookUp(tokenizer, context, "RIGID_BODY_A", unknown, first))
-        return;
-    const Vector3 pointA = HkeReadVector(tokenizer, "LOCAL_POINT_A");
-    if (two && !LookUp(tokenizer, context, "RIGID_BODY_B", unknown, second))
-        return;
-    const Vector3 pointB = HkeReadVector(tokenizer, "LOCAL_POINT_B");
     KitJointRecord r;
     r.kind = KIT_JOINT_STIFF_SPRING;
+    if (!ReadPointPair(tokenizer, context, "Unknown Rigidbody in Stiff Spring: %s", r))
+        return;
     r.restLength = HkeReadFloat(tokenizer, "SPRING_LENGTH");
     ReadBreakableTail(tokenizer);
-    r.bodyA = Kit(first);
-    r.bodyB = Kit(second);
-    r.pivotA = PointIn(first, pointA);
-    r.pivotB = PointIn(second, pointB);
     Keep(KitJoints::Create(r));
     Finish(tokenizer, context);
 }
