@@ -176,6 +176,7 @@ KitBody::~KitBody()
         l->BodyDeleted(this);
     delete body;
     delete offsetShape;
+    // A shape handed over by ReleaseShape took the body's reference with it.
     if (shape && ownsShape)
         shape->RemoveReference();
 }

@@ -4,6 +4,7 @@
 #include "physics/KitWorld.h"
 #include "physics/import/HkeConstraint.h"
 #include "physics/import/HkeErrorContext.h"
+#include "physics/import/HkeFieldReaders.h"
 #include "physics/import/HkeRigidBody.h"
 #include "physics/import/HkeSubspace.h"
 #include "physics/import/HkeTokenizer.h"
@@ -13,30 +14,6 @@
 #include <cstdio>
 
 namespace {
-
-Vector3 ReadPoint(HkeTokenizer& tokenizer, const char* keyword)
-{
-    float v[3];
-    tokenizer.Expect(keyword);
-    tokenizer.ReadVector(v);
-    return Vector3(v[0], v[1], v[2]);
-}
-
-float ReadValue(HkeTokenizer& tokenizer, const char* keyword)
-{
-    float v = 0.0f;
-    tokenizer.Expect(keyword);
-    tokenizer.ReadFloat(v);
-    return v;
-}
-
-bool ReadFlag(HkeTokenizer& tokenizer, const char* keyword)
-{
-    bool v = false;
-    tokenizer.Expect(keyword);
-    tokenizer.ReadBool(v);
-    return v;
-}
 
 // Older action types the kit has no counterpart for: each is reported
 // before the subspace reader skips it.
@@ -99,9 +76,9 @@ bool HkeAction::ReadDashpotHead(HkeTokenizer& tokenizer)
 {
     tokenizer.Expect("COLLECTION");
     tokenizer.ReadString(nameBuffer);
-    record.strength = ReadValue(tokenizer, "STRENGTH");
-    record.damping = ReadValue(tokenizer, "DAMPING");
-    return ReadFlag(tokenizer, "TWO_BODIES");
+    record.strength = HkeReadFloat(tokenizer, "STRENGTH");
+    record.damping = HkeReadFloat(tokenizer, "DAMPING");
+    return HkeReadBool(tokenizer, "TWO_BODIES");
 }
 
 HkeRigidBody* HkeAction::LookUpBody(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* format,
@@ -129,23 +106,23 @@ void HkeSpring::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
     tokenizer.Expect("BODY_A");
     if (!(bodyA = LookUpBody(tokenizer, context, unknown, false)))
         return;
-    Vector3 pointA = ReadPoint(tokenizer, "POINT_A");
+    Vector3 pointA = HkeReadVector(tokenizer, "POINT_A");
     bool twoBodies = true;
     if (tokenizer.GetVersion() > 1349)
-        twoBodies = ReadFlag(tokenizer, "HAS_TWO_BODIES");
+        twoBodies = HkeReadBool(tokenizer, "HAS_TWO_BODIES");
     if (twoBodies) {
         tokenizer.Expect("BODY_B");
         if (!(bodyB = LookUpBody(tokenizer, context, unknown, false)))
             return;
     }
-    Vector3 pointB = ReadPoint(tokenizer, "POINT_B");
-    record.strength = ReadValue(tokenizer, "RESTITUTION");
-    record.restLength = ReadValue(tokenizer, "REST_LENGTH");
-    record.damping = ReadValue(tokenizer, "DAMPING");
+    Vector3 pointB = HkeReadVector(tokenizer, "POINT_B");
+    record.strength = HkeReadFloat(tokenizer, "RESTITUTION");
+    record.restLength = HkeReadFloat(tokenizer, "REST_LENGTH");
+    record.damping = HkeReadFloat(tokenizer, "DAMPING");
     if (tokenizer.GetVersion() > 139) {
         // Read and not used: the kit spring acts both ways.
-        ReadFlag(tokenizer, "ON_COMPRESSION");
-        ReadFlag(tokenizer, "ON_EXTENSION");
+        HkeReadBool(tokenizer, "ON_COMPRESSION");
+        HkeReadBool(tokenizer, "ON_EXTENSION");
     }
     record.bodyA = bodyA->GetKitBody();
     record.bodyB = bodyB ? bodyB->GetKitBody() : nullptr;
@@ -165,15 +142,15 @@ void HkeDashpot::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
     tokenizer.Expect("BODY_A");
     if (!(bodyA = LookUpBody(tokenizer, context, unknown, true)))
         return;
-    Vector3 pointA = ReadPoint(tokenizer, "LOCAL_POINT_A");
+    Vector3 pointA = HkeReadVector(tokenizer, "LOCAL_POINT_A");
     Vector3 pointB;
     if (twoBodies) {
         tokenizer.Expect("BODY_B");
         if (!(bodyB = LookUpBody(tokenizer, context, unknown, true)))
             return;
-        pointB = bodyB->GetFrame().Apply(ReadPoint(tokenizer, "LOCAL_POINT_B"));
+        pointB = bodyB->GetFrame().Apply(HkeReadVector(tokenizer, "LOCAL_POINT_B"));
     } else {
-        pointB = ReadPoint(tokenizer, "WORLD_POINT_A");
+        pointB = HkeReadVector(tokenizer, "WORLD_POINT_A");
     }
     record.bodyA = bodyA->GetKitBody();
     record.bodyB = bodyB ? bodyB->GetKitBody() : nullptr;
@@ -219,11 +196,11 @@ void HkeMotor::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
     tokenizer.Expect("RIGID_BODY");
     if (!(bodyA = LookUpBody(tokenizer, context, "Unknown rigid body in motor: %s", true)))
         return;
-    Vector3 axis = bodyA->GetFrame().Rotate(ReadPoint(tokenizer, "AXIS"));
+    Vector3 axis = bodyA->GetFrame().Rotate(HkeReadVector(tokenizer, "AXIS"));
     float length = axis.Length();
     record.axis = length > 0.0f ? axis * (1.0f / length) : Vector3(0.0f, 0.0f, 0.0f);
-    record.angularSpeed = ReadValue(tokenizer, "ANGULAR_SPEED");
-    record.gain = ReadValue(tokenizer, "GAIN");
+    record.angularSpeed = HkeReadFloat(tokenizer, "ANGULAR_SPEED");
+    record.gain = HkeReadFloat(tokenizer, "GAIN");
     record.bodyA = bodyA->GetKitBody();
     if (tokenizer.GetNonFiniteCount() == nonFiniteBefore)
         kitAction.reset(KitAction::CreateMotor(record.bodyA, record.axis, record.angularSpeed, record.gain));

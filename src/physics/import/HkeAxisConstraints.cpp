@@ -8,30 +8,6 @@
 
 namespace {
 
-Vector3 ReadVector(HkeTokenizer& tokenizer, const char* keyword)
-{
-    float v[3];
-    tokenizer.Expect(keyword);
-    tokenizer.ReadVector(v);
-    return Vector3(v[0], v[1], v[2]);
-}
-
-float ReadFloat(HkeTokenizer& tokenizer, const char* keyword)
-{
-    float v = 0.0f;
-    tokenizer.Expect(keyword);
-    tokenizer.ReadFloat(v);
-    return v;
-}
-
-bool ReadBool(HkeTokenizer& tokenizer, const char* keyword)
-{
-    bool v = false;
-    tokenizer.Expect(keyword);
-    tokenizer.ReadBool(v);
-    return v;
-}
-
 Vector3 Unit(const Vector3& v)
 {
     return v.Normalized();
@@ -72,21 +48,21 @@ void HkeHingeConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext& contex
     Vector3 values[6];
     const bool worldValues = tokenizer.GetVersion() < 1370;
     if (worldValues) {
-        values[0] = ReadVector(tokenizer, "WORLD_HINGE_POS");
-        values[1] = ReadVector(tokenizer, "WORLD_HINGE_DIR");
+        values[0] = HkeReadVector(tokenizer, "WORLD_HINGE_POS");
+        values[1] = HkeReadVector(tokenizer, "WORLD_HINGE_DIR");
     } else {
         const char* names[6] = {"HINGE_POS_IN_A", "HINGE_POS_IN_B",      "HINGE_DIR_IN_A",
                                 "HINGE_DIR_IN_B", "HINGE_DIR_PERP_IN_A", "HINGE_DIR_PERP_IN_B"};
         for (int i = 0; i < 6; ++i)
-            values[i] = ReadVector(tokenizer, names[i]);
+            values[i] = HkeReadVector(tokenizer, names[i]);
         ReadBreakableTail(tokenizer);
     }
-    isLimited = ReadBool(tokenizer, "IS_LIMITED");
+    isLimited = HkeReadBool(tokenizer, "IS_LIMITED");
     float minimum = 0.0f, maximum = 0.0f;
     if (isLimited) {
-        minimum = ReadFloat(tokenizer, "LIMIT_MIN_ANGLE");
-        maximum = ReadFloat(tokenizer, "LIMIT_MAX_ANGLE");
-        ReadFloat(tokenizer, "LIMIT_FRICTION"); // the kit's limited hinge has no friction
+        minimum = HkeReadFloat(tokenizer, "LIMIT_MIN_ANGLE");
+        maximum = HkeReadFloat(tokenizer, "LIMIT_MAX_ANGLE");
+        HkeReadFloat(tokenizer, "LIMIT_FRICTION"); // the kit's limited hinge has no friction
     }
     Build(values, worldValues, minimum, maximum);
     Finish(tokenizer, context);
@@ -159,18 +135,18 @@ void HkePrismaticConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext& co
     HkeQuaternion q;
     tokenizer.Expect("B_TO_A_ROTATION");
     tokenizer.ReadRotation(q);
-    const Vector3 translation = ReadVector(tokenizer, "B_TO_A_TRANSLATION");
-    Vector3 slide = ReadVector(tokenizer, "SLIDE_DIRECTION_RELATIVE_TO_A");
+    const Vector3 translation = HkeReadVector(tokenizer, "B_TO_A_TRANSLATION");
+    Vector3 slide = HkeReadVector(tokenizer, "SLIDE_DIRECTION_RELATIVE_TO_A");
     KitJointRecord r;
     r.kind = KIT_JOINT_PRISMATIC;
     r.minimum = -kFullRange;
     r.maximum = kFullRange;
     if (tokenizer.GetVersion() >= 1370) {
         ReadBreakableTail(tokenizer);
-        if (ReadBool(tokenizer, "IS_LIMITED")) {
-            r.minimum = ReadFloat(tokenizer, "LIMIT_MIN");
-            r.maximum = ReadFloat(tokenizer, "LIMIT_MAX");
-            r.friction = ReadFloat(tokenizer, "LIMIT_FRICTION");
+        if (HkeReadBool(tokenizer, "IS_LIMITED")) {
+            r.minimum = HkeReadFloat(tokenizer, "LIMIT_MIN");
+            r.maximum = HkeReadFloat(tokenizer, "LIMIT_MAX");
+            r.friction = HkeReadFloat(tokenizer, "LIMIT_FRICTION");
         }
     }
     // T takes the attached body's kit frame into the reference body's (or
@@ -209,20 +185,20 @@ void HkeWheelConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext& contex
     if (!bodyFrames) {
         const char* names[3] = {"WORLD_CONSTRAINT_POS", "WORLD_SPIN_AXIS", "WORLD_SUSPENSION_AXIS"};
         for (int i = 0; i < 3; ++i)
-            v[i] = ReadVector(tokenizer, names[i]);
+            v[i] = HkeReadVector(tokenizer, names[i]);
     } else {
         const char* names[6] = {"POINT_IN_CHASSIS", "POINT_IN_WHEEL",      "HINGE_IN_CHASSIS",
                                 "HINGE_IN_WHEEL",   "STEERING_IN_CHASSIS", "SUSPENSION_IN_CHASSIS"};
         for (int i = 0; i < 6; ++i)
-            v[i] = ReadVector(tokenizer, names[i]);
+            v[i] = HkeReadVector(tokenizer, names[i]);
         ReadBreakableTail(tokenizer);
     }
     KitJointRecord r = KitJoints::WheelDefaults();
-    r.minimum = ReadFloat(tokenizer, "SUSPENSION_MIN");
-    r.maximum = ReadFloat(tokenizer, "SUSPENSION_MAX");
+    r.minimum = HkeReadFloat(tokenizer, "SUSPENSION_MIN");
+    r.maximum = HkeReadFloat(tokenizer, "SUSPENSION_MAX");
     // Read and not used: the kit's wheel has no suspension friction or spin drive.
     for (const char* unused : {"SUSPENSION_FRICTION", "SPIN_VELOCITY", "SPIN_GAIN", "SPIN_FRICTION"})
-        ReadFloat(tokenizer, unused);
+        HkeReadFloat(tokenizer, unused);
     if (bodyFrames) {
         r.bodyA = Kit(second);
         r.bodyB = Kit(first);

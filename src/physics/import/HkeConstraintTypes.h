@@ -2,6 +2,7 @@
 
 #include "physics/KitTransform.h"
 #include "physics/import/HkeConstraint.h"
+#include "physics/import/HkeFieldReaders.h"
 
 class KitBody;
 struct KitJointRecord;
@@ -34,6 +35,9 @@ protected:
     // the level is closed; false then.
     bool LookUp(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* keyword, const char* format,
                 HkeRigidBody*& slot);
+    // TWO_BODIED, the bodies and their points of the point joints, into
+    // the record; false when a body lookup ended the block.
+    bool ReadPointPair(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* unknown, KitJointRecord& r);
     // The breakable tail of version 1370 and later.
     void ReadBreakableTail(HkeTokenizer& tokenizer);
     // Keeps the joint (one reference taken over from the caller).
@@ -43,7 +47,6 @@ protected:
     // joint.
     void Finish(HkeTokenizer& tokenizer, HkeErrorContext& context);
 
-    int Version(const HkeTokenizer& tokenizer) const;
     static KitBody* Kit(const HkeRigidBody* body);
     // A point or direction of the body's file frame in its kit frame; as
     // read for the fixed body (null).

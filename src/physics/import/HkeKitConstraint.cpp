@@ -41,19 +41,9 @@ void HkeKitConstraint::Begin(HkeTokenizer& tokenizer, HkeErrorContext& context, 
     nonFiniteBefore = tokenizer.GetNonFiniteCount();
 }
 
-int HkeKitConstraint::Version(const HkeTokenizer& tokenizer) const
-{
-    return tokenizer.GetVersion();
-}
-
 bool HkeKitConstraint::ReadTwoBodied(HkeTokenizer& tokenizer, bool always)
 {
-    bool two = true;
-    if (always || tokenizer.GetVersion() > 1329) {
-        tokenizer.Expect("TWO_BODIED");
-        tokenizer.ReadBool(two);
-    }
-    return two;
+    return always || tokenizer.GetVersion() > 1329 ? HkeReadBool(tokenizer, "TWO_BODIED") : true;
 }
 
 bool HkeKitConstraint::LookUp(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* keyword,
@@ -75,19 +65,14 @@ void HkeKitConstraint::ReadBreakableTail(HkeTokenizer& tokenizer)
 {
     if (tokenizer.GetVersion() < 1370)
         return;
-    float unused = 0.0f;
-    tokenizer.Expect("IS_BREAKABLE");
-    tokenizer.ReadBool(wantsBreakable);
+    wantsBreakable = HkeReadBool(tokenizer, "IS_BREAKABLE");
     if (wantsBreakable) {
-        tokenizer.Expect("LINEAR_STRENGTH");
-        tokenizer.ReadFloat(linearStrength);
-        tokenizer.Expect("ANGULAR_STRENGTH");
-        tokenizer.ReadFloat(unused);
+        linearStrength = HkeReadFloat(tokenizer, "LINEAR_STRENGTH");
+        HkeReadFloat(tokenizer, "ANGULAR_STRENGTH"); // the kit's wrapper has one threshold
     }
-    tokenizer.Expect("STRENGTH");
-    tokenizer.ReadFloat(unused);
-    tokenizer.Expect("TAU");
-    tokenizer.ReadFloat(unused);
+    // Read and not used.
+    HkeReadFloat(tokenizer, "STRENGTH");
+    HkeReadFloat(tokenizer, "TAU");
 }
 
 void HkeKitConstraint::Keep(KitConstraint* built)

@@ -8,27 +8,11 @@
 
 namespace {
 
-Vector3 ReadVector(HkeTokenizer& tokenizer, const char* keyword)
-{
-    float v[3];
-    tokenizer.Expect(keyword);
-    tokenizer.ReadVector(v);
-    return Vector3(v[0], v[1], v[2]);
-}
-
-float ReadFloat(HkeTokenizer& tokenizer, const char* keyword)
-{
-    float v = 0.0f;
-    tokenizer.Expect(keyword);
-    tokenizer.ReadFloat(v);
-    return v;
-}
-
 // A joint frame given by a position and a rotation in a body's file frame,
 // in the body's kit frame (as read for the fixed body).
 KitTransform ReadFrame(HkeTokenizer& tokenizer, const char* position, const char* rotation, const HkeRigidBody* body)
 {
-    Vector3 p = ReadVector(tokenizer, position);
+    Vector3 p = HkeReadVector(tokenizer, position);
     HkeQuaternion q;
     tokenizer.Expect(rotation);
     tokenizer.ReadRotation(q);
@@ -39,29 +23,36 @@ KitTransform ReadFrame(HkeTokenizer& tokenizer, const char* position, const char
 void SkipTau(HkeTokenizer& tokenizer)
 {
     if (tokenizer.GetVersion() < 1320)
-        ReadFloat(tokenizer, "TAU");
+        HkeReadFloat(tokenizer, "TAU");
 }
 
 } // namespace
 
-void HkePointToPointConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
+bool HkeKitConstraint::ReadPointPair(HkeTokenizer& tokenizer, HkeErrorContext& context, const char* unknown,
+                                     KitJointRecord& r)
 {
-    const char* unknown = "Unknown Rigidbody in Point to Point: %s";
-    Begin(tokenizer, context, "POINT TO POINT CONSTRAINT");
-    SkipTau(tokenizer);
     const bool two = ReadTwoBodied(tokenizer);
     if (!LookUp(tokenizer, context, "RIGID_BODY_A", unknown, first))
-        return;
-    const Vector3 pointA = ReadVector(tokenizer, "LOCAL_POINT_A");
+        return false;
+    const Vector3 pointA = HkeReadVector(tokenizer, "LOCAL_POINT_A");
     if (two && !LookUp(tokenizer, context, "RIGID_BODY_B", unknown, second))
-        return;
-    const Vector3 pointB = ReadVector(tokenizer, "LOCAL_POINT_B");
-    KitJointRecord r;
-    r.kind = KIT_JOINT_BALL_AND_SOCKET;
+        return false;
+    const Vector3 pointB = HkeReadVector(tokenizer, "LOCAL_POINT_B");
     r.bodyA = Kit(first);
     r.bodyB = Kit(second);
     r.pivotA = PointIn(first, pointA);
     r.pivotB = PointIn(second, pointB);
+    return true;
+}
+
+void HkePointToPointConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
+{
+    Begin(tokenizer, context, "POINT TO POINT CONSTRAINT");
+    SkipTau(tokenizer);
+    KitJointRecord r;
+    r.kind = KIT_JOINT_BALL_AND_SOCKET;
+    if (!ReadPointPair(tokenizer, context, "Unknown Rigidbody in Point to Point: %s", r))
+        return;
     Keep(KitJoints::Create(r));
     ReadBreakableTail(tokenizer);
     Finish(tokenizer, context);
@@ -69,23 +60,13 @@ void HkePointToPointConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext&
 
 void HkeStiffSpringConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext& context)
 {
-    const char* unknown = "Unknown Rigidbody in Stiff Spring: %s";
     Begin(tokenizer, context, "STIFF SPRING CONSTRAINT");
-    const bool two = ReadTwoBodied(tokenizer);
-    if (!LookUp(tokenizer, context, "RIGID_BODY_A", unknown, first))
-        return;
-    const Vector3 pointA = ReadVector(tokenizer, "LOCAL_POINT_A");
-    if (two && !LookUp(tokenizer, context, "RIGID_BODY_B", unknown, second))
-        return;
-    const Vector3 pointB = ReadVector(tokenizer, "LOCAL_POINT_B");
     KitJointRecord r;
     r.kind = KIT_JOINT_STIFF_SPRING;
-    r.restLength = ReadFloat(tokenizer, "SPRING_LENGTH");
+    if (!ReadPointPair(tokenizer, context, "Unknown Rigidbody in Stiff Spring: %s", r))
+        return;
+    r.restLength = HkeReadFloat(tokenizer, "SPRING_LENGTH");
     ReadBreakableTail(tokenizer);
-    r.bodyA = Kit(first);
-    r.bodyB = Kit(second);
-    r.pivotA = PointIn(first, pointA);
-    r.pivotB = PointIn(second, pointB);
     Keep(KitJoints::Create(r));
     Finish(tokenizer, context);
 }
@@ -106,7 +87,7 @@ void HkeLimitedPointToPointConstraint::Import(HkeTokenizer& tokenizer, HkeErrorC
     const char* names[6] = {"TWIST_MIN",    "TWIST_MAX",         "PARALLEL_MIN",
                             "PARALLEL_MAX", "PERPENDICULAR_MIN", "PERPENDICULAR_MAX"};
     for (int i = 0; i < 6; ++i)
-        limits[i] = ReadFloat(tokenizer, names[i]);
+        limits[i] = HkeReadFloat(tokenizer, names[i]);
 
     KitConstructionKit kit(Kit(first), Kit(second));
     int built[7];

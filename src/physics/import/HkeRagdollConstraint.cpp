@@ -10,14 +10,6 @@
 
 namespace {
 
-Vector3 ReadVector(HkeTokenizer& tokenizer, const char* keyword)
-{
-    float v[3];
-    tokenizer.Expect(keyword);
-    tokenizer.ReadVector(v);
-    return Vector3(v[0], v[1], v[2]);
-}
-
 // The direction turned by the angle about the axis.
 Vector3 Turn(const Vector3& v, const Vector3& axis, float angle)
 {
@@ -45,9 +37,9 @@ void HkeRagdollConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext& cont
     const bool bodyFrames = tokenizer.GetVersion() >= 1370;
     if (!bodyFrames) {
         // World values, taken into each kit body where it stands now.
-        const Vector3 pivot = ReadVector(tokenizer, "WORLD_PIVOT_POINT");
-        const Vector3 twist = ReadVector(tokenizer, "TWIST_AXIS");
-        const Vector3 plane = ReadVector(tokenizer, "PLANE_AXIS");
+        const Vector3 pivot = HkeReadVector(tokenizer, "WORLD_PIVOT_POINT");
+        const Vector3 twist = HkeReadVector(tokenizer, "TWIST_AXIS");
+        const Vector3 plane = HkeReadVector(tokenizer, "PLANE_AXIS");
         r.pivotA = WorldPointIn(r.bodyA, pivot);
         r.pivotB = WorldPointIn(r.bodyB, pivot);
         r.axisA = WorldDirectionIn(r.bodyA, twist);
@@ -62,9 +54,9 @@ void HkeRagdollConstraint::Import(HkeTokenizer& tokenizer, HkeErrorContext& cont
         const char* attNames[4] = {"CS_TO_ATT_TM_COL0", "CS_TO_ATT_TM_COL1", "CS_TO_ATT_TM_COL2",
                                    "CS_TO_ATT_TM_COL3"};
         for (int i = 0; i < 4; ++i)
-            ref[i] = ReadVector(tokenizer, refNames[i]);
+            ref[i] = HkeReadVector(tokenizer, refNames[i]);
         for (int i = 0; i < 4; ++i)
-            att[i] = ReadVector(tokenizer, attNames[i]);
+            att[i] = HkeReadVector(tokenizer, attNames[i]);
         ReadBreakableTail(tokenizer);
         r.axisA = ref[0];
         r.perpendicularA = ref[2];

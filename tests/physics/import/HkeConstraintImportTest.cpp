@@ -403,3 +403,80 @@ TEST(HkeConstraintImportTest, NonFiniteValueRefusesTheConstraint)
     EXPECT_EQ(run.world->GetConstraintCount(), 0);
     EXPECT_TRUE(run.kit->GetConstraints().empty());
 }
+
+// What the hinge hands over, from body-frame and from world values.
+TEST(HkeConstraintImportTest, HingeFramesFromTheFile)
+{
+    struct Case {
+        int version;
+        bool limited;
+        Vector3 dir;
+        Vector3 axisB, u, w;
+        float uLength;
+    };
+    const Case cases[] = {
+        // Body frames: unit axis, u = unit(perpendicular), w = axis x u.
+        {1370, false, {0, 0, 2}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 1.0f},
+        // World values: u at the length the perpendicular has.
+        {1369, false, {0.6f, 0.48f, 0.64f}, {0.6f, 0.48f, 0.64f}, {0.64f, 0, -0.6f}, {0, 0, 0}, 0.877268f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        SceneJoint j;
+        j.type = "Hinge";
+        j.name = "H";
+        j.bodyA = "a";
+        j.bodyB = "b";
+        j.dirA = j.dirB = j.worldDir = {c.dir.x, c.dir.y, c.dir.z};
+        j.perpA = j.perpB = {0, 1, 0};
+        j.pointA = {0, 0, 0.5f};
+        j.worldPoint = {0, 0, 1.5f};
+        HkeImportRun run(TwoBoxScene(false, c.version, {j}));
+        ASSERT_EQ(run.world->GetConstraintCount(), 1);
+        auto* hinge = static_cast<HkeHingeConstraint*>(run.world->GetConstraint(0));
+        EXPECT_FALSE(hinge->IsLimited());
+        ASSERT_EQ(hinge->GetKitConstraint(), hinge->GetKitData());
+        const KitJointRecord* r = hinge->GetKitData()->GetRecord();
+        EXPECT_EQ(r->kind, KIT_JOINT_HINGE);
+        EXPECT_NEAR(r->axisB.x, c.axisB.x, 1e-6f);
+        EXPECT_NEAR(r->axisB.y, c.axisB.y, 1e-6f);
+        EXPECT_NEAR(r->axisB.z, c.axisB.z, 1e-6f);
+        EXPECT_NEAR(r->perpendicularA.Length(), c.uLength, 1e-5f);
+        EXPECT_NEAR(r->perpendicularA.x, c.u.x, 1e-6f);
+        EXPECT_NEAR(r->perpendicularA.y, c.u.y, 1e-6f);
+        EXPECT_NEAR(r->perpendicularA.z, c.u.z, 1e-6f);
+        const Vector3 w = c.version >= 1370 ? c.w : r->axisA.Cross(r->perpendicularA);
+        EXPECT_NEAR(r->thirdA.x, w.x, 1e-6f);
+        EXPECT_NEAR(r->thirdA.y, w.y, 1e-6f);
+        EXPECT_NEAR(r->thirdA.z, w.z, 1e-6f);
+        // World values go through A's placement: the pivot 0.5 above A's origin.
+        EXPECT_NEAR(r->pivotA.z, 0.5f, 1e-6f);
+    }
+}
+
+// Single-bodied blocks leave the optional body out; a stiff spring keeps
+// its written length whatever the distance of its points.
+TEST(HkeConstraintImportTest, SingleBodiedAndSpringLength)
+{
+    SceneJoint alone;
+    alone.name = "alone";
+    alone.twoBodied = false;
+    alone.bodyA = "a";
+    alone.pointB = {0, 0, 1.5f};
+    SceneJoint spring;
+    spring.type = "StiffSpring";
+    spring.name = "spring";
+    spring.bodyA = "a";
+    spring.bodyB = "b";
+    spring.pointA = {0, 0, 0.5f};
+    spring.pointB = {0, 0, -0.5f};
+    spring.springLength = 0.0f;
+    spring.pointB = {1, 0, 0};
+    HkeImportRun run(TwoBoxScene(true, 1370, {alone, spring}));
+    ASSERT_EQ(run.world->GetConstraintCount(), 2);
+    HkeConstraint* one = run.world->GetConstraint(0);
+    EXPECT_EQ(one->GetSecondBody(), nullptr);
+    EXPECT_EQ(one->GetKitConstraint()->GetRecord()->bodyB, nullptr);
+    EXPECT_FLOAT_EQ(one->GetKitConstraint()->GetRecord()->pivotB.z, 1.5f);
+    EXPECT_EQ(run.world->GetConstraint(1)->GetKitConstraint()->GetRecord()->restLength, 0.0f);
+}
