@@ -6,7 +6,15 @@ ScriptHandles& ScriptHandles::Table()
     return table;
 }
 
-void* ScriptHandles::Add(void* object, Kind kind)
+ScriptHandles::~ScriptHandles()
+{
+    for (Slot& slot : slots) {
+        if (slot.object && slot.destroy)
+            slot.destroy(slot.object);
+    }
+}
+
+void* ScriptHandles::Add(void* object, Kind kind, Destroyer destroy)
 {
     if (!object || kind == KindNone)
         return nullptr;
@@ -23,6 +31,7 @@ void* ScriptHandles::Add(void* object, Kind kind)
     }
     Slot& slot = t.slots[index];
     slot.object = object;
+    slot.destroy = destroy;
     slot.kind = kind;
     ++t.live;
     uint64_t value = (uint64_t(slot.generation) << kSlotBits) | (uint64_t(index) + 1);
@@ -56,6 +65,7 @@ void* ScriptHandles::Remove(const void* handle, Kind kind)
         return nullptr;
     void* object = slot->object;
     slot->object = nullptr;
+    slot->destroy = nullptr;
     slot->kind = KindNone;
     // Generations run 1 .. kGenerationMask, so a handle is never 0.
     slot->generation = slot->generation == kGenerationMask ? 1 : slot->generation + 1;

@@ -23,8 +23,13 @@ public:
         KindReceivedNetMessage,
     };
 
+    // Frees an object the scripts own.
+    using Destroyer = void (*)(void* object);
+
     // A new handle for a live object (null objects get the null handle).
-    static void* Add(void* object, Kind kind);
+    // Objects the scripts own come with their destroyer: whatever they still
+    // hold when the process ends is freed with the table, not leaked.
+    static void* Add(void* object, Kind kind, Destroyer destroy = nullptr);
     // The object behind a live handle of that kind; null otherwise.
     static void* Resolve(const void* handle, Kind kind);
     // Resolves and retires the handle in one step: the object (for the caller
@@ -38,8 +43,12 @@ private:
     static constexpr uint64_t kSlotMask = (uint64_t(1) << kSlotBits) - 1;
     static constexpr uint32_t kGenerationMask = (uint32_t(1) << 28) - 1;
 
+    ScriptHandles() = default;
+    ~ScriptHandles();
+
     struct Slot {
         void* object = nullptr;
+        Destroyer destroy = nullptr;
         uint32_t generation = 1;
         Kind kind = KindNone;
     };

@@ -25,7 +25,8 @@ int Create(lua_State* L)
 {
     Script script(L, 0);
     PointArray* points = new PointArray();
-    void* handle = ScriptHandles::Add(points, ScriptHandles::KindPointArray);
+    void* handle = ScriptHandles::Add(points, ScriptHandles::KindPointArray,
+                                      [](void* object) { delete static_cast<PointArray*>(object); });
     if (!handle)
         delete points;
     script.PushLightUserData(handle);

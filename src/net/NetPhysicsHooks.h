@@ -21,6 +21,8 @@ public:
     // The tuning record from the script tables again.
     virtual void ApplyTweaks() {}
     virtual uint32_t GetStepsPerSecond() { return 45; }
+    // The engine's flag for smoothing predicted enemies (no engine: nothing).
+    virtual void SetEnemyPredictionInterpolation(bool on) { (void)on; }
     // A rate a server sent; kept within what the scripts may set.
     virtual void SetStepsPerSecond(uint32_t steps) { (void)steps; }
     // Simulation steps the level's physics world has made.

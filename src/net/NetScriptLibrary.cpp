@@ -6,6 +6,7 @@
 #include "net/NetCodecs.h"
 #include "net/NetManager.h"
 #include "net/NetMessage.h"
+#include "net/NetPhysicsHooks.h"
 #include "script/Script.h"
 
 #include <cmath>
@@ -63,7 +64,8 @@ NetMessage* ReadableMessageArg(Script& script, int position)
 
 int PushNewMessage(Script& script, NetMessage* message)
 {
-    void* handle = ScriptHandles::Add(message, ScriptHandles::KindNetMessage);
+    void* handle = ScriptHandles::Add(message, ScriptHandles::KindNetMessage,
+                                      [](void* object) { delete static_cast<NetMessage*>(object); });
     if (!handle) {
         delete message;
         script.PushNil();
@@ -471,12 +473,10 @@ int SetGameSpyVariable(lua_State* L)
     return 0;
 }
 
-// The physics engine's interpolation flag is a client-side prediction
-// setting; the server has no predicted enemies to interpolate.
 int SetEnemyPredictionInterpolation(lua_State* L)
 {
     Script script(L, 0);
-    (void)script.GetBool(1, false);
+    gNetPhysicsHooks->SetEnemyPredictionInterpolation(script.GetBool(1, false));
     return 0;
 }
 

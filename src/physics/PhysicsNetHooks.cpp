@@ -43,6 +43,12 @@ void PhysicsNetHooks::ApplyTweaks()
         engine->ApplyTweaks();
 }
 
+void PhysicsNetHooks::SetEnemyPredictionInterpolation(bool on)
+{
+    if (PhysicsEngine* engine = CurrentEngine())
+        engine->tuning.cfg.NetcodeEnemyPredictionInterpolation = on;
+}
+
 uint32_t PhysicsNetHooks::GetStepsPerSecond()
 {
     PhysicsEngine* engine = CurrentEngine();

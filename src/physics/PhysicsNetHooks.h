@@ -12,6 +12,7 @@ public:
     void ReadMoveSettings(NetMessage& msg) override;
     void ApplyTweaks() override;
     uint32_t GetStepsPerSecond() override;
+    void SetEnemyPredictionInterpolation(bool on) override;
     void SetStepsPerSecond(uint32_t steps) override;
     uint32_t GetStepCount(PhysicsWorld* physicsWorld) override;
     WorldMesh* GetGlassMesh(Glass* glass) override;

@@ -43,6 +43,8 @@ void ScriptPhysicsLink::SetPlayerSpeed(float speed, float jump)
 bool ScriptPhysicsLink::IsLiveBody(const void* body)
 {
     return KitBody::IsLive(body);
+}
+
 // Physics objects. The entries reach these only with an entity's own object;
 // an object without a body answers as an absent one.
 

@@ -12,6 +12,7 @@
 #include "net/NetMessage.h"
 #include "net/NetPeer.h"
 #include "net/NetPhysicsHooks.h"
+#include "net/NetScriptLibrary.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsEngineLink.h"
 #include "physics/PhysicsGlassHooks.h"
@@ -227,4 +228,16 @@ TEST_F(NetPhysicsRoad, EntityReferencesNameWorldMeshesByTheirMeshId)
     msg.Rewind();
     EXPECT_EQ(ReadEntityRef(msg, *manager), &pane);
     EXPECT_EQ(ReadEntityRef(msg, *manager), nullptr);
+}
+
+TEST_F(NetPhysicsRoad, ScriptsSwitchTheEnginesEnemyPredictionInterpolation)
+{
+    InstallNetScriptLibraries();
+    gScript.Close();
+    gScript.Init();
+    ASSERT_FALSE(Physics()->tuning.cfg.NetcodeEnemyPredictionInterpolation);
+    gScript.DoString("NET.SetEnemyPredictionInterpolation(true)");
+    EXPECT_TRUE(Physics()->tuning.cfg.NetcodeEnemyPredictionInterpolation);
+    gScript.DoString("NET.SetEnemyPredictionInterpolation()");
+    EXPECT_FALSE(Physics()->tuning.cfg.NetcodeEnemyPredictionInterpolation);
 }
