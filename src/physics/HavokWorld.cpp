@@ -239,6 +239,18 @@ String HavokWorld::GetMoppFilePath(WorldMesh* mesh, String* setDirectory, String
     return directory + Format("%s%d.mopp", meshName, mesh->VertexCount());
 }
 
+String HavokWorld::GetSceneMoppFilePath(const char* scenePath, const char* bodyName, int vertexCount,
+                                        String* directory)
+{
+    const String sceneName = GetFileName(String(scenePath ? scenePath : ""));
+    if (!IsSafePathComponent(sceneName.c_str()) || !IsSafePathComponent(bodyName))
+        return String();
+    const String folder = String(kMoppDirectory) + sceneName;
+    if (directory)
+        *directory = folder;
+    return folder + Format("/%s%d.mopp", bodyName, vertexCount);
+}
+
 KitMoppCode* HavokWorld::ReadMoppFile(const String& path, const KitShape& shape)
 {
     Stream* s = gFileSystem.Open(path.c_str(), "rb");

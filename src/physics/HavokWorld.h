@@ -51,6 +51,11 @@ public:
     // The cache path of a mesh, below the MOPPCode folder; empty when the
     // names would leave it.
     String GetMoppFilePath(WorldMesh* mesh, String* setDirectory, String* mapFile) const;
+    // The cache path of a scene body: the scene file's name is the folder,
+    // the body's name and vertex count the file. Empty when a name would
+    // lead out of the MOPPCode folder.
+    static String GetSceneMoppFilePath(const char* scenePath, const char* bodyName, int vertexCount,
+                                       String* directory);
     // Null for a missing, short, foreign or stale file (wrong shape).
     static KitMoppCode* ReadMoppFile(const String& path, const KitShape& shape);
     static void WriteMoppFile(const String& path, const KitShape& shape, const KitMoppCode& code);

@@ -176,8 +176,9 @@ KitBody::~KitBody()
         l->BodyDeleted(this);
     delete body;
     delete offsetShape;
-    if (ownsShape)
-        delete shape;
+    // A shape handed over by ReleaseShape took the body's reference with it.
+    if (shape && ownsShape)
+        shape->RemoveReference();
 }
 
 btTransform KitBody::BodyTransform() const

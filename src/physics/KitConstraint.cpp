@@ -2,6 +2,7 @@
 
 #include "physics/KitBody.h"
 #include "physics/KitConvert.h"
+#include "physics/KitJoints.h"
 #include "physics/KitWorld.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -104,7 +105,32 @@ KitConstraint::~KitConstraint()
 {
     if (world)
         world->RemoveConstraint(this);
-    delete constraint;
+    // A wrapper's solver rows are its joint's.
+    if (wrapped)
+        wrapped->RemoveReference();
+    else
+        delete constraint;
+}
+
+void KitConstraint::RemoveReference()
+{
+    if (--references <= 0)
+        delete this;
+}
+
+const KitJointRecord* KitConstraint::GetRecord() const
+{
+    return wrapped ? wrapped->GetRecord() : record.get();
+}
+
+KitConstraint* KitConstraint::CreateBreakable(KitConstraint* joint)
+{
+    if (!joint)
+        return nullptr;
+    KitConstraint* wrapper = new KitConstraint(joint->constraint, joint->bodyA, joint->bodyB);
+    joint->AddReference();
+    wrapper->wrapped = joint;
+    return wrapper;
 }
 
 KitConstraint* KitConstraint::CreateBallAndSocket(KitBody* a, KitBody* b, const Vector3& pivot)
@@ -179,7 +205,8 @@ KitConstraint* KitConstraint::CreateRagdoll(KitBody* a, KitBody* b, const Vector
 void KitConstraint::SetBreakingThreshold(float impulse)
 {
     threshold = impulse;
-    constraint->setBreakingImpulseThreshold(impulse > 0.0f ? impulse : SIMD_INFINITY);
+    const float limit = wrapped ? std::sqrt(impulse) : impulse;
+    constraint->setBreakingImpulseThreshold(impulse > 0.0f ? limit : SIMD_INFINITY);
 }
 
 bool KitConstraint::IsBroken() const

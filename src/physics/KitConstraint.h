@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "math/Vector3.h"
 
 class btTypedConstraint;
 class KitBody;
 class KitWorld;
+struct KitJointRecord;
 
 // A joint between two bodies of the kit layer (the second may be null: the
 // joint then holds the first body to the world). Pivots and axes are given in
@@ -33,7 +35,14 @@ public:
     static KitConstraint* CreateRagdoll(KitBody* a, KitBody* b, const Vector3& pivot, const Vector3& twistAxis,
                                         float coneAngle, float twistAngle);
 
-    // Gives way above this impulse (per step); 0 or less: never.
+    // The breakable wrapper around a joint: the joint as the world sees it,
+    // giving way above the wrapper's threshold. It holds a reference on the
+    // joint and shares the joint's solver rows.
+    static KitConstraint* CreateBreakable(KitConstraint* joint);
+
+    // Gives way above this impulse (per step); 0 or less: never. A breakable
+    // wrapper keeps the value as given (the square of the impulse it stands
+    // for) and gives way above its square root.
     void SetBreakingThreshold(float impulse);
     float GetBreakingThreshold() const { return threshold; }
     bool IsBroken() const;
@@ -42,6 +51,17 @@ public:
     void SetUserValue(uintptr_t value) { userValue = value; }
     uintptr_t GetUserValue() const { return userValue; }
 
+    // Reference counting: the creator holds the first reference; the last
+    // release deletes the joint.
+    void AddReference() { ++references; }
+    void RemoveReference();
+
+    // The joint a breakable wrapper holds, null for any other joint.
+    KitConstraint* GetWrapped() const { return wrapped; }
+    // The construction record of a joint built by KitJoints (for a wrapper,
+    // its joint's); null for the others.
+    const KitJointRecord* GetRecord() const;
+
     KitBody* GetBodyA() const { return bodyA; }
     KitBody* GetBodyB() const { return bodyB; }
     KitWorld* GetWorld() const { return world; }
@@ -49,6 +69,7 @@ public:
 
 private:
     friend class KitWorld;
+    friend class KitJoints;
     KitConstraint(btTypedConstraint* c, KitBody* a, KitBody* b);
 
     btTypedConstraint* constraint;
@@ -58,6 +79,9 @@ private:
     float threshold = 0.0f;
     uintptr_t userValue = 0;
     bool reportedBroken = false;
+    int references = 1;
+    KitConstraint* wrapped = nullptr;
+    std::unique_ptr<KitJointRecord> record;
 };
 
 // Told when a breakable joint gives way.

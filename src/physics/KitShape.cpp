@@ -8,10 +8,20 @@
 #include <btBulletCollisionCommon.h>
 #include <zlib.h>
 
+#include <type_traits>
+
 KitShape::~KitShape()
 {
     // The tree shape reads the mesh interface and the code: it goes first.
     delete shape;
+    for (KitShape* child : children)
+        child->RemoveReference();
+}
+
+void KitShape::RemoveReference()
+{
+    if (--references <= 0)
+        delete this;
 }
 
 KitShape* KitShape::CreateSphere(float radius)
@@ -89,24 +99,32 @@ KitShape* KitShape::CreateMultiSphere(const Vector3* centres, const float* radii
     return s;
 }
 
-KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
-                                       int indexCount, float radius)
+namespace {
+
+// The triangles with finite corners, and their box. False when an index is
+// past the vertices or nothing is kept.
+template <class Index>
+bool KeepFiniteTriangles(const Vector3* positions, int vertexCount, const Index* indices, int indexCount,
+                         std::vector<Index>& kept, btVector3& boxMin, btVector3& boxMax)
 {
     if (!positions || !indices || vertexCount <= 0 || indexCount < 3)
-        return nullptr;
+        return false;
     int triangles = indexCount / 3;
-    for (int i = 0; i < triangles * 3; ++i)
-        if (indices[i] >= vertexCount)
-            return nullptr;
+    for (int i = 0; i < triangles * 3; ++i) {
+        if constexpr (std::is_signed_v<Index>)
+            if (indices[i] < 0)
+                return false;
+        if (static_cast<int64_t>(indices[i]) >= vertexCount)
+            return false;
+    }
     // A triangle with a non-finite corner is left out: the tree's bounds and
     // quantisation (and every query through it) would be poisoned by it.
     // The box of the kept triangles is gathered on the way.
-    std::vector<uint16_t> kept;
     kept.reserve(static_cast<size_t>(triangles) * 3);
-    btVector3 boxMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-    btVector3 boxMax(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+    boxMin.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    boxMax.setValue(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
     for (int t = 0; t < triangles; ++t) {
-        const uint16_t* tri = indices + t * 3;
+        const Index* tri = indices + t * 3;
         if (!KitHull::IsFinite(positions[tri[0]]) || !KitHull::IsFinite(positions[tri[1]]) ||
             !KitHull::IsFinite(positions[tri[2]]))
             continue;
@@ -117,50 +135,86 @@ KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount
             boxMax.setMax(corner);
         }
     }
-    if (kept.empty())
+    return !kept.empty();
+}
+
+} // namespace
+
+template <class Index>
+KitShape* KitShape::CreateIndexedMesh(const Vector3* positions, int vertexCount, const Index* indices, int indexCount,
+                                      float radius, std::vector<Index> KitShape::*store)
+{
+    std::vector<Index> kept;
+    btVector3 boxMin, boxMax;
+    if (!KeepFiniteTriangles(positions, vertexCount, indices, indexCount, kept, boxMin, boxMax))
         return nullptr;
-    triangles = static_cast<int>(kept.size() / 3);
     KitShape* s = new KitShape();
-    s->kind = KIT_SHAPE_BV_TREE;
-    s->radius = radius;
-    s->positions.resize(static_cast<size_t>(vertexCount) * 3);
+    std::vector<Index>& stored = s->*store;
+    stored = std::move(kept);
+    s->FinishTriangleMesh(positions, vertexCount, reinterpret_cast<const unsigned char*>(stored.data()),
+                          static_cast<int>(stored.size() / 3), sizeof(Index) == 4, radius, boxMin, boxMax);
+    return s;
+}
+
+KitShape* KitShape::CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
+                                       int indexCount, float radius)
+{
+    return CreateIndexedMesh(positions, vertexCount, indices, indexCount, radius, &KitShape::indices);
+}
+
+KitShape* KitShape::CreateTriangleMesh32(const Vector3* positions, int vertexCount, const int32_t* indices,
+                                         int indexCount, float radius)
+{
+    return CreateIndexedMesh(positions, vertexCount, indices, indexCount, radius, &KitShape::indices32);
+}
+
+void KitShape::FinishTriangleMesh(const Vector3* vertices, int vertexCount, const unsigned char* indexBase,
+                                  int triangles, bool wide, float convexRadius, const btVector3& boxMin,
+                                  const btVector3& boxMax)
+{
+    kind = KIT_SHAPE_BV_TREE;
+    radius = convexRadius;
+    positions.resize(static_cast<size_t>(vertexCount) * 3);
     for (int i = 0; i < vertexCount; ++i) {
         // Only left-out triangles use a non-finite vertex; zero keeps it out of the library.
-        if (!KitHull::IsFinite(positions[i]))
+        if (!KitHull::IsFinite(vertices[i]))
             continue;
-        s->positions[i * 3] = positions[i].x;
-        s->positions[i * 3 + 1] = positions[i].y;
-        s->positions[i * 3 + 2] = positions[i].z;
+        positions[i * 3] = vertices[i].x;
+        positions[i * 3 + 1] = vertices[i].y;
+        positions[i * 3 + 2] = vertices[i].z;
     }
-    s->indices = std::move(kept);
+    PHY_ScalarType type = wide ? PHY_INTEGER : PHY_SHORT;
     btIndexedMesh part;
     part.m_numTriangles = triangles;
-    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(s->indices.data());
-    part.m_triangleIndexStride = 3 * sizeof(uint16_t);
+    part.m_triangleIndexBase = indexBase;
+    part.m_triangleIndexStride = 3 * (wide ? sizeof(int32_t) : sizeof(uint16_t));
     part.m_numVertices = vertexCount;
-    part.m_vertexBase = reinterpret_cast<const unsigned char*>(s->positions.data());
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(positions.data());
     part.m_vertexStride = 3 * sizeof(float);
-    part.m_indexType = PHY_SHORT;
+    part.m_indexType = type;
     part.m_vertexType = PHY_FLOAT;
-    s->meshInterface = std::make_unique<btTriangleIndexVertexArray>();
-    s->meshInterface->addIndexedMesh(part, PHY_SHORT);
+    meshInterface = std::make_unique<btTriangleIndexVertexArray>();
+    meshInterface->addIndexedMesh(part, type);
     // Given the box, the library need not find it again when the tree shape
     // is made: that search walks every triangle six times, the largest cost of
     // a start whose tree comes from the cache. Within the library's search
     // range both boxes are the same numbers; past it the search is left to run.
     if (boxMin.x() > -BT_LARGE_FLOAT && boxMin.y() > -BT_LARGE_FLOAT && boxMin.z() > -BT_LARGE_FLOAT &&
         boxMax.x() < BT_LARGE_FLOAT && boxMax.y() < BT_LARGE_FLOAT && boxMax.z() < BT_LARGE_FLOAT)
-        s->meshInterface->setPremadeAabb(boxMin, boxMax);
-    return s;
+        meshInterface->setPremadeAabb(boxMin, boxMax);
 }
 
 uint32_t KitShape::GetMeshChecksum() const
 {
     uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(positions.data()),
-                static_cast<uInt>(positions.size() * sizeof(float)));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(indices.data()),
-                static_cast<uInt>(indices.size() * sizeof(uint16_t)));
+    // An empty array is left out: a null buffer would start the sum again.
+    auto add = [&crc](const void* data, size_t bytes) {
+        if (bytes > 0)
+            crc = crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(bytes));
+    };
+    add(positions.data(), positions.size() * sizeof(float));
+    add(indices.data(), indices.size() * sizeof(uint16_t));
+    add(indices32.data(), indices32.size() * sizeof(int32_t));
     return static_cast<uint32_t>(crc);
 }
 

@@ -8,6 +8,7 @@
 
 class btCollisionShape;
 class btTriangleIndexVertexArray;
+class btVector3;
 class KitMoppCode;
 
 // Shape kinds, valued as the kit's own shape-type codes.
@@ -18,10 +19,14 @@ enum KitShapeKind {
     KIT_SHAPE_BOX = 8,
     KIT_SHAPE_CONVEX_VERTICES = 11,
     KIT_SHAPE_MULTI_SPHERE = 12,
+    KIT_SHAPE_LIST = 14,
+    KIT_SHAPE_TRANSFORM = 16,
 };
 
-// A collision shape of the kit layer. A body owns its shape; game code sees
-// only this class, never the library's shape types.
+// A collision shape of the kit layer, reference counted: the creator holds
+// the first reference, a body takes over one reference from whoever builds
+// it, and the last release deletes the shape. Game code sees only this
+// class, never the library's shape types.
 class KitShape {
 public:
     ~KitShape();
@@ -49,8 +54,12 @@ public:
     static KitShape* CreateTriangleMesh(const Vector3* positions, int vertexCount, const uint16_t* indices,
                                         int indexCount, float radius);
 
+    // The same over 32-bit indices (scene meshes).
+    static KitShape* CreateTriangleMesh32(const Vector3* positions, int vertexCount, const int32_t* indices,
+                                          int indexCount, float radius);
+
     // Triangle meshes only.
-    int GetTriangleCount() const { return static_cast<int>(indices.size() / 3); }
+    int GetTriangleCount() const { return static_cast<int>((indices.size() + indices32.size()) / 3); }
     // Checksum of the triangle data, so a cached tree is never used for
     // another mesh of the same name and vertex count.
     uint32_t GetMeshChecksum() const;
@@ -58,6 +67,9 @@ public:
     KitMoppCode* CompileMoppCode() const;
     // The shape takes ownership of the code and becomes usable.
     void AttachMoppCode(KitMoppCode* code);
+
+    void AddReference() { ++references; }
+    void RemoveReference();
 
     int GetKind() const { return kind; }
     bool IsUsable() const { return shape != nullptr; }
@@ -69,14 +81,24 @@ public:
     btCollisionShape* GetNative() const { return shape; }
 
 private:
+    friend class KitCompoundShapes;
     KitShape() = default;
+    template <class Index>
+    static KitShape* CreateIndexedMesh(const Vector3* positions, int vertexCount, const Index* indices,
+                                       int indexCount, float radius, std::vector<Index> KitShape::*store);
+    void FinishTriangleMesh(const Vector3* vertices, int vertexCount, const unsigned char* indexBase, int triangles,
+                            bool wide, float convexRadius, const btVector3& boxMin, const btVector3& boxMax);
 
     int kind = 0;
     btCollisionShape* shape = nullptr;
     // Triangle meshes: own copies of the data the library reads in place.
     std::vector<float> positions;
     std::vector<uint16_t> indices;
+    std::vector<int32_t> indices32;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::unique_ptr<KitMoppCode> code;
     float radius = 0.0f;
+    int references = 1;
+    // List and transform shapes: one reference held on each child.
+    std::vector<KitShape*> children;
 };

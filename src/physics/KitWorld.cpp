@@ -21,7 +21,9 @@
 // The group filter decides which broadphase pairs exist at all.
 class KitWorldFilterCallback : public btOverlapFilterCallback {
 public:
-    explicit KitWorldFilterCallback(const KitGroupFilter& f) : filter(f) {}
+    KitWorldFilterCallback(const KitGroupFilter& f, KitCollisionFilter* const& object) : filter(f), object(object)
+    {
+    }
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override
     {
         auto* oa = static_cast<btCollisionObject*>(a->m_clientObject);
@@ -30,11 +32,14 @@ public:
         auto* bb = static_cast<KitBody*>(ob->getUserPointer());
         if (!ba || !bb)
             return true;
+        if (object)
+            return object->IsCollisionEnabled(*ba, *bb);
         return filter.IsCollisionEnabled(ba->GetFilterInfo(), bb->GetFilterInfo());
     }
 
 private:
     const KitGroupFilter& filter;
+    KitCollisionFilter* const& object;
 };
 
 namespace {
@@ -86,7 +91,7 @@ KitWorld::KitWorld(const KitWorldInfo& info)
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       configuration.get());
-    filterCallback = std::make_unique<KitWorldFilterCallback>(filter);
+    filterCallback = std::make_unique<KitWorldFilterCallback>(filter, filterObject);
     world->getPairCache()->setOverlapFilterCallback(filterCallback.get());
     world->getSolverInfo().m_numIterations = info.solverIterations;
     world->getDispatchInfo().m_allowedCcdPenetration = info.collisionTolerance;
@@ -162,6 +167,8 @@ void KitWorld::RemoveBody(KitBody* body)
         body->overlaps.clear();
     }
     DropFromPhantoms(body);
+    if (filterObject)
+        filterObject->OnBodyRemoved(body);
     std::vector<KitBoxPhantom*> boxes = boxPhantoms;
     for (KitBoxPhantom* p : boxes)
         if (std::find(boxPhantoms.begin(), boxPhantoms.end(), p) != boxPhantoms.end())

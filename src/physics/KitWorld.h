@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "math/Vector3.h"
+#include "physics/KitCollisionFilter.h"
 #include "physics/KitGroupFilter.h"
 
 class btDiscreteDynamicsWorld;
@@ -78,6 +79,10 @@ public:
     float GetCollisionTolerance() const { return collisionTolerance; }
 
     KitGroupFilter& GetFilter() { return filter; }
+    // A filter object that decides in place of the group table (null: the
+    // table again); told when a body leaves. Not owned.
+    void SetCollisionFilter(KitCollisionFilter* object) { filterObject = object; }
+    KitCollisionFilter* GetCollisionFilter() const { return filterObject; }
     // Re-reads the body's filter info after a change.
     void UpdateCollisionFilterOnBody(KitBody* body);
     // Moves the body's broadphase box after it was placed by hand.
@@ -111,6 +116,7 @@ private:
     void RefreshBoxPhantoms();
 
     KitGroupFilter filter;
+    KitCollisionFilter* filterObject = nullptr;
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btBroadphaseInterface> broadphase;

@@ -172,6 +172,14 @@ bool LevelPhysicsHooks::BuildLevelPhysics(PhysicsWorld* physicsWorld)
     return true;
 }
 
+bool LevelPhysicsHooks::LoadHkeScene(PhysicsWorld* physicsWorld, const char* sceneFile)
+{
+    if (!physicsWorld)
+        return false;
+    physicsWorld->LoadHkeScene(sceneFile);
+    return true;
+}
+
 void LevelPhysicsHooks::StartPhysicsWorld(PhysicsWorld* physicsWorld, bool keepActive)
 {
     if (physicsWorld)

@@ -25,6 +25,7 @@ public:
     void GetPhysicsWorldSettings(PhysicsWorld* physicsWorld, float values[3]) override;
     void SetPhysicsWorldSettings(PhysicsWorld* physicsWorld, const float values[3]) override;
     bool BuildLevelPhysics(PhysicsWorld* physicsWorld) override;
+    bool LoadHkeScene(PhysicsWorld* physicsWorld, const char* sceneFile) override;
     void StartPhysicsWorld(PhysicsWorld* physicsWorld, bool keepActive) override;
     void SetStepsPerSecond(int steps) override;
     void ApplyTweaks() override;

@@ -378,6 +378,13 @@ PhysicsWorld* PhysicsEngine::CreateWorld(World* owner, float deactivationPeriod,
     return w;
 }
 
+PhysicsWorld* PhysicsEngine::CreateWorldFromHke(World* owner, const char* scenePath)
+{
+    PhysicsWorld* w = CreateWorld(owner, 5.0f, 0.3f);
+    w->LoadHkeScene(scenePath);
+    return w;
+}
+
 void PhysicsEngine::RemoveWorld(PhysicsWorld* world)
 {
     for (int i = 0; i < Worlds.Count(); ++i) {

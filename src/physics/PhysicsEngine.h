@@ -40,6 +40,8 @@ public:
     void StepAllWorlds(float dt);
 
     PhysicsWorld* CreateWorld(World* owner, float deactivationPeriod, float minimumMovementSq);
+    // A world (5.0, 0.3) whose level bodies come from a scene file.
+    PhysicsWorld* CreateWorldFromHke(World* owner, const char* scenePath);
     // Called by a world that is going away.
     void RemoveWorld(PhysicsWorld* world);
 

@@ -15,6 +15,7 @@
 #include "physics/LineTraceCollector.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsGlassHooks.h"
+#include "physics/PhysicsSceneHooks.h"
 #include "physics/havokCollisionListener.h"
 #include "physics/PhysicsObjectHooks.h"
 #include "physics/PlayerBallsTraceCollector.h"
@@ -140,6 +141,15 @@ void PhysicsWorld::BuildLevelPhysics(bool haveNetwork)
                 AddLevelMesh(meshes[i], LevelFriction, LevelRestitution, haveNetwork);
     }
     Level->ReorganizePinnedMeshes();
+    DeactivateOnStart = true;
+    Paused = true;
+}
+
+void PhysicsWorld::LoadHkeScene(const char* path)
+{
+    Release();
+    Level->SetOwnerWorld(Owner);
+    PhysicsSceneHooks::Get()->LoadScene(*this, path ? path : "", Owner ? Owner->levelScale : 1.0f);
     DeactivateOnStart = true;
     Paused = true;
 }

@@ -56,6 +56,9 @@ public:
     // manager (always on the server) decal meshes are skipped.
     void BuildLevelPhysics(bool haveNetwork = true);
     void AddLevelMesh(WorldMesh* mesh, float friction, float restitution, bool haveNetwork = true);
+    // The level's bodies from a physics scene file instead (the owner
+    // World's level scale applies); the world is left paused.
+    void LoadHkeScene(const char* path);
     // The mass factor of a movable level mesh from the script function
     // Level_GetActiveMeshesData; never 0 or less.
     float GetMeshMassFactor(const char* meshName);

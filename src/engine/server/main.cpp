@@ -1,6 +1,7 @@
 #include "engine/ServerProgram.h"
 #include "net/NetEngineLink.h"
 #include "physics/PhysicsEngineLink.h"
+#include "physics/scene/HkeSceneLoader.h"
 
 int main(int argc, char** argv)
 {
@@ -8,5 +9,6 @@ int main(int argc, char** argv)
     // program here.
     InstallNetLink();
     InstallPhysicsLink();
+    InstallHkeSceneLoader();
     return ServerMain(argc, argv);
 }

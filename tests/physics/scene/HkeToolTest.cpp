@@ -1,0 +1,90 @@
+#include "physics/PhysicsTestUtil.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The lines hketool prints, run from the working directory.
+std::vector<std::string> RunTool(const std::string& arguments)
+{
+    std::vector<std::string> lines;
+    FILE* p = popen((std::string(HKETOOL) + " " + arguments).c_str(), "r");
+    if (!p)
+        return lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), p)) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    pclose(p);
+    return lines;
+}
+
+int CountPrefix(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    int n = 0;
+    for (const std::string& l : lines)
+        n += l.rfind(prefix, 0) == 0;
+    return n;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& l : lines)
+        if (l == line)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The demo player's scene: five bodies, four joints, nothing reported.
+TEST(HkeToolTest, InspectListsThePlayerScene)
+{
+    const std::vector<std::string> lines = RunTool(std::string("inspect ") + PLAYER_SCENE);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "RESULT 0");
+    EXPECT_EQ(CountPrefix(lines, "REPORT "), 0);
+    EXPECT_EQ(CountPrefix(lines, "BODY "), 5);
+    EXPECT_EQ(CountPrefix(lines, "PRIM "), 5);
+    EXPECT_TRUE(Has(lines, "BODY 0 pelvis motion=3 mass=10.0000 filter=0x00000000 pos=0.0000,0.0000,1.0000 inactive=0"));
+    EXPECT_TRUE(Has(lines, "PRIM 0 GeometricPrimitive pelvis_box shape=box"));
+    EXPECT_TRUE(Has(lines, "ACTION 0 FastConstraintSolver solver kit=0"));
+    EXPECT_TRUE(Has(lines, "CONSTRAINT 0 Ragdoll back limited=0 breakable=0 threshold=0.0000"));
+    EXPECT_TRUE(Has(lines, "CONSTRAINT 1 PointToPoint neck limited=1 breakable=0 threshold=0.0000"));
+    EXPECT_TRUE(Has(lines, "CONSTRAINT 2 Hinge hip_l limited=0 breakable=0 threshold=0.0000"));
+    EXPECT_TRUE(Has(lines, "CONSTRAINT 3 Hinge hip_r limited=0 breakable=0 threshold=0.0000"));
+    EXPECT_EQ(lines.back(), "COUNTS bodies=5 actions=1 constraints=4");
+}
+
+// Level bodies of the scene: built on the first run, read on the second,
+// built again at another scale.
+TEST(HkeToolTest, LevelBuildsThenReadsTheCache)
+{
+    TempWorkDir dir;
+    const std::string scene = std::string("level ") + PLAYER_SCENE;
+    struct Case {
+        const char* scale;
+        const char* mopp;
+    };
+    for (Case c : {Case{"", "built"}, Case{"", "read"}, Case{" 2.0", "built"}, Case{" 2.0", "read"}}) {
+        SCOPED_TRACE(std::string(c.scale) + " " + c.mopp);
+        const std::vector<std::string> lines = RunTool(scene + c.scale);
+        ASSERT_EQ(lines.size(), 6u);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(lines[i], "LEVELBODY " + std::to_string(i) + " vertices=8 triangles=12 group=1 mopp=" + c.mopp);
+        EXPECT_EQ(lines[5], "LEVELBODIES 5");
+    }
+}
+
+TEST(HkeToolTest, MissingFiles)
+{
+    TempWorkDir dir;
+    EXPECT_TRUE(Has(RunTool("level missing.hke"), "LEVELBODIES 0"));
+    EXPECT_TRUE(RunTool("inspect missing.hke 2>/dev/null").empty());
+}
