@@ -71,7 +71,7 @@ std::string Find(const TestClient& client, const std::string& kind, const std::s
             int byte = 0;
             if (letter == 'b' ? !payload.Byte(byte) : !payload.Text(text))
                 return shown + "|<short>";
-            shown += "|" + (letter == 'b' ? std::to_string(byte) : text);
+            shown.append("|").append(letter == 'b' ? std::to_string(byte) : text);
         }
         return shown;
     }

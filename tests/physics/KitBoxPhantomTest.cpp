@@ -21,10 +21,10 @@ public:
     bool OverlapStarted(KitBoxPhantom& phantom, KitBody* body) override
     {
         EXPECT_EQ(phantom.GetWorld(), expectedWorld);
-        log.push_back("+" + Name(body));
+        log.push_back(std::string("+").append(Name(body)));
         return std::find(refused.begin(), refused.end(), body) == refused.end();
     }
-    void OverlapStopped(KitBoxPhantom&, KitBody* body) override { log.push_back("-" + Name(body)); }
+    void OverlapStopped(KitBoxPhantom&, KitBody* body) override { log.push_back(std::string("-").append(Name(body))); }
 
     std::string Name(KitBody* body) const
     {

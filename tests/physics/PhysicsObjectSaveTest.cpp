@@ -214,8 +214,9 @@ TEST_F(PhysicsObjectSaveTest, RefusedLoadsChangeNothing)
     EXPECT_EQ(consumed, 10);
     EXPECT_TRUE(Fingerprint(target) == before);
     // A player section announced for an object without player state.
-    Bytes announcing(good.begin(), good.begin() + static_cast<long>(actionStart));
-    announcing.back() = 1;
+    Bytes announcing = good;
+    announcing.resize(actionStart);
+    announcing[actionStart - 1] = 1;
     EXPECT_FALSE(Load(target, announcing));
     EXPECT_TRUE(Fingerprint(target) == before);
 }

@@ -211,7 +211,7 @@ TEST_P(HkeRigidBodyImport, CollisionFilterInfoFromMasksAndDisabledCollisions)
         b.name = "b";
         b.collisionsDisabled = c.disabled;
         for (size_t i = 0; i < c.masks.size(); ++i)
-            b.primitives.push_back(Sphere("p" + std::to_string(i), 0, {0, 0, float(i)}, c.masks[i]));
+            b.primitives.push_back(Sphere(std::string("p").append(std::to_string(i)), 0, {0, 0, float(i)}, c.masks[i]));
         HkeImportRun run(OneBody(GetParam(), b));
         ASSERT_EQ(run.world->GetRigidBodyCount(), 1);
         EXPECT_EQ(run.world->GetRigidBody(0)->GetKitBody()->GetFilterInfo(), c.info);
