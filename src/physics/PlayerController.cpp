@@ -1,4 +1,5 @@
 #include "physics/PlayerController.h"
+#include "physics/PhysicsObjectFrameTime.h"
 
 #include <cmath>
 #include <limits>
@@ -87,14 +88,7 @@ World* PlayerController::GetLevel() const
 
 void PlayerController::AddFrameTime(float seconds)
 {
-    frameTimeRemainder += seconds;
-    // Rounded up in double precision: 0.016 s (just above in single
-    // precision) is 17 ms, 0.02 s (just below) is 20.
-    double exact = std::ceil(static_cast<double>(frameTimeRemainder) * 1000.0);
-    int32_t ms = std::isnan(exact) ? 0 : SaturateToInt32(static_cast<float>(exact));
-    frameTimeRemainder = static_cast<float>(static_cast<double>(frameTimeRemainder) - ms / 1000.0);
-    int32_t sum = static_cast<int32_t>(savedInput.milliseconds) + ms;
-    savedInput.milliseconds = sum >= 0 && sum < 256 ? static_cast<uint8_t>(sum) : 30;
+    savedInput.milliseconds = AddPlayerFrameTime(frameTimeRemainder, savedInput.milliseconds, seconds);
 }
 
 void PlayerController::SetViewAngles(float yaw, float pitch)

@@ -69,6 +69,9 @@ TEST(PlayerInputWords, AddFrameTimeRoundsUpAndCarriesTheRest)
     c.frameTimeRemainder = 0.0f;
     c.AddFrameTime(kNaN);
     EXPECT_EQ(c.savedInput.milliseconds, 5);
+    // ... and leaves later frames counting.
+    c.AddFrameTime(0.02f);
+    EXPECT_EQ(c.savedInput.milliseconds, 25);
 }
 
 TEST(PlayerInputWords, ViewAnglesBecomeSignedWords)
