@@ -12,6 +12,9 @@
 
 Vector3 HkePerpendicular(const Vector3& v)
 {
+    // A NaN defeats the comparisons below and would index past the axes.
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+        return Vector3(0.0f, 0.0f, 0.0f);
     const float c[3] = {v.x, v.y, v.z};
     const float a[3] = {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
     int s = a[1] < a[0] ? 1 : 0;

@@ -252,6 +252,8 @@ TEST(HkeConstraintImportTest, PerpendicularOfTheAxisReaders)
         {{0, 0, 1}, {0, 1, 0}},      {{0, 0, 2}, {0, 2, 0}},    {{3, 1, 2}, {2, 0, -3}},
         {{1, 2, 0.5f}, {-2, 1, 0}}, {{1, 1, 5}, {0, 5, -1}},   {{2, 2, 2}, {0, 2, -2}},
         {{0.6f, 0.48f, 0.64f}, {0.64f, 0, -0.6f}},
+        // A NaN from a damaged file gives no axis rather than a read past the three.
+        {{std::nanf(""), 1, 2}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         Vector3 p = HkePerpendicular(c.in);
