@@ -14,7 +14,6 @@ const luaL_Reg gLibSOUND[] = {{nullptr, nullptr}};
 const luaL_Reg gLibSOUND3D[] = {{nullptr, nullptr}};
 const luaL_Reg gLibSOUND2D[] = {{nullptr, nullptr}};
 const luaL_Reg gLibSND[] = {{nullptr, nullptr}};
-const luaL_Reg gLibPLAYER[] = {{nullptr, nullptr}};
 // NET and GAMESPY: the network module installs the real tables
 // (InstallScriptLibrary); these stand in where it is not linked.
 const luaL_Reg gLibNET[] = {{nullptr, nullptr}};
