@@ -57,6 +57,7 @@ std::vector<uint8_t> WriteJointScene(bool binary, int version, const std::vector
 // LimitedPointToPoint pair and, from 1330, a single-bodied point joint.
 std::vector<uint8_t> JointScene(bool binary, int version);
 
-// The demo player's ragdoll: pelvis, spine, head, leg_l and leg_r as convex
+// A small ragdoll (Z up, in metres; the demo's own comes from ragdollgen):
+// pelvis, spine, head, leg_l and leg_r as convex
 // boxes, with a Ragdoll, a LimitedPointToPoint and two limited Hinges.
 std::vector<uint8_t> PlayerScene(bool binary);

@@ -43,7 +43,8 @@ bool Has(const std::vector<std::string>& lines, const std::string& line)
 
 } // namespace
 
-// The demo player's scene: five bodies, four joints, nothing reported.
+// The demo player's ragdoll scene: a body per skinned bone of the player
+// model at its bind position, four joints, nothing reported.
 TEST(HkeToolTest, InspectListsThePlayerScene)
 {
     const std::vector<std::string> lines = RunTool(std::string("inspect ") + PLAYER_SCENE);
@@ -52,13 +53,14 @@ TEST(HkeToolTest, InspectListsThePlayerScene)
     EXPECT_EQ(CountPrefix(lines, "REPORT "), 0);
     EXPECT_EQ(CountPrefix(lines, "BODY "), 5);
     EXPECT_EQ(CountPrefix(lines, "PRIM "), 5);
-    EXPECT_TRUE(Has(lines, "BODY 0 pelvis motion=3 mass=10.0000 filter=0x00000000 pos=0.0000,0.0000,1.0000 inactive=0"));
+    EXPECT_TRUE(Has(lines, "BODY 0 pelvis motion=3 mass=11.5000 filter=0x00000000 pos=0.0000,9.0000,0.0000 inactive=0"));
     EXPECT_TRUE(Has(lines, "PRIM 0 GeometricPrimitive pelvis_box shape=box"));
     EXPECT_TRUE(Has(lines, "ACTION 0 FastConstraintSolver solver kit=0"));
-    EXPECT_TRUE(Has(lines, "CONSTRAINT 0 Ragdoll back limited=0 breakable=0 threshold=0.0000"));
-    EXPECT_TRUE(Has(lines, "CONSTRAINT 1 PointToPoint neck limited=1 breakable=0 threshold=0.0000"));
-    EXPECT_TRUE(Has(lines, "CONSTRAINT 2 Hinge hip_l limited=0 breakable=0 threshold=0.0000"));
-    EXPECT_TRUE(Has(lines, "CONSTRAINT 3 Hinge hip_r limited=0 breakable=0 threshold=0.0000"));
+    EXPECT_TRUE(Has(lines, "BODY 4 leg_r motion=3 mass=6.0000 filter=0x00000000 pos=1.2000,8.0000,0.0000 inactive=0"));
+    EXPECT_TRUE(Has(lines, "CONSTRAINT 0 Ragdoll pelvis_spine limited=0 breakable=0 threshold=0.0000"));
+    EXPECT_TRUE(Has(lines, "CONSTRAINT 1 PointToPoint spine_head limited=1 breakable=0 threshold=0.0000"));
+    EXPECT_TRUE(Has(lines, "CONSTRAINT 2 Hinge pelvis_leg_l limited=0 breakable=0 threshold=0.0000"));
+    EXPECT_TRUE(Has(lines, "CONSTRAINT 3 Hinge pelvis_leg_r limited=0 breakable=0 threshold=0.0000"));
     EXPECT_EQ(lines.back(), "COUNTS bodies=5 actions=1 constraints=4");
 }
 
