@@ -248,3 +248,6 @@ end
 
 -- The demo level's bot and replicated entities.
 DoFile("../Data/LScripts/Main/Bot.lua")
+-- The demo's ragdolls ("kill") and its climbing bot.
+DoFile("../Data/LScripts/Main/Kill.lua")
+DoFile("../Data/LScripts/Main/Climber.lua")

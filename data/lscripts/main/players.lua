@@ -28,7 +28,7 @@ end
 -- falling into a death zone. Nil when no player could be made. Movement and
 -- the rest of a player's life build on this.
 function Players.Spawn(clientId)
-    local player = CreatePlayer(Players.model)
+    local player = CreatePlayer(Players.model, true)
     if not player then
         Say("Player " .. tostring(clientId) .. " has no body")
         return nil

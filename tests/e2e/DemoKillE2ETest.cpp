@@ -1,0 +1,129 @@
+// The demo's console command "kill <client>" on the real server: the
+// client's player, made with the ragdoll of the demo's player.hke and
+// player.rde, drops as a ragdoll and comes to rest on hall A's floor (y = 0).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "ServerProcess.h"
+#include "TestClient.h"
+
+namespace {
+
+struct Point {
+    float x = 0, y = 0, z = 0;
+};
+
+class DemoKillE2E : public ::testing::Test {
+protected:
+    void Start()
+    {
+        server.WriteConfig("MaxPlayers = 8\n");
+        server.Start({"+interface", "127.0.0.1"});
+        ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
+    }
+
+    void TearDown() override
+    {
+        if (client)
+            client->Close();
+        server.Type("quit\r");
+        EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    }
+
+    int Join()
+    {
+        client = std::make_unique<TestClient>(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())),
+                                              LoopbackAddress(1));
+        EXPECT_TRUE(client->Handshake("nv2", "", "")) << client->lastError << server.Output();
+        client->Open();
+        EXPECT_TRUE(client->WaitForPlaying(5000)) << server.Output();
+        return client->clientId;
+    }
+
+    // Waits for the text while keeping the client's channel alive.
+    bool WaitFor(const std::string& text, int ms = 10000)
+    {
+        for (int t = 0; t < ms; t += 20) {
+            if (server.Output().find(text) != std::string::npos)
+                return true;
+            server.WaitForOutput("\x01never", 20);
+            if (client)
+                client->Pump(0);
+        }
+        return server.Output().find(text) != std::string::npos;
+    }
+
+    // The pelvis and head of "Player <id> lies at pelvis x,y,z head x,y,z".
+    bool RestingPlace(int clientId, Point& pelvis, Point& head)
+    {
+        const std::string wanted = "Player " + std::to_string(clientId) + " lies at pelvis ";
+        if (!WaitFor(wanted, 15000))
+            return false;
+        const size_t at = server.Output().rfind(wanted) + wanted.size();
+        return std::sscanf(server.Output().c_str() + at, "%f,%f,%f head %f,%f,%f", &pelvis.x, &pelvis.y, &pelvis.z,
+                           &head.x, &head.y, &head.z) == 6;
+    }
+
+    ServerProcess server;
+    std::unique_ptr<TestClient> client;
+};
+
+TEST_F(DemoKillE2E, KillDropsThePlayerAsARagdollOntoTheFloor)
+{
+    Start();
+    const int id = Join();
+    WaitFor("\x01never", 500);
+    const std::string player = "Player " + std::to_string(id);
+    server.Type("kill " + std::to_string(id) + "\r");
+    ASSERT_TRUE(WaitFor(player + " falls as a ragdoll")) << server.Output();
+    Point pelvis, head;
+    ASSERT_TRUE(RestingPlace(id, pelvis, head)) << server.Output();
+    // Standing, the head is some 2.9 above the feet and the pelvis 1.4; lying,
+    // both rest within a body's thickness of the floor and not under it.
+    for (const Point& p : {pelvis, head}) {
+        EXPECT_GT(p.y, -0.05f) << server.Output();
+        EXPECT_LT(p.y, 0.6f) << server.Output();
+    }
+    // Fallen over where it stood: client 1's spot is (6.5, 0, 1.5).
+    EXPECT_NEAR(pelvis.x, 6.5f, 2.5f);
+    EXPECT_NEAR(pelvis.z, 1.5f, 2.5f);
+    const float dx = head.x - pelvis.x, dz = head.z - pelvis.z;
+    EXPECT_GT(dx * dx + dz * dz, 0.5f * 0.5f) << "the head is not beside the pelvis: " << server.Output();
+
+    server.Type("kill " + std::to_string(id) + "\r");
+    EXPECT_TRUE(WaitFor(player + " is down already")) << server.Output();
+}
+
+// Without the demo's scene file the player has no ragdoll to drop.
+TEST_F(DemoKillE2E, NoSceneFileNoRagdoll)
+{
+    server.RemoveFile("data/models/player.hke");
+    Start();
+    const int id = Join();
+    server.Type("kill " + std::to_string(id) + "\r");
+    EXPECT_TRUE(WaitFor("Player " + std::to_string(id) + " has no ragdoll")) << server.Output();
+    EXPECT_EQ(server.Output().find("falls as a ragdoll"), std::string::npos) << server.Output();
+}
+
+TEST_F(DemoKillE2E, KillNeedsAClientWithAPlayer)
+{
+    Start();
+    struct Case {
+        const char* typed;
+        const char* answer;
+    };
+    for (const Case& c : {Case{"kill\r", "Usage: kill <client>"}, Case{"kill me\r", "Usage: kill <client>"},
+                          Case{"kill 7\r", "No player for client 7"}}) {
+        SCOPED_TRACE(c.typed);
+        server.Type(c.typed);
+        EXPECT_TRUE(WaitFor(c.answer)) << server.Output();
+    }
+}
+
+} // namespace
