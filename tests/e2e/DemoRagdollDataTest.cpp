@@ -5,7 +5,7 @@
 // file, taken here in the POSIX cksum form on its own.
 #include <gtest/gtest.h>
 
-#include "MpModelChecksum.h"
+#include "physics/RagdollIntegrity.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -113,5 +113,6 @@ TEST(DemoRagdollData, MultiplayerModelIsTheCheckedCopyOfThePlayer)
         ASSERT_FALSE(original.empty());
         EXPECT_EQ(FileBytes(ModelsDir() / (std::string("mp-model-player") + extension)), original);
     }
-    EXPECT_EQ(MP_MODEL_SCENE_CKSUM, PosixCksum(FileBytes(ModelsDir() / "mp-model-player.hke")));
+    EXPECT_TRUE(kRagdollModelFileKnown);
+    EXPECT_EQ(kRagdollModelFileCrc, PosixCksum(FileBytes(ModelsDir() / "mp-model-player.hke")));
 }
