@@ -1,5 +1,6 @@
 #include "physics/HavokWorld.h"
 
+#include "physics/ConvexHullBuild.h"
 #include "physics/ConvexHullCache.h"
 #include "physics/KitBody.h"
 #include "physics/KitGroupFilter.h"
@@ -12,82 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Hull planes (outward normal, distance) and vertices of a point set, and its volume.
-bool BuildHull(const std::vector<Vector3>& points, std::vector<Vector4>& planes, std::vector<Vector3>& vertices,
-               float& volume)
-{
-    KitHull hull;
-    if (!hull.Compute(points.data(), static_cast<int>(points.size())))
-        return false;
-    planes.clear();
-    vertices = hull.GetVertices();
-    Vector3 inside(0.0f, 0.0f, 0.0f);
-    for (const Vector3& v : vertices)
-        inside += v;
-    if (!vertices.empty())
-        inside *= 1.0f / static_cast<float>(vertices.size());
-    volume = 0.0f;
-    for (const std::vector<int>& face : hull.GetFaces()) {
-        Vector3 a = vertices[face[0]];
-        Vector3 b = vertices[face[1]];
-        Vector3 normal(0.0f, 0.0f, 0.0f);
-        for (size_t k = 2; k < face.size(); ++k) {
-            Vector3 c = vertices[face[k]];
-            Vector3 n = (b - a).Cross(c - a);
-            normal += n;
-            volume += std::fabs((a - inside).Dot((b - inside).Cross(c - inside))) / 6.0f;
-            b = c;
-        }
-        if (normal.Normalize() == 0.0f)
-            continue;
-        float d = normal.Dot(a);
-        // Outward: the hull's inside lies behind every plane.
-        if (normal.Dot(inside) > d) {
-            normal = normal.Negated();
-            d = -d;
-        }
-        planes.emplace_back(normal.x, normal.y, normal.z, d);
-    }
-    return true;
-}
-
-std::vector<Vector3> Weld(const std::vector<Vector3>& points, float tolerance)
-{
-    std::vector<Vector3> out;
-    const float tolSq = tolerance * tolerance;
-    for (const Vector3& p : points) {
-        bool close = false;
-        for (const Vector3& q : out)
-            if ((p - q).LengthSquared() <= tolSq) {
-                close = true;
-                break;
-            }
-        if (!close)
-            out.push_back(p);
-    }
-    return out;
-}
-
-// True when the points span no volume (all on one plane, within tolerance).
-bool IsFlat(const std::vector<Vector3>& points, float tolerance)
-{
-    if (points.size() < 4)
-        return true;
-    const Vector3& a = points[0];
-    for (size_t i = 1; i < points.size(); ++i)
-        for (size_t j = i + 1; j < points.size(); ++j) {
-            Vector3 n = (points[i] - a).Cross(points[j] - a);
-            if (n.LengthSquared() <= tolerance)
-                continue;
-            n.Normalize();
-            for (const Vector3& p : points)
-                if (std::fabs(n.Dot(p - a)) > tolerance)
-                    return false;
-            return true;
-        }
-    return true;
-}
 
 float MeshVolume(const std::vector<Vector3>& v, const Array<uint16_t>& indices)
 {
