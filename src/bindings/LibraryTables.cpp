@@ -4,7 +4,6 @@
 // global tables exist with their flags. Each moves to its own file when bound.
 const luaL_Reg gLibINP[] = {{nullptr, nullptr}};
 const luaL_Reg gLibMOUSE[] = {{nullptr, nullptr}};
-const luaL_Reg gLibMDL[] = {{nullptr, nullptr}};
 const luaL_Reg gLibMESH[] = {{nullptr, nullptr}};
 const luaL_Reg gLibR3D[] = {{nullptr, nullptr}};
 const luaL_Reg gLibLIGHT[] = {{nullptr, nullptr}};

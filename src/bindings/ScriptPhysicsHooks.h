@@ -1,9 +1,11 @@
 #pragma once
 
+#include "math/Matrix4.h"
 #include "math/Quaternion.h"
 #include "math/Vector3.h"
 
 class Entity;
+struct ScriptTraceHit;
 class PhysicsObject;
 class World;
 
@@ -138,5 +140,106 @@ public:
     {
         (void)body;
         return false;
+    }
+
+    // Ragdoll operations of the MDL library. Reached only with a Model that
+    // holds a ragdoll (model is that Model). A joint without a body, negative
+    // or past the model's joints, changes nothing; getters then give the
+    // value shown (outputs left as they are).
+    virtual void SetRagdollMovedByExplosions(Entity* model, bool on) { (void)model, (void)on; }
+    virtual void SetRagdollHardDeactivator(Entity* model) { (void)model; }
+    virtual void SetRagdollBreakablesThreshold(Entity* model, float threshold) { (void)model, (void)threshold; }
+    virtual void SetRagdollFriction(Entity* model, float friction) { (void)model, (void)friction; }
+    virtual void SetRagdollRestitution(Entity* model, float restitution) { (void)model, (void)restitution; }
+    virtual void SetRagdollLinearDamping(Entity* model, float damping) { (void)model, (void)damping; }
+    virtual void SetRagdollAngularDamping(Entity* model, float damping) { (void)model, (void)damping; }
+    virtual void SetRagdollDeactivationHardness(Entity* model, float radius) { (void)model, (void)radius; }
+    virtual void ApplyPointImpulseToRagdoll(Entity* model, const Vector3& point, const Vector3& impulse)
+    {
+        (void)model, (void)point, (void)impulse;
+    }
+    virtual int GetRagdollCollisionGroup(Entity* model)
+    {
+        (void)model;
+        return 0;
+    }
+    virtual void SetRagdollCollisionGroup(Entity* model, int group) { (void)model, (void)group; }
+    // Whether any body of the ragdoll is awake.
+    virtual bool IsRagdollActive(Entity* model)
+    {
+        (void)model;
+        return false;
+    }
+    virtual void GetRagdollJointPos(Entity* model, int joint, Vector3& out) { (void)model, (void)joint, (void)out; }
+    virtual void GetRagdollJointRotation(Entity* model, int joint, Quaternion& out)
+    {
+        (void)model, (void)joint, (void)out;
+    }
+    virtual void GetRagdollJointVelocities(Entity* model, int joint, Vector3& linear, Vector3& angular)
+    {
+        (void)model, (void)joint, (void)linear, (void)angular;
+    }
+    // The joint's body is placed at its rest transform times the matrix.
+    virtual void CopyMatrixToRagdollJoint(Entity* model, int joint, const Matrix4& jointMatrix)
+    {
+        (void)model, (void)joint, (void)jointMatrix;
+    }
+    virtual void ApplyVelocitiesToAllRagdollJoints(Entity* model, const Vector3& linear, const Vector3& angular)
+    {
+        (void)model, (void)linear, (void)angular;
+    }
+    virtual void MoveAllRagdollJoints(Entity* model, const Vector3& delta) { (void)model, (void)delta; }
+    // linked: every body reached from the joint's body through the
+    // ragdoll's constraints and two-body actions gets them too.
+    virtual void ApplyVelocitiesToRagdollJoint(Entity* model, int joint, const Vector3& linear,
+                                               const Vector3& angular, bool linked)
+    {
+        (void)model, (void)joint, (void)linear, (void)angular, (void)linked;
+    }
+    // lowLevel: the position only; otherwise the rest transform followed by
+    // the translation.
+    virtual void SetRagdollJointPosition(Entity* model, int joint, const Vector3& position, bool lowLevel)
+    {
+        (void)model, (void)joint, (void)position, (void)lowLevel;
+    }
+    virtual void SetRagdollJointRotation(Entity* model, int joint, const Quaternion& rotation)
+    {
+        (void)model, (void)joint, (void)rotation;
+    }
+    virtual void SetRagdollPinned(Entity* model, bool on) { (void)model, (void)on; }
+    virtual bool IsRagdollPinned(Entity* model)
+    {
+        (void)model;
+        return false;
+    }
+    virtual void SetRagdollJointPinned(Entity* model, int joint, bool on) { (void)model, (void)joint, (void)on; }
+    virtual bool IsRagdollJointPinned(Entity* model, int joint)
+    {
+        (void)model, (void)joint;
+        return false;
+    }
+    virtual void EnableRagdollJoint(Entity* model, int joint, bool on) { (void)model, (void)joint, (void)on; }
+    virtual bool RagdollJointsLinked(Entity* model, int jointA, int jointB)
+    {
+        (void)model, (void)jointA, (void)jointB;
+        return false;
+    }
+    virtual void BreakRagdollConstraintsForJoint(Entity* model, int joint) { (void)model, (void)joint; }
+    // The joint of a live kit body of the ragdoll; -1 for any other.
+    virtual int GetRagdollJointFromBody(Entity* model, void* body)
+    {
+        (void)model, (void)body;
+        return -1;
+    }
+    // The nearest hit of the segment on the ragdoll's bodies.
+    virtual bool RagdollLineTrace(Entity* model, const Vector3& from, const Vector3& to, ScriptTraceHit& hit)
+    {
+        (void)model, (void)from, (void)to, (void)hit;
+        return false;
+    }
+    virtual void EternallyFreezeRagdoll(Entity* model) { (void)model; }
+    virtual void RagdollSelfExplosion(Entity* model, const Vector3& centre, float strength, float radius)
+    {
+        (void)model, (void)centre, (void)strength, (void)radius;
     }
 };

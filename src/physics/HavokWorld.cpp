@@ -131,6 +131,7 @@ bool HavokWorld::Step(float dt)
         AfterStep();
     Objects().AfterSubSteps(*this, dt);
     Objects().InterpolateRagdolls(*this, stepAccumulator);
+    Objects().AfterRagdollSteps(*this);
     deactivator->Update(dt);
     TickMeshGroupTimers(dt, groupTimer);
     return true;
@@ -159,6 +160,8 @@ bool HavokWorld::StepVariant(float dt, bool engineRunning)
     }
     AfterStep();
     Objects().AfterSubSteps(*this, dt);
+    Objects().CopyRagdollsToJoints(*this);
+    Objects().AfterRagdollSteps(*this);
     deactivator->Update(dt);
     TickMeshGroupTimers(dt, variantGroupTimer);
     return true;

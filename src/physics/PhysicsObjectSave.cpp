@@ -25,6 +25,7 @@
 #include "physics/PhysicsObject.h"
 
 #include "core/SaveToken.h"
+#include "core/SectionReader.h"
 #include "core/StreamValue.h"
 #include "physics/HavokWorld.h"
 #include "physics/KitBody.h"
@@ -46,37 +47,6 @@ uint32_t FrameCounter(const HavokWorld* level)
     World* w = level && level->GetOwnerWorld() ? level->GetOwnerWorld() : GetHostWorld();
     return w ? w->frameCounter : 0;
 }
-
-// Reads values until the stream runs short; from then on nothing more is
-// read and Ok() stays false.
-class SectionReader {
-public:
-    explicit SectionReader(Stream& s) : stream(s) {}
-    bool Ok() const { return ok; }
-
-    template <class T>
-    T Get()
-    {
-        T value{};
-        uint8_t bytes[sizeof(T)];
-        if (ok && stream.Read(bytes, sizeof(T)) == static_cast<int>(sizeof(T)))
-            std::memcpy(&value, bytes, sizeof(T));
-        else
-            ok = false;
-        return value;
-    }
-    Vector3 Vec()
-    {
-        const float x = Get<float>(), y = Get<float>(), z = Get<float>();
-        return Vector3(x, y, z);
-    }
-
-private:
-    Stream& stream;
-    bool ok = true;
-};
-
-static_assert(sizeof(float) == 4 && sizeof(uint32_t) == 4, "four-byte values");
 
 // Everything of the object block after the token, before anything is applied.
 struct ObjectBlock {

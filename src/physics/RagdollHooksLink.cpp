@@ -64,3 +64,18 @@ void RagdollHooksLink::ApplyVelocitiesToAllJoints(RagdollHolder* holder, const V
 {
     holder->ApplyVelocitiesToAllJoints(linear, angular);
 }
+
+bool RagdollHooksLink::IsActive(RagdollHolder* holder)
+{
+    return holder->IsActive();
+}
+
+Vector3 RagdollHooksLink::GetJointLinearVelocity(RagdollHolder* holder, int joint)
+{
+    return holder->GetJointLinearVelocity(joint);
+}
+
+Vector3 RagdollHooksLink::GetJointAngularVelocity(RagdollHolder* holder, int joint)
+{
+    return holder->GetJointAngularVelocity(joint);
+}

@@ -18,4 +18,7 @@ public:
     bool SaveRagdollCollisionGroups(RagdollHolder* holder, Stream& stream) override;
     bool LoadRagdollCollisionGroups(RagdollHolder* holder, Stream& stream) override;
     void ApplyVelocitiesToAllJoints(RagdollHolder* holder, const Vector3& linear, const Vector3& angular) override;
+    bool IsActive(RagdollHolder* holder) override;
+    Vector3 GetJointLinearVelocity(RagdollHolder* holder, int joint) override;
+    Vector3 GetJointAngularVelocity(RagdollHolder* holder, int joint) override;
 };

@@ -1,0 +1,401 @@
+// The MDL library: a Model's joints and ragdoll. Argument 1 is the entity
+// index; an entity that is not a Model, or a Model without a ragdoll holder
+// for the ragdoll entries, gives the defaults and changes nothing. The
+// ragdoll itself is reached through ScriptPhysicsHooks.
+#include "bindings/ScriptBodies.h"
+#include "bindings/ScriptLibraries.h"
+#include "bindings/ScriptMath.h"
+#include "bindings/ScriptPhysicsHooks.h"
+#include "bindings/ScriptPhysicsObjectHooks.h"
+#include "models/Model.h"
+#include "script/Script.h"
+#include "world/Entity.h"
+
+namespace {
+
+ScriptPhysicsHooks& Physics()
+{
+    return ScriptPhysicsHooks::Get();
+}
+
+Model* ModelArg(Script& script, int position)
+{
+    Entity* e = EntityArg(script, position);
+    return e && e->type == ENTITY_MODEL ? static_cast<Model*>(e) : nullptr;
+}
+
+// The Model at the position when it holds a ragdoll; null otherwise.
+Model* RagdollArg(Script& script, int position)
+{
+    Model* model = ModelArg(script, position);
+    return model && model->ragdollHolder ? model : nullptr;
+}
+
+// An entry that hands one float argument (with its default) to a ragdoll setter.
+template <void (ScriptPhysicsHooks::*Setter)(Entity*, float), float Default>
+int RagdollFloatSetter(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const float value = script.GetFloat(2, Default);
+    if (model)
+        (Physics().*Setter)(model, value);
+    return 0;
+}
+
+int PushZeros(Script& script, int count)
+{
+    for (int i = 0; i < count; ++i)
+        script.PushFloat(0.0f);
+    return count;
+}
+
+int MdlEnableRagdoll(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = ModelArg(script, 1);
+    const bool on = script.GetBool(2, false);
+    const int group = script.GetInt(3, 6);
+    if (model)
+        model->EnableRagdoll(on ? 1 : 0, group);
+    return 0;
+}
+
+int MdlGetRagdollCollisionGroup(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    script.PushInt(model ? Physics().GetRagdollCollisionGroup(model) : 0);
+    return 1;
+}
+
+int MdlSetRagdollCollisionGroup(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int group = script.GetInt(2, 0);
+    if (model)
+        Physics().SetRagdollCollisionGroup(model, group);
+    return 0;
+}
+
+int MdlApplyPointImpulseToRagdoll(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const Vector3 point = ReadVectorArgs(script, 2);
+    const Vector3 impulse = ReadVectorArgs(script, 5);
+    if (model)
+        Physics().ApplyPointImpulseToRagdoll(model, point, impulse);
+    return 0;
+}
+
+int MdlGetRagdollJointPos(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int joint = script.GetInt(2, 0);
+    Vector3 position(0.0f, 0.0f, 0.0f);
+    if (model && joint >= 0 && model->IsRagdoll())
+        Physics().GetRagdollJointPos(model, joint, position);
+    return PushVector(script, position);
+}
+
+int MdlGetRagdollJointRotation(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int joint = script.GetInt(2, 0);
+    Quaternion rotation(1.0f, 0.0f, 0.0f, 0.0f);
+    if (model)
+        Physics().GetRagdollJointRotation(model, joint, rotation);
+    return PushQuaternion(script, rotation);
+}
+
+// The target's joint body follows the source Model's joint matrix.
+int MdlCopyMatrixFromJointToJoint(lua_State* L)
+{
+    Script script(L, 0);
+    Model* source = ModelArg(script, 1);
+    const int sourceJoint = script.GetInt(2, 0);
+    Model* target = RagdollArg(script, 3);
+    const int targetJoint = script.GetInt(4, 0);
+    if (source && target)
+        Physics().CopyMatrixToRagdollJoint(target, targetJoint, source->GetJointMatrix(sourceJoint));
+    return 0;
+}
+
+int MdlBreakConstraintsForJoint(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int joint = script.GetInt(2, 0);
+    if (model)
+        Physics().BreakRagdollConstraintsForJoint(model, joint);
+    return 0;
+}
+
+int MdlApplyVelocitiesToAllJoints(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const Vector3 linear = ReadVectorArgs(script, 2);
+    const Vector3 angular = ReadVectorArgs(script, 5);
+    if (model)
+        Physics().ApplyVelocitiesToAllRagdollJoints(model, linear, angular);
+    return 0;
+}
+
+int MdlMoveAllJoints(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const Vector3 delta = ReadVectorArgs(script, 2);
+    if (model)
+        Physics().MoveAllRagdollJoints(model, delta);
+    return 0;
+}
+
+// Bodies come back from the scripts through the live-body registry: a
+// forged or stale handle reads as no body.
+int MdlGetJointFromHavokBody(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    void* body = BodyArg(script, 2);
+    script.PushInt(model && body ? Physics().GetRagdollJointFromBody(model, body) : -1);
+    return 1;
+}
+
+template <bool Linked>
+int ApplyVelocitiesToJoint(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int joint = script.GetInt(2, 0);
+    const Vector3 linear = ReadVectorArgs(script, 3);
+    const Vector3 angular = ReadVectorArgs(script, 6);
+    if (model)
+        Physics().ApplyVelocitiesToRagdollJoint(model, joint, linear, angular, Linked);
+    return 0;
+}
+
+template <bool LowLevel>
+int SetJointPosition(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int joint = script.GetInt(2, 0);
+    const Vector3 position = ReadVectorArgs(script, 3);
+    if (model)
+        Physics().SetRagdollJointPosition(model, joint, position, LowLevel);
+    return 0;
+}
+
+// Without argument 6 the three numbers are Euler angles; with it the four
+// are a quaternion w, x, y, z.
+int MdlApplyRotationToJoint(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int joint = script.GetInt(2, 0);
+    const Quaternion rotation =
+        script.IsNil(6) ? EulerToQuaternion(ReadVectorArgs(script, 3)) : ReadQuaternionArgs(script, 3);
+    if (model)
+        Physics().SetRagdollJointRotation(model, joint, rotation);
+    return 0;
+}
+
+int MdlApplyRotationQuaternionToJoint(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int joint = script.GetInt(2, 0);
+    const Quaternion rotation = ReadQuaternionArgs(script, 3);
+    if (model)
+        Physics().SetRagdollJointRotation(model, joint, rotation);
+    return 0;
+}
+
+int MdlGetVelocitiesFromJoint(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int joint = script.GetInt(2, 0);
+    if (!model || !Physics().IsRagdollActive(model))
+        return PushZeros(script, 8);
+    Vector3 linear(0.0f, 0.0f, 0.0f), angular(0.0f, 0.0f, 0.0f);
+    Physics().GetRagdollJointVelocities(model, joint, linear, angular);
+    PushVector(script, linear);
+    script.PushFloat(linear.Length());
+    PushVector(script, angular);
+    script.PushFloat(angular.Length());
+    return 8;
+}
+
+int MdlSetRagdollMovedByExplosions(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const bool on = script.GetBool(2, false);
+    if (model)
+        Physics().SetRagdollMovedByExplosions(model, on);
+    return 0;
+}
+
+int MdlSetRagdollHardDeactivator(lua_State* L)
+{
+    Script script(L, 0);
+    if (Model* model = RagdollArg(script, 1))
+        Physics().SetRagdollHardDeactivator(model);
+    return 0;
+}
+
+int MdlSetPinned(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const bool on = script.GetBool(2, false);
+    if (model)
+        Physics().SetRagdollPinned(model, on);
+    return 0;
+}
+
+int MdlIsPinned(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    script.PushBool(model && Physics().IsRagdollPinned(model));
+    return 1;
+}
+
+int MdlSetPinnedJoint(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int joint = script.GetInt(2, 0);
+    const bool on = script.GetBool(3, false);
+    if (model)
+        Physics().SetRagdollJointPinned(model, joint, on);
+    return 0;
+}
+
+int MdlIsPinnedJoint(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int joint = script.GetInt(2, 0);
+    script.PushBool(model && Physics().IsRagdollJointPinned(model, joint));
+    return 1;
+}
+
+int MdlEnableJoint(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int joint = script.GetInt(2, 0);
+    const bool on = script.GetBool(3, false);
+    if (model)
+        Physics().EnableRagdollJoint(model, joint, on);
+    return 0;
+}
+
+// A negative index answers false before the equality test, so (-1, -1) is
+// not "linked".
+int MdlJointsLinked(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const int a = script.GetInt(2, 0);
+    const int b = script.GetInt(3, 0);
+    script.PushBool(model && a >= 0 && b >= 0 && Physics().RagdollJointsLinked(model, a, b));
+    return 1;
+}
+
+int MdlEternallyFreeze(lua_State* L)
+{
+    Script script(L, 0);
+    if (Model* model = RagdollArg(script, 1))
+        Physics().EternallyFreezeRagdoll(model);
+    return 0;
+}
+
+int MdlLineTrace(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const Vector3 from = ReadVectorArgs(script, 2);
+    const Vector3 to = ReadVectorArgs(script, 5);
+    ScriptTraceHit hit;
+    if (!model || !Physics().RagdollLineTrace(model, from, to, hit)) {
+        script.PushBool(false);
+        return 1;
+    }
+    script.PushBool(true);
+    script.PushFloat(hit.distance);
+    PushVector(script, hit.point);
+    PushVector(script, hit.normal);
+    PushBody(script, hit.body);
+    if (hit.owner)
+        script.PushInt(Script::EntityIndex(hit.owner));
+    else
+        script.PushNil();
+    return 10;
+}
+
+int MdlRagdollSelfExplosion(lua_State* L)
+{
+    Script script(L, 0);
+    Model* model = RagdollArg(script, 1);
+    const Vector3 centre = ReadVectorArgs(script, 2);
+    const float strength = script.GetFloat(5, 0.0f);
+    const float radius = script.GetFloat(6, 0.0f);
+    if (model)
+        Physics().RagdollSelfExplosion(model, centre, strength, radius);
+    return 0;
+}
+
+using H = ScriptPhysicsHooks;
+
+} // namespace
+
+// In the library's registration order; the animation and appearance
+// entries, and the joint queries that need no ragdoll, join in their places.
+const luaL_Reg gLibMDL[] = {
+    {"EnableRagdoll", MdlEnableRagdoll},
+    {"GetRagdollCollisionGroup", MdlGetRagdollCollisionGroup},
+    {"SetRagdollCollisionGroup", MdlSetRagdollCollisionGroup},
+    {"ApplyPointImpulseToRagdoll", MdlApplyPointImpulseToRagdoll},
+    {"GetRagdollJointPos", MdlGetRagdollJointPos},
+    {"GetRagdollJointRotation", MdlGetRagdollJointRotation},
+    {"CopyMatrixFromJointToJoint", MdlCopyMatrixFromJointToJoint},
+    {"BreakConstraintsForJoint", MdlBreakConstraintsForJoint},
+    {"ApplyVelocitiesToAllJoints", MdlApplyVelocitiesToAllJoints},
+    {"MoveAllJoints", MdlMoveAllJoints},
+    {"GetJointFromHavokBody", MdlGetJointFromHavokBody},
+    {"ApplyVelocitiesToJoint", ApplyVelocitiesToJoint<false>},
+    {"ApplyVelocitiesToJointLinked", ApplyVelocitiesToJoint<true>},
+    {"SetJointPositionLowLevel", SetJointPosition<true>},
+    {"ApplyPositionToJoint", SetJointPosition<false>},
+    {"ApplyRotationToJoint", MdlApplyRotationToJoint},
+    {"ApplyRotationQuaternionToJoint", MdlApplyRotationQuaternionToJoint},
+    {"GetVelocitiesFromJoint", MdlGetVelocitiesFromJoint},
+    {"SetRagdollMovedByExplosions", MdlSetRagdollMovedByExplosions},
+    {"SetRagdollHardDeactivator", MdlSetRagdollHardDeactivator},
+    {"SetPinned", MdlSetPinned},
+    {"IsPinned", MdlIsPinned},
+    {"SetPinnedJoint", MdlSetPinnedJoint},
+    {"IsPinnedJoint", MdlIsPinnedJoint},
+    {"EnableJoint", MdlEnableJoint},
+    {"JointsLinked", MdlJointsLinked},
+    {"EternallyFreeze", MdlEternallyFreeze},
+    {"SetRagdollBreakablesThreshold", RagdollFloatSetter<&H::SetRagdollBreakablesThreshold, 1e7f>},
+    {"SetRagdollFriction", RagdollFloatSetter<&H::SetRagdollFriction, 1.0f>},
+    {"SetRagdollRestitution", RagdollFloatSetter<&H::SetRagdollRestitution, 1.0f>},
+    {"SetRagdollLinearDamping", RagdollFloatSetter<&H::SetRagdollLinearDamping, 0.05f>},
+    {"SetRagdollAngularDamping", RagdollFloatSetter<&H::SetRagdollAngularDamping, 0.05f>},
+    {"SetRagdollDeactivationHardness", RagdollFloatSetter<&H::SetRagdollDeactivationHardness, 0.0f>},
+    {"LineTrace", MdlLineTrace},
+    {"RagdollSelfExplosion", MdlRagdollSelfExplosion},
+    {nullptr, nullptr},
+};
