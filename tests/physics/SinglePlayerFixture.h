@@ -59,12 +59,12 @@ protected:
 
     // A size-1.0 player with its feet at the point, standing still and
     // settled on the ground (not in the air, long since landed).
-    PhysicsObject* NewPlayer(const Vector3& feet = Vector3(0.0f, 0.0f, 0.0f))
+    PhysicsObject* NewPlayer(const Vector3& feet = Vector3(0.0f, 0.0f, 0.0f), float size = 1.0f)
     {
         // The state without controllers only while the player is made: it
         // also has a physics step of its own.
         host.state = 2;
-        PhysicsObject* player = NewObject(100, 1.0f, feet);
+        PhysicsObject* player = NewObject(100, size, feet);
         host.state = Engine::StateShutdown;
         player->playerState->flags = 0;
         player->playerState->timeSinceLanding = 1.0f;

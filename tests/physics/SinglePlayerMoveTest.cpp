@@ -10,8 +10,9 @@ constexpr uint32_t kJump = 32;
 
 class SinglePlayerMoveTest : public SinglePlayerTest {};
 
-// A fall is reported in the step after the impact, with the speed of the
-// step before it times the time scale, when that exceeds 20.
+// A fall is reported in the step after the impact, with the vertical speed
+// of the step before it times the time scale, when that exceeds 20. The
+// player stands on the floor after a step that fell at the speed.
 TEST_F(SinglePlayerMoveTest, LandingsAreReportedAtRealTimeSpeed)
 {
     struct Case {
@@ -28,10 +29,12 @@ TEST_F(SinglePlayerMoveTest, LandingsAreReportedAtRealTimeSpeed)
     for (const Case& c : cases) {
         gScript.DoString("MSGS = {}");
         host.timeScale = c.timeScale;
-        PhysicsObject* player = NewPlayer(Vector3(0.0f, 0.05f, 0.0f));
+        PhysicsObject* player = NewPlayer();
         State(player).lastTimeScale = static_cast<float>(c.timeScale);
-        Body(player).SetLinearVelocity(Vector3(0.0f, -c.speed, 0.0f));
-        for (int i = 0; i < 20; ++i)
+        State(player).previousVelocity = Vector3(0.0f, -c.speed, 0.0f);
+        Move(player, 0); // the impact: the fall speed is kept
+        EXPECT_TRUE(Landings().empty());
+        for (int i = 0; i < 10; ++i)
             Move(player, 0);
         const std::vector<std::string> landings = Landings();
         if (c.reported) {
@@ -46,6 +49,19 @@ TEST_F(SinglePlayerMoveTest, LandingsAreReportedAtRealTimeSpeed)
         delete owner->physicsObject;
         owner->physicsObject = nullptr;
     }
+}
+
+// A real fall from 20 units: one report, at about the speed of the impact.
+TEST_F(SinglePlayerMoveTest, AFallOntoTheFloorIsReportedOnce)
+{
+    PhysicsObject* player = NewPlayer(Vector3(0.0f, 20.0f, 0.0f));
+    for (int i = 0; i < 90; ++i)
+        Move(player, 0);
+    const std::vector<std::string> landings = Landings();
+    ASSERT_EQ(landings.size(), 1u);
+    const double reported = std::stod(landings[0].substr(landings[0].rfind(',') + 1));
+    EXPECT_NEAR(reported, -std::sqrt(2.0 * 19.62 * 20.0), 1.0);
+    EXPECT_NEAR(Body(player).GetPosition().y, 1.1f, 0.05f);
 }
 
 TEST_F(SinglePlayerMoveTest, TimeScaleGravityPullsWhileTheGameRunsSlow)
@@ -65,15 +81,19 @@ TEST_F(SinglePlayerMoveTest, TimeScaleGravityPullsWhileTheGameRunsSlow)
 
 TEST_F(SinglePlayerMoveTest, AHeldJumpJumpsOnceUntilReleased)
 {
+    // Near the ground (within 1.5 r below the feet) the jump goes on for a
+    // few steps: one take-off is a run of jumping steps.
     PhysicsObject* player = NewPlayer();
-    int jumps = 0;
+    int takeOffs = 0;
+    bool jumped = false;
     float highest = 0.0f;
     for (int i = 0; i < 120; ++i) {
         Move(player, kJump);
-        jumps += player->JumpedInLastAction() ? 1 : 0;
+        takeOffs += player->JumpedInLastAction() && !jumped ? 1 : 0;
+        jumped = player->JumpedInLastAction();
         highest = std::fmax(highest, Body(player).GetPosition().y);
     }
-    EXPECT_EQ(jumps, 1);
+    EXPECT_EQ(takeOffs, 1);
     EXPECT_GT(highest, 1.1f + 0.5f);
     // Released and pressed again, it jumps again.
     Move(player, 0);
@@ -249,6 +269,7 @@ TEST_F(SinglePlayerMoveTest, ShockAndJumpQueriesAndTheUnderBody)
     EXPECT_EQ(State(player).underBody, platform);
     // Riding: input is ignored (and kept), the body follows the platform
     // 0.1 above where it was attached.
+    platform->SetLinearVelocity(Vector3(2.0f, 0.0f, 0.0f));
     player->actionBits = kForward;
     player->ExecAction(Vector3(0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(player->actionBits, kForward);

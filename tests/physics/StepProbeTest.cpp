@@ -8,7 +8,9 @@ namespace {
 class StepProbeTest : public SinglePlayerTest {};
 
 // What stands 1.5 r in front of a player (feet on the floor at y = 0,
-// looking along +x) is classed by how high it reaches above the feet.
+// looking along +x) is classed by how high it reaches above the feet. A
+// size-5 player (r = 1) keeps the band edges well apart from the kit's
+// ray tolerance.
 TEST_F(StepProbeTest, ObstaclesAreClassedByTheirHeightAboveTheFeet)
 {
     struct Case {
@@ -16,12 +18,12 @@ TEST_F(StepProbeTest, ObstaclesAreClassedByTheirHeightAboveTheFeet)
         int expected;
     };
     const Case cases[] = {
-        {0.01f, 0}, {0.05f, 1}, {0.65f, 1}, {0.75f, 2}, {2.0f, 2},
-        {2.2f, 3},  {3.1f, 3},  {3.3f, 4},  {20.0f, 4},
+        {0.0f, 0}, {0.1f, 1}, {0.6f, 1}, {0.8f, 2}, {2.0f, 2},
+        {2.2f, 3}, {3.1f, 3}, {3.3f, 4}, {20.0f, 4},
     };
-    PhysicsObject* player = NewPlayer();
+    PhysicsObject* player = NewPlayer(Vector3(0.0f, 0.0f, 0.0f), 5.0f);
     for (const Case& c : cases) {
-        KitBody* box = AddBox(Vector3(1.5f * kR, 0.0f, -1.0f), Vector3(3.0f, c.top * kR, 1.0f));
+        KitBody* box = AddBox(Vector3(1.5f, -1.0f, -5.0f), Vector3(8.0f, c.top, 5.0f));
         EXPECT_EQ(player->ProbeStep(Vector3(1.0f, 0.0f, 0.0f), 1.0f), c.expected) << "top at " << c.top << " r";
         // Only the horizontal part of the direction counts, and its length
         // does not.
