@@ -127,4 +127,11 @@ public:
     virtual bool IsFixed(PhysicsObject*) { return true; }
     virtual void SetMissile(PhysicsObject*, int) {}
     virtual void HideFromPrediction(PhysicsObject*) {}
+
+    // Single-player movement (PLAYER.ExecAction and the under-body entries).
+    // One movement step from the object's action bits with the look and
+    // sideways directions; the step may clear the bits.
+    virtual void ExecAction(PhysicsObject*, const Vector3&, const Vector3&) {}
+    virtual void AttachToUnderBody(PhysicsObject*) {}
+    virtual void DetachFromUnderBody(PhysicsObject*) {}
 };

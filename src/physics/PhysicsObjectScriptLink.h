@@ -62,4 +62,9 @@ public:
     bool IsFixed(PhysicsObject* o) override;
     void SetMissile(PhysicsObject* o, int kind) override;
     void HideFromPrediction(PhysicsObject* o) override;
+
+    // Single-player movement.
+    void ExecAction(PhysicsObject* o, const Vector3& first, const Vector3& second) override;
+    void AttachToUnderBody(PhysicsObject* o) override;
+    void DetachFromUnderBody(PhysicsObject* o) override;
 };
