@@ -254,6 +254,9 @@ void KitBody::SetPinned(bool pinned)
         motionType = restingMotionType == KIT_MOTION_KEYFRAMED ? KIT_MOTION_DEFAULT : restingMotionType;
         body->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         body->forceActivationState(ACTIVE_TAG);
+        // A body added to a world while pinned was given no gravity there.
+        if (world)
+            body->setGravity(ToKit(world->GetGravity()));
     }
 }
 

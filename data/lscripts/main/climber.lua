@@ -1,7 +1,7 @@
 -- The demo level's second bot, the climber: a player-like model driven by
 -- the script movement step (PLAYER.ExecAction). It walks from hall B's east
 -- side to the ladder on the east wall, climbs to its top, climbs back down,
--- backs off and starts again. The console tells each stage with the bot's
+-- backs off to its spot and starts again. The console tells each stage with the bot's
 -- position; the console command "climber" starts it over from its spot.
 
 Climber = {
@@ -13,9 +13,7 @@ Climber = {
     headHeight = 2.1,
     -- How far up the climb goes before turning back, above the start.
     climbHeight = 4.0,
-    -- How long it backs off after coming down, and the longest any stage
-    -- may take before the bot starts over.
-    backSeconds = 1.5,
+    -- The longest any stage may take before the bot starts over.
     stageSeconds = 10,
     stage = nil,
     time = 0,
@@ -66,7 +64,7 @@ end
 
 function Climber:Place()
     ENTITY.PO_SetPawnHeadPos(self.entity, self.spot[1], self.spot[2] + self.headHeight, self.spot[3])
-    local _, y = ENTITY.GetPosition(self.entity)
+    local x, y = ENTITY.GetPosition(self.entity)
     self.startY = y
     self:Enter("walk")
     Report("starts")
@@ -87,9 +85,9 @@ function Climber:Tick(delta)
     self.time = self.time + delta
     local look = LOOK[self.stage]
     ENTITY.PO_SetAction(self.entity, ACTIONS[self.stage])
-    PLAYER.ExecAction(self.entity, look[1], look[2], look[3], SIDE[1], SIDE[2], SIDE[3])
+    PLAYER.ExecAction(self.entity, 0, look[1], look[2], look[3], SIDE[1], SIDE[2], SIDE[3])
 
-    local _, y = ENTITY.GetPosition(self.entity)
+    local x, y = ENTITY.GetPosition(self.entity)
     local onLadder = ENTITY.PO_IsOnLadder(self.entity)
     if self.stage == "walk" and onLadder then
         Report("is on the ladder")
@@ -100,7 +98,7 @@ function Climber:Tick(delta)
     elseif self.stage == "descend" and y <= self.startY + 0.1 then
         Report("is back down")
         self:Enter("back")
-    elseif self.stage == "back" and self.time >= self.backSeconds then
+    elseif self.stage == "back" and x <= self.spot[1] then
         self:Enter("walk")
     elseif self.time >= self.stageSeconds then
         Report("is stuck and starts over")
