@@ -90,8 +90,9 @@ TEST_F(DemoKillE2E, KillDropsThePlayerAsARagdollOntoTheFloor)
         EXPECT_GT(p.y, -0.05f) << server.Output();
         EXPECT_LT(p.y, 0.6f) << server.Output();
     }
-    // Fallen over where it stood: client 1's spot is (6.5, 0, 1.5).
-    EXPECT_NEAR(pelvis.x, 6.5f, 2.5f);
+    // Fallen over where it stood: the demo's spots by client id.
+    const float spotX[4] = {3.0f, 6.5f, 11.0f, 13.5f};
+    EXPECT_NEAR(pelvis.x, spotX[id % 4], 2.5f);
     EXPECT_NEAR(pelvis.z, 1.5f, 2.5f);
     const float dx = head.x - pelvis.x, dz = head.z - pelvis.z;
     EXPECT_GT(dx * dx + dz * dz, 0.5f * 0.5f) << "the head is not beside the pelvis: " << server.Output();
