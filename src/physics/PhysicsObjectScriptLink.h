@@ -62,4 +62,8 @@ public:
     bool IsFixed(PhysicsObject* o) override;
     void SetMissile(PhysicsObject* o, int kind) override;
     void HideFromPrediction(PhysicsObject* o) override;
+
+    // A Model's ragdoll (ScriptPhysicsLinkRagdoll.cpp).
+    void SetRagdollMass(Entity* model, float mass) override;
+    void ScaleRagdollInertia(Entity* model, float factor) override;
 };
