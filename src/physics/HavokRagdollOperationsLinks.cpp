@@ -108,11 +108,12 @@ int HavokRagdoll::GetJointFromBody(const KitBody* body) const
     return -1;
 }
 
+// A plain joint's wrapped joint is null, which must not match a null argument.
 int HavokRagdoll::FindConstraint(const KitConstraint* constraint) const
 {
     for (int i = 0; i < constraints.Count(); ++i) {
         const KitConstraint* c = constraints[i].constraint;
-        if (c == constraint || (c && c->GetWrapped() == constraint))
+        if (c == constraint || (c && c->GetWrapped() && c->GetWrapped() == constraint))
             return i;
     }
     return -1;

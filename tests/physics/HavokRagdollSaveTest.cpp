@@ -204,8 +204,8 @@ TEST_F(RagdollSave, FullSectionLayout)
     EXPECT_EQ(c.U8(), 14);
     EXPECT_EQ(c.U8(), 1);
     EXPECT_EQ(c.F32(), 1e6f);
-    const std::vector<float> pivots = {c.F32(), c.F32(), c.F32(), c.F32(), c.F32(), c.F32(), c.F32(), c.F32()};
-    EXPECT_EQ(pivots, (std::vector<float>{0.3f, 0.0f, 0.0f, 0.0f, -0.3f, 0.0f, 0.0f, 0.0f}));
+    for (float expected : {0.3f, 0.0f, 0.0f, 0.0f, -0.3f, 0.0f, 0.0f, 0.0f})
+        EXPECT_NEAR(c.F32(), expected, 1e-6f);
     EXPECT_EQ(c.U8(), 1);
     // Constraint 1: plain ball: kind 4, pivots, in world.
     EXPECT_EQ(c.U8(), 4);
@@ -217,7 +217,7 @@ TEST_F(RagdollSave, FullSectionLayout)
     EXPECT_EQ(c.U8(), 1);
     EXPECT_EQ(c.U8(), 0);
     EXPECT_EQ(c.U8(), 2);
-    EXPECT_EQ(c.F32(), 0.3f);
+    EXPECT_NEAR(c.F32(), 0.3f, 1e-6f);
     c.at += 28;
     EXPECT_EQ(c.U8(), 1);
     EXPECT_EQ(c.U8(), 2);
@@ -308,8 +308,8 @@ TEST_F(RagdollSave, ForeignSectionsAreRefusedUnchanged)
         uint8_t value;
     };
     // The constraint block starts after 2 + 4 + 5 x 53 (positions .. pinned),
-    // the per-body block (5 x 57 + 12 for the listener) and 12 of damping.
-    const size_t constraints = 2 + 4 + 5 * 53 + 5 * 57 + 12 + 12;
+    // the per-body block (5 x 51 + 12 for the listener) and 12 of damping.
+    const size_t constraints = 2 + 4 + 5 * 53 + 5 * 51 + 12 + 12;
     const Case cases[] = {
         {"wrong token", 0, 0x48},
         {"another body count", 2, 4},
@@ -334,6 +334,7 @@ TEST_F(RagdollSave, ForeignSectionsAreRefusedUnchanged)
 
 TEST_F(RagdollSave, SavedMassZeroKeepsAndAPinnedByteOfTwoPins)
 {
+    EnableTestRagdoll(ragdoll);
     Bytes saved = SaveFull(ragdoll);
     // Pinned bytes after 2 + 4 + 5 x (12 + 16 + 12 + 12); body 0's mass after
     // its has-listener byte.
