@@ -169,7 +169,7 @@ void HavokRagdoll::EnableJoint(int joint, bool on)
     RagdollBody* record = FindBody(joint);
     if (!record)
         return;
-    if (on && !record->body->IsInWorld())
+    if (on && !record->body->IsInWorld() && world)
         world->GetKitWorld()->AddBody(record->body);
     else if (!on && record->body->IsInWorld())
         record->body->GetWorld()->RemoveBody(record->body);

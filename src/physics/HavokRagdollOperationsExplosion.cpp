@@ -37,6 +37,9 @@ KitBody* MakeProbe(KitWorld* kit, const Vector3& centre)
 void HavokRagdoll::RagdollSelfExplosion(const Vector3& centre, float strength, float radius, int a, int b,
                                         float damage, int serial, KitBody* probe)
 {
+    // A ragdoll whose world has ended has no bodies left to push.
+    if (!world)
+        return;
     KitWorld* kit = world->GetKitWorld();
     KitBody* temporary = probe ? nullptr : MakeProbe(kit, centre);
     KitBody* probeBody = probe ? probe : temporary;

@@ -102,8 +102,9 @@ void HavokRagdoll::EternallyFreeze()
     if (flags & RAGDOLL_FROZEN)
         return;
     if (flags & RAGDOLL_HARD_DEACTIVATOR) {
-        for (int i = 0; i < bodies.Count(); ++i)
-            world->GetDeactivator()->RemoveBody(bodies[i].body);
+        ActiveMeshesDeactivator* deactivator = world ? world->GetDeactivator() : nullptr;
+        for (int i = 0; deactivator && i < bodies.Count(); ++i)
+            deactivator->RemoveBody(bodies[i].body);
         flags &= ~RAGDOLL_HARD_DEACTIVATOR;
     }
     DisableRagdoll();

@@ -7,6 +7,7 @@
 #include "physics/ObjectAction.h"
 #include "physics/havokCollisionListener.h"
 
+#include "ByteCursor.h"
 #include "PhysicsObjectTestUtil.h"
 #include "RagdollTestUtil.h"
 
@@ -51,37 +52,6 @@ bool LoadGroups(HavokRagdoll* r, Bytes bytes)
     in.Attach(bytes.data(), static_cast<int>(bytes.size()), false);
     return r->LoadRagdollCollisionGroups(in);
 }
-
-// Reads little-endian values at a cursor, as the layout gives them.
-struct Cursor {
-    const Bytes& b;
-    size_t at = 0;
-    uint32_t U32()
-    {
-        uint32_t v = b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
-        at += 4;
-        return v;
-    }
-    float F32()
-    {
-        uint32_t u = U32();
-        float f;
-        std::memcpy(&f, &u, 4);
-        return f;
-    }
-    uint16_t U16()
-    {
-        uint16_t v = static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
-        at += 2;
-        return v;
-    }
-    uint8_t U8() { return b.at(at++); }
-    Vector3 Vec()
-    {
-        const float x = F32(), y = F32(), z = F32();
-        return Vector3(x, y, z);
-    }
-};
 
 // Everything a load may change.
 struct Fingerprint {
@@ -161,7 +131,7 @@ TEST_F(RagdollSave, FullSectionLayout)
 {
     Dress(ragdoll);
     const Bytes bytes = SaveFull(ragdoll);
-    Cursor c{bytes};
+    ByteCursor c{bytes};
     EXPECT_EQ(c.U16(), 24137);
     ASSERT_EQ(c.U32(), 5u);
     EXPECT_EQ(c.Vec(), ragdoll->bodies[0].body->GetPosition());
@@ -232,7 +202,7 @@ TEST_F(RagdollSave, CollisionGroupSectionLayout)
     ragdoll->EnableCollisionsToRagdoll(TestRagdollJoint(3), 0.5f, 1.0f, 0.0f);
     ragdoll->bodies[0].SetGroup(20);
     const Bytes bytes = SaveGroups(ragdoll);
-    Cursor c{bytes};
+    ByteCursor c{bytes};
     EXPECT_EQ(c.U16(), 24137);
     EXPECT_EQ(c.U32(), 5u);
     const std::vector<int> groups = {20, 6, 6, 6, 6};
