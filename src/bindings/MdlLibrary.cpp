@@ -31,8 +31,14 @@ Model* RagdollArg(Script& script, int position)
     return model && model->ragdollHolder ? model : nullptr;
 }
 
+// Defaults of the one-number ragdoll setters.
+constexpr float kDefaultBreakThreshold = 1e7f;
+constexpr float kDefaultOne = 1.0f;
+constexpr float kDefaultDamping = 0.05f;
+constexpr float kDefaultZero = 0.0f;
+
 // An entry that hands one float argument (with its default) to a ragdoll setter.
-template <void (ScriptPhysicsHooks::*Setter)(Entity*, float), float Default>
+template <void (ScriptPhysicsHooks::*Setter)(Entity*, float), const float& Default>
 int RagdollFloatSetter(lua_State* L)
 {
     Script script(L, 0);
@@ -389,12 +395,12 @@ const luaL_Reg gLibMDL[] = {
     {"EnableJoint", MdlEnableJoint},
     {"JointsLinked", MdlJointsLinked},
     {"EternallyFreeze", MdlEternallyFreeze},
-    {"SetRagdollBreakablesThreshold", RagdollFloatSetter<&H::SetRagdollBreakablesThreshold, 1e7f>},
-    {"SetRagdollFriction", RagdollFloatSetter<&H::SetRagdollFriction, 1.0f>},
-    {"SetRagdollRestitution", RagdollFloatSetter<&H::SetRagdollRestitution, 1.0f>},
-    {"SetRagdollLinearDamping", RagdollFloatSetter<&H::SetRagdollLinearDamping, 0.05f>},
-    {"SetRagdollAngularDamping", RagdollFloatSetter<&H::SetRagdollAngularDamping, 0.05f>},
-    {"SetRagdollDeactivationHardness", RagdollFloatSetter<&H::SetRagdollDeactivationHardness, 0.0f>},
+    {"SetRagdollBreakablesThreshold", RagdollFloatSetter<&H::SetRagdollBreakablesThreshold, kDefaultBreakThreshold>},
+    {"SetRagdollFriction", RagdollFloatSetter<&H::SetRagdollFriction, kDefaultOne>},
+    {"SetRagdollRestitution", RagdollFloatSetter<&H::SetRagdollRestitution, kDefaultOne>},
+    {"SetRagdollLinearDamping", RagdollFloatSetter<&H::SetRagdollLinearDamping, kDefaultDamping>},
+    {"SetRagdollAngularDamping", RagdollFloatSetter<&H::SetRagdollAngularDamping, kDefaultDamping>},
+    {"SetRagdollDeactivationHardness", RagdollFloatSetter<&H::SetRagdollDeactivationHardness, kDefaultZero>},
     {"LineTrace", MdlLineTrace},
     {"RagdollSelfExplosion", MdlRagdollSelfExplosion},
     {nullptr, nullptr},

@@ -165,6 +165,10 @@ public:
     void Activate();
     void Deactivate();
     void SetNeverDeactivate();
+    // Reference size of the body's deactivation test (ragdolls' hardness);
+    // kept as a number, 0 until set.
+    void SetDeactivationReferenceSize(float size) { deactivationSize = size; }
+    float GetDeactivationReferenceSize() const { return deactivationSize; }
     // Simulation island of the body (a number; bodies that touch share it).
     int GetIslandTag() const;
 
@@ -223,6 +227,7 @@ private:
     bool outsideBorder = false;
     bool wasActive = true;
     std::vector<KitBody*> overlaps;
+    float deactivationSize = 0.0f;
     bool hasProbeRay = false;
     Vector3 probeFrom{0.0f, 0.0f, 0.0f};
     Vector3 probeTo{0.0f, 0.0f, 0.0f};

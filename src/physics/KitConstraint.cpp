@@ -213,3 +213,9 @@ bool KitConstraint::IsBroken() const
 {
     return !constraint->isEnabled();
 }
+
+void KitConstraint::SetBroken(bool broken)
+{
+    constraint->setEnabled(!broken);
+    reportedBroken = broken;
+}

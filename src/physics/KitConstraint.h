@@ -46,6 +46,8 @@ public:
     void SetBreakingThreshold(float impulse);
     float GetBreakingThreshold() const { return threshold; }
     bool IsBroken() const;
+    // A broken joint no longer acts; a loaded save can mend it or break it.
+    void SetBroken(bool broken);
 
     // A value the owner keeps with the joint (the game: the owning entity).
     void SetUserValue(uintptr_t value) { userValue = value; }

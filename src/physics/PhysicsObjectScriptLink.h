@@ -67,4 +67,8 @@ public:
     void ExecAction(PhysicsObject* o, const Vector3& first, const Vector3& second) override;
     void AttachToUnderBody(PhysicsObject* o) override;
     void DetachFromUnderBody(PhysicsObject* o) override;
+
+    // A Model's ragdoll (ScriptPhysicsLinkRagdoll.cpp).
+    void SetRagdollMass(Entity* model, float mass) override;
+    void ScaleRagdollInertia(Entity* model, float factor) override;
 };

@@ -79,6 +79,7 @@ public:
     }
     void SetRagdollJointRotation(Entity*, int joint, const Quaternion& q) override
     {
+        lastRotation = q;
         Note("set rotation " + std::to_string(joint) + " " + Num(q.w) + " " + Num(q.x) + " " + Num(q.y) + " " +
              Num(q.z));
     }
@@ -122,6 +123,7 @@ public:
     bool IsLiveBody(const void* body) override { return body == liveBody; }
 
     std::vector<std::string> calls;
+    Quaternion lastRotation;
     bool active = true;
     void* liveBody = nullptr;
     Entity* owner = nullptr;
@@ -206,13 +208,17 @@ TEST_F(MdlLibrary, ArgumentsArriveInTheirPlaces)
 
 TEST_F(MdlLibrary, RotationIsEulerWithThreeNumbersAndAQuaternionWithFour)
 {
-    Mdl("ApplyRotationToJoint", m + ", 1, 0, 0, 3.14159265");
-    Mdl("ApplyRotationToJoint", m + ", 1, 0.5, 0.5, 0.5, 0.5");
-    ASSERT_EQ(hooks.calls.size(), 2u);
     // A half turn about z: (0, 0, 0, 1) within float rounding.
-    EXPECT_EQ(hooks.calls[0].substr(0, 15), "set rotation 1 ");
-    EXPECT_NE(hooks.calls[0].find(" 0 0 1"), std::string::npos) << hooks.calls[0];
-    EXPECT_EQ(hooks.calls[1], "set rotation 1 0.5 0.5 0.5 0.5");
+    Mdl("ApplyRotationToJoint", m + ", 1, 0, 0, 3.14159265");
+    EXPECT_NEAR(hooks.lastRotation.w, 0.0f, 1e-6f);
+    EXPECT_NEAR(hooks.lastRotation.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(hooks.lastRotation.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(hooks.lastRotation.z, 1.0f, 1e-6f);
+    Mdl("ApplyRotationToJoint", m + ", 1, 0.5, 0.5, 0.5, 0.5");
+    EXPECT_EQ(hooks.calls.back(), "set rotation 1 0.5 0.5 0.5 0.5");
+    // A fourth number of nil still means Euler angles.
+    Mdl("ApplyRotationToJoint", m + ", 1, 0, 0, 0, nil");
+    EXPECT_EQ(hooks.calls.back(), "set rotation 1 1 0 0 0");
 }
 
 TEST_F(MdlLibrary, GettersWithARagdoll)

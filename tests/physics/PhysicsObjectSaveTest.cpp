@@ -6,6 +6,7 @@
 #include "physics/ObjectAction.h"
 #include "physics/PhysicsObjectActionList.h"
 
+#include "ByteCursor.h"
 #include "PhysicsObjectTestUtil.h"
 
 #include <cstring>
@@ -38,32 +39,6 @@ bool Load(PhysicsObject* o, Bytes bytes, int* consumed = nullptr)
     return ok;
 }
 
-// Reads little-endian values at a cursor, as the layout says.
-struct Cursor {
-    const Bytes& b;
-    size_t at = 0;
-    uint32_t U32()
-    {
-        uint32_t v = b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-        at += 4;
-        return v;
-    }
-    float F32()
-    {
-        uint32_t u = U32();
-        float f;
-        std::memcpy(&f, &u, 4);
-        return f;
-    }
-    uint16_t U16()
-    {
-        uint16_t v = static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-        at += 2;
-        return v;
-    }
-    uint8_t U8() { return b[at++]; }
-};
-
 // What a failed load must leave as it was.
 struct Fingerprint {
     uint32_t flags;
@@ -94,7 +69,7 @@ TEST_F(PhysicsObjectSaveTest, BlockLayoutOfAPlainObject)
     o->SetVelocity(Vector3(1.0f, 2.0f, 3.0f));
     o->SetCollisionGroup(12);
     const Bytes b = Save(o);
-    Cursor c{b};
+    ByteCursor c{b};
     EXPECT_EQ(c.U32(), 1u);
     EXPECT_EQ(c.F32(), 2.0f);
     EXPECT_EQ(c.U16(), 24134);
@@ -127,7 +102,7 @@ TEST_F(PhysicsObjectSaveTest, DerivedSizeSavesMinusOne)
     // Made from an entity's box (a size of 0 or less at creation).
     PhysicsObject* o = NewObject(1, 1.5f);
     o->flags |= PhysicsObject::FLAG_DERIVED_SIZE;
-    Cursor c{Save(o)};
+    ByteCursor c{Save(o)};
     c.at = 4;
     EXPECT_EQ(c.F32(), -1.0f);
 }
