@@ -70,6 +70,13 @@ protected:
         player->playerState->timeSinceLanding = 1.0f;
         return player;
     }
+    // Deletes the object with its entity's hold on it.
+    static void Remove(PhysicsObject* p)
+    {
+        Entity* owner = p->GetEntity();
+        delete owner->physicsObject;
+        owner->physicsObject = nullptr;
+    }
     static PlayerMoveState& State(PhysicsObject* p) { return *p->playerState; }
     static KitBody& Body(PhysicsObject* p) { return *p->GetPhysicsBody(); }
 

@@ -45,9 +45,7 @@ TEST_F(SinglePlayerMoveTest, LandingsAreReportedAtRealTimeSpeed)
         } else {
             EXPECT_TRUE(landings.empty()) << c.speed << " at " << c.timeScale;
         }
-        Entity* owner = player->GetEntity();
-        delete owner->physicsObject;
-        owner->physicsObject = nullptr;
+        Remove(player);
     }
 }
 
@@ -126,9 +124,7 @@ TEST_F(SinglePlayerMoveTest, AJumpPressedJustBeforeLandingIsABunnyHop)
         player->ExecAction(Vector3(0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f));
         EXPECT_NEAR(s.moveSpeed, c.moveSpeed, 1e-4f) << c.what;
         EXPECT_EQ((s.flags & 0x4) != 0, c.windowOpen) << c.what;
-        Entity* owner = player->GetEntity();
-        delete owner->physicsObject;
-        owner->physicsObject = nullptr;
+        Remove(player);
     }
 }
 
@@ -163,9 +159,7 @@ TEST_F(SinglePlayerMoveTest, SixStepsOnASteepSlopeSlide)
         Move(player, kForward);
         EXPECT_EQ(State(player).slopeCounter, 0) << c.degrees;
         Level().GetKitWorld()->RemoveBody(slope);
-        Entity* owner = player->GetEntity();
-        delete owner->physicsObject;
-        owner->physicsObject = nullptr;
+        Remove(player);
     }
 }
 
@@ -201,9 +195,7 @@ TEST_F(SinglePlayerMoveTest, IceTractionDependsOnTheAngleBetweenInputAndMotion)
         EXPECT_NEAR(change.x, c.change.x, 1e-4f) << c.what;
         EXPECT_NEAR(change.z, c.change.z, 1e-4f) << c.what;
         EXPECT_EQ(Body(player).GetFriction(), 0.0f) << c.what;
-        Entity* owner = player->GetEntity();
-        delete owner->physicsObject;
-        owner->physicsObject = nullptr;
+        Remove(player);
     }
 }
 
@@ -310,9 +302,7 @@ TEST_F(SinglePlayerMoveTest, ClimbingALadderUpAndDown)
         Move(player, kJump);
         EXPECT_EQ(player->onLadder, 0);
         EXPECT_NEAR(player->GetGravity().y, -19.62f, 1e-3f);
-        Entity* owner = player->GetEntity();
-        delete owner->physicsObject;
-        owner->physicsObject = nullptr;
+        Remove(player);
     }
 }
 
@@ -338,9 +328,7 @@ TEST_F(SinglePlayerMoveTest, AWallStopsTheWalkAndALowStepLifts)
             EXPECT_NEAR(v.z, -4.0f, 1e-4f) << c.what; // half the horizontal speed
         }
         Level().GetKitWorld()->RemoveBody(box);
-        Entity* owner = player->GetEntity();
-        delete owner->physicsObject;
-        owner->physicsObject = nullptr;
+        Remove(player);
     }
 }
 

@@ -71,9 +71,7 @@ TEST_F(StepProbeTest, OnlyFixedKeyframedAndHeavyBodiesOfTheBlockingGroupsAreObst
         KitBody* crate = AddBox(Vector3(1.5f * kR, -1.1f, -0.5f), Vector3(2.5f, 1.0f, 0.5f), c.info, c.motion, c.mass);
         EXPECT_EQ(player->ProbeStep(Vector3(1.0f, 0.0f, 0.0f), 1.0f), c.expected) << c.what;
         Level().GetKitWorld()->RemoveBody(crate);
-        Entity* owner = player->GetEntity();
-        delete owner->physicsObject;
-        owner->physicsObject = nullptr;
+        Remove(player);
     }
 }
 
@@ -103,9 +101,7 @@ TEST_F(StepProbeTest, TheProbeBoxLeavesTheWorldWithItsOwner)
     EXPECT_EQ(player->ProbeStep(Vector3(1.0f, 0.0f, 0.0f), 1.0f), 4);
     EXPECT_EQ(kit->GetBoxPhantoms().size(), 1u);
 
-    Entity* owner = player->GetEntity();
-    delete owner->physicsObject;
-    owner->physicsObject = nullptr;
+    Remove(player);
     EXPECT_TRUE(kit->GetBoxPhantoms().empty());
 }
 
