@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -30,20 +31,22 @@ protected:
 
     void TearDown() override
     {
-        if (client)
-            client->Close();
+        for (auto& c : clients)
+            c->Close();
         server.Type("quit\r");
         EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
     }
 
     int Join()
     {
-        client = std::make_unique<TestClient>(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())),
-                                              LoopbackAddress(1));
-        EXPECT_TRUE(client->Handshake("nv2", "", "")) << client->lastError << server.Output();
-        client->Open();
-        EXPECT_TRUE(client->WaitForPlaying(5000)) << server.Output();
-        return client->clientId;
+        const uint32_t n = static_cast<uint32_t>(clients.size()) + 1;
+        clients.push_back(std::make_unique<TestClient>(
+            NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())), LoopbackAddress(n)));
+        TestClient& client = *clients.back();
+        EXPECT_TRUE(client.Handshake("nv2", "", "")) << client.lastError << server.Output();
+        client.Open();
+        EXPECT_TRUE(client.WaitForPlaying(5000)) << server.Output();
+        return client.clientId;
     }
 
     // Waits for the text while keeping the client's channel alive.
@@ -53,8 +56,8 @@ protected:
             if (server.Output().find(text) != std::string::npos)
                 return true;
             server.WaitForOutput("\x01never", 20);
-            if (client)
-                client->Pump(0);
+            for (auto& c : clients)
+                c->Pump(0);
         }
         return server.Output().find(text) != std::string::npos;
     }
@@ -71,12 +74,15 @@ protected:
     }
 
     ServerProcess server;
-    std::unique_ptr<TestClient> client;
+    std::vector<std::unique_ptr<TestClient>> clients;
 };
 
 TEST_F(DemoKillE2E, KillDropsThePlayerAsARagdollOntoTheFloor)
 {
     Start();
+    // The second client's player: the first stands at (3, 0, 1.5), where a
+    // ragdoll's legs sink into the floor (see the note).
+    Join();
     const int id = Join();
     WaitFor("\x01never", 500);
     const std::string player = "Player " + std::to_string(id);

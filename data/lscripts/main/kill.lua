@@ -8,10 +8,14 @@ Kill = {
     -- skeleton (root 0, pelvis 1, spine 2, head 3, leg_l 4, leg_r 5).
     pelvis = 1,
     head = 3,
+    -- The group of falling ragdolls: they land on the level, and unlike the
+    -- default group 6 (a ragdoll following its animation) do not pass
+    -- through it.
+    group = 10,
     -- A sideways nudge to the head, so the body topples rather than stands.
     nudge = 1.5,
     -- Still: the pelvis moved less than this over one check period.
-    stillDistance = 0.02,
+    stillDistance = 0.1,
     checkSeconds = 0.5,
     -- A ragdoll still moving after this long is reported as it is.
     maxSeconds = 10,
@@ -40,13 +44,14 @@ function Kill.Player(clientId)
         Say("Player " .. clientId .. " has no ragdoll")
         return
     end
-    if MDL.IsRagdoll(entity) then
+    if record.down == entity then
         Say("Player " .. clientId .. " is down already")
         return
     end
     -- The movement body would hold the ragdoll up from inside.
     ENTITY.PO_Enable(entity, false)
-    MDL.EnableRagdoll(entity, true, 6)
+    MDL.EnableRagdoll(entity, true, Kill.group)
+    record.down = entity
     MDL.ApplyVelocitiesToJoint(entity, Kill.head, Kill.nudge, 0, 0, 0, 0, 0)
     local _, x, y, z = JointText(entity, Kill.pelvis)
     Kill.falling[clientId] = { entity = entity, time = 0, sinceCheck = 0, x = x, y = y, z = z }
