@@ -70,13 +70,6 @@ function Climber:Place()
     Report("starts")
 end
 
-function Climber:Release()
-    if self.entity then
-        ENTITY.Release(self.entity)
-        self.entity = nil
-    end
-end
-
 -- One movement step in the stage's direction, then the stage's end test.
 function Climber:Tick(delta)
     if not self.entity then
