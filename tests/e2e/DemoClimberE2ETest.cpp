@@ -1,6 +1,7 @@
 // The demo's climbing bot on the real server: driven by the script movement
 // step, it walks from its spot in hall B to the ladder on the east wall
-// ("zone_ladder_east": x 31..32, z 2..3, from the floor up to 6) and climbs it.
+// ("zone_ladder_east": x 31..32, z 2..3, from the floor up to 6) and climbs it;
+// the console command "climber" brings it in and sends it away.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,6 +30,10 @@ TEST(DemoClimberE2E, ClimberWalksToTheLadderAndClimbsIt)
     server.WriteConfig("MaxPlayers = 8\n");
     server.Start({"+interface", "127.0.0.1"});
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
+    // It runs only when asked for.
+    server.WaitForOutput("\x01never", 500);
+    EXPECT_EQ(server.Output().find("Climber starts"), std::string::npos);
+    server.Type("climber\r");
     ASSERT_TRUE(server.WaitForOutput("Climber is at the top of the ladder", 20000)) << server.Output();
 
     const std::string& out = server.Output();
@@ -47,15 +52,10 @@ TEST(DemoClimberE2E, ClimberWalksToTheLadderAndClimbsIt)
     EXPECT_GT(top.x, 30.0f);
     EXPECT_NEAR(top.z, 2.5f, 0.5f);
 
-    // Back down the ladder, and "climber" starts it over from its spot.
+    // Back down the ladder, and "climber" sends it away.
     EXPECT_TRUE(server.WaitForOutput("Climber is back down", 10000)) << server.Output();
-    const size_t before = server.Output().size();
     server.Type("climber\r");
-    Point again;
-    for (int tries = 0; tries < 100 && !Stage(server.Output(), "starts", before, again, at); ++tries)
-        server.WaitForOutput("\x01never", 50);
-    ASSERT_NE(at, std::string::npos) << server.Output();
-    EXPECT_NEAR(again.x, 26.0f, 0.1f);
+    EXPECT_TRUE(server.WaitForOutput("Climber sent away", 5000)) << server.Output();
 
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();

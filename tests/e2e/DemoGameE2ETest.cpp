@@ -163,9 +163,9 @@ TEST_F(DemoGameE2E, PlayersAreWelcomedAndTheirChatIsRelayed)
     TickUntil([] { return false; }, 500);
     EXPECT_EQ(first.scriptMessages.size(), 3u);
 
-    // Both players and the climbing bot are Models of the World.
+    // Both players are Models of the World.
     server.Type("entities\r");
-    EXPECT_TRUE(server.WaitForOutput("Models: 3")) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput("Models: 2")) << server.Output();
 
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();

@@ -46,6 +46,8 @@ protected:
         EXPECT_TRUE(client.Handshake("nv2", "", "")) << client.lastError << server.Output();
         client.Open();
         EXPECT_TRUE(client.WaitForPlaying(5000)) << server.Output();
+        // The scripts give the player on the next ticks.
+        EXPECT_TRUE(WaitFor("Player " + std::to_string(client.clientId) + " joined")) << server.Output();
         return client.clientId;
     }
 

@@ -2,7 +2,8 @@
 -- the script movement step (PLAYER.ExecAction). It walks from hall B's east
 -- side to the ladder on the east wall, climbs to its top, climbs back down,
 -- backs off to its spot and starts again. The console tells each stage with the bot's
--- position; the console command "climber" starts it over from its spot.
+-- position. The console command "climber" brings it in, or sends it away: it
+-- steps every tick, so it only runs when asked for.
 
 Climber = {
     entity = nil,
@@ -99,13 +100,11 @@ function Climber:Tick(delta)
     end
 end
 
+-- A new level took the old bot with it.
 local loadLevel = Game.LoadLevel
 function Game:LoadLevel(name)
     Climber.entity = nil
     loadLevel(self, name)
-    if not self.levelFailed then
-        Climber:Create()
-    end
 end
 
 local tick = Game_Tick
@@ -114,7 +113,7 @@ function Game_Tick(delta)
     Climber:Tick(delta)
 end
 
-table.insert(ConsoleCommands, { name = "climber", text = "starts the climbing bot over from its spot" })
+table.insert(ConsoleCommands, { name = "climber", text = "brings in the climbing bot, or sends it away" })
 
 local onCommand = Hud_OnConsoleCommand
 function Hud_OnConsoleCommand(text)
@@ -122,7 +121,9 @@ function Hud_OnConsoleCommand(text)
     if name and string.lower(name) == "climber" then
         Hud.lastCommand = text
         if Climber.entity then
-            Climber:Place()
+            ENTITY.Release(Climber.entity)
+            Climber.entity = nil
+            Say("Climber sent away")
         else
             Climber:Create()
         end
