@@ -4,6 +4,48 @@
 
 #include <cmath>
 
+namespace {
+
+// The points with those closer than tolerance to an earlier one left out.
+std::vector<Vector3> Weld(const std::vector<Vector3>& points, float tolerance)
+{
+    std::vector<Vector3> out;
+    const float tolSq = tolerance * tolerance;
+    for (const Vector3& p : points) {
+        bool close = false;
+        for (const Vector3& q : out)
+            if ((p - q).LengthSquared() <= tolSq) {
+                close = true;
+                break;
+            }
+        if (!close)
+            out.push_back(p);
+    }
+    return out;
+}
+
+// True when the points span no volume (all on one plane, within tolerance).
+bool IsFlat(const std::vector<Vector3>& points, float tolerance)
+{
+    if (points.size() < 4)
+        return true;
+    const Vector3& a = points[0];
+    for (size_t i = 1; i < points.size(); ++i)
+        for (size_t j = i + 1; j < points.size(); ++j) {
+            Vector3 n = (points[i] - a).Cross(points[j] - a);
+            if (n.LengthSquared() <= tolerance)
+                continue;
+            n.Normalize();
+            for (const Vector3& p : points)
+                if (std::fabs(n.Dot(p - a)) > tolerance)
+                    return false;
+            return true;
+        }
+    return true;
+}
+
+} // namespace
+
 // Hull planes (outward normal, distance) and vertices of a point set, and its volume.
 bool BuildHull(const std::vector<Vector3>& points, std::vector<Vector4>& planes, std::vector<Vector3>& vertices,
                float& volume)
@@ -43,39 +85,29 @@ bool BuildHull(const std::vector<Vector3>& points, std::vector<Vector4>& planes,
     return true;
 }
 
-std::vector<Vector3> Weld(const std::vector<Vector3>& points, float tolerance)
+
+void TakeCachedHull(const ConvexHullCache::Entry& entry, float scale, std::vector<Vector4>& planes,
+                    std::vector<Vector3>& vertices, float& volume)
 {
-    std::vector<Vector3> out;
-    const float tolSq = tolerance * tolerance;
-    for (const Vector3& p : points) {
-        bool close = false;
-        for (const Vector3& q : out)
-            if ((p - q).LengthSquared() <= tolSq) {
-                close = true;
-                break;
-            }
-        if (!close)
-            out.push_back(p);
+    planes = entry.planes;
+    vertices = entry.vertices;
+    if (planes.size() >= 4 && entry.scale != scale && entry.scale != 0.0f) {
+        const float k = scale / entry.scale;
+        for (Vector4& pl : planes)
+            pl.w *= k;
+        for (Vector3& v : vertices)
+            v *= k;
     }
-    return out;
+    std::vector<Vector4> unused;
+    std::vector<Vector3> hullVertices;
+    volume = 0.0f;
+    BuildHull(vertices, unused, hullVertices, volume);
 }
 
-// True when the points span no volume (all on one plane, within tolerance).
-bool IsFlat(const std::vector<Vector3>& points, float tolerance)
+bool BuildWeldedHull(const std::vector<Vector3>& points, std::vector<Vector4>& planes, std::vector<Vector3>& vertices,
+                     float& volume)
 {
-    if (points.size() < 4)
-        return true;
-    const Vector3& a = points[0];
-    for (size_t i = 1; i < points.size(); ++i)
-        for (size_t j = i + 1; j < points.size(); ++j) {
-            Vector3 n = (points[i] - a).Cross(points[j] - a);
-            if (n.LengthSquared() <= tolerance)
-                continue;
-            n.Normalize();
-            for (const Vector3& p : points)
-                if (std::fabs(n.Dot(p - a)) > tolerance)
-                    return false;
-            return true;
-        }
-    return true;
+    const std::vector<Vector3> welded = Weld(points, 0.0001f);
+    const std::vector<Vector3>& use = (welded.size() > 3 && !IsFlat(welded, 1e-11f)) ? welded : points;
+    return BuildHull(use, planes, vertices, volume);
 }

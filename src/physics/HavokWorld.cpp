@@ -66,8 +66,12 @@ HavokWorld::~HavokWorld()
 {
     // Ragdolls still held by their models lose their kit objects with the
     // world; the templates end with it.
-    while (ragdolls.Count() > 0)
-        ragdolls[ragdolls.Count() - 1]->DetachFromWorld();
+    while (ragdolls.Count() > 0) {
+        const int count = ragdolls.Count();
+        ragdolls[count - 1]->DetachFromWorld();
+        if (ragdolls.Count() == count)
+            ragdolls.RemoveAtSwap(count - 1);
+    }
     for (int i = 0; i < ragdollTemplates.Count(); ++i)
         delete ragdollTemplates[i];
     ragdollTemplates.Reset(0);

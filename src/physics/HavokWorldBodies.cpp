@@ -147,22 +147,9 @@ KitBody* HavokWorld::CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type,
         const ConvexHullCache::Entry* hit =
             cacheable ? engine->HullCache->Find(mesh->fileName.c_str(), mesh->name.c_str(), variant) : nullptr;
         if (hit) {
-            planes = hit->planes;
-            vertices = hit->vertices;
-            if (planes.size() >= 4 && hit->scale != scale && hit->scale != 0.0f) {
-                float k = scale / hit->scale;
-                for (Vector4& pl : planes)
-                    pl.w *= k;
-                for (Vector3& v : vertices)
-                    v *= k;
-            }
-            std::vector<Vector4> unused;
-            std::vector<Vector3> hullVertices;
-            BuildHull(vertices, unused, hullVertices, volume);
+            TakeCachedHull(*hit, scale, planes, vertices, volume);
         } else {
-            std::vector<Vector3> welded = Weld(points, 0.0001f);
-            const std::vector<Vector3>& use = (welded.size() > 3 && !IsFlat(welded, 1e-11f)) ? welded : points;
-            if (!BuildHull(use, planes, vertices, volume))
+            if (!BuildWeldedHull(points, planes, vertices, volume))
                 return nullptr;
             if (cacheable)
                 engine->HullCache->Add(mesh->fileName.c_str(), mesh->name.c_str(), planes, vertices, scale, variant);
