@@ -1,6 +1,7 @@
 #include "RagdollFixture.h"
 
 #include "models/ModelGib.h"
+#include "net/NetManager.h"
 #include "physics/KitAction.h"
 #include "physics/KitConstraint.h"
 #include "physics/KitGroupFilter.h"
@@ -318,4 +319,30 @@ TEST_F(RagdollLifecycleTest, ModelGetsItsHolderThroughTheHooks)
     lost->RecreateRagdollIfNone();
     EXPECT_EQ(lost->ragdollHolder, nullptr);
     world.physicsWorld = pw;
+}
+
+// After the steps an animated model's idle ragdoll stops colliding with
+// bodies, unless the program serves a game (the dedicated server) or the
+// ragdoll is enabled.
+TEST_F(RagdollLifecycleTest, IdleAnimatedRagdollLosesBodyCollisionsOnlyWithoutAServer)
+{
+    Model* animated = ModelWithRagdoll();
+    Model* enabled = ModelWithRagdoll();
+    Model* still = ModelWithRagdoll();
+    animated->mixer.Push(AnimationChannel());
+    enabled->mixer.Push(AnimationChannel());
+    RagdollOf(enabled)->EnableRagdoll(enabled->jointMatrices, 6);
+
+    NetManager server;
+    server.state = ENetServer;
+    engine.netManager = &server;
+    level->Step(1.0f / 45.0f);
+    EXPECT_EQ(RagdollOf(animated)->GetCollisionGroup(), 6);
+
+    engine.netManager = nullptr;
+    level->Step(1.0f / 45.0f);
+    EXPECT_EQ(RagdollOf(animated)->GetCollisionGroup(), 7);
+    EXPECT_TRUE(RagdollOf(animated)->flags & RAGDOLL_BODY_COLLISIONS_OFF);
+    EXPECT_FALSE(RagdollOf(enabled)->flags & RAGDOLL_BODY_COLLISIONS_OFF);
+    EXPECT_FALSE(RagdollOf(still)->flags & RAGDOLL_BODY_COLLISIONS_OFF);
 }
