@@ -127,4 +127,10 @@ public:
     virtual bool IsFixed(PhysicsObject*) { return true; }
     virtual void SetMissile(PhysicsObject*, int) {}
     virtual void HideFromPrediction(PhysicsObject*) {}
+
+    // Movement recording: a player's controller records its moves to the
+    // file, or replays the file; nothing for an object without a player
+    // record and a controller.
+    virtual void RecordMovement(PhysicsObject*, const char*) {}
+    virtual void TestMovement(PhysicsObject*, const char*) {}
 };

@@ -62,4 +62,8 @@ public:
     bool IsFixed(PhysicsObject* o) override;
     void SetMissile(PhysicsObject* o, int kind) override;
     void HideFromPrediction(PhysicsObject* o) override;
+
+    // Movement recording (PhysicsObjectRecordingLink.cpp).
+    void RecordMovement(PhysicsObject* o, const char* name) override;
+    void TestMovement(PhysicsObject* o, const char* name) override;
 };
