@@ -157,7 +157,7 @@ struct Move {
     uint16_t pitch;
 };
 
-void Run(PlayerController& c, const Move& m)
+void RunMove(PlayerController& c, const Move& m)
 {
     c.liveInput.milliseconds = m.ms;
     c.liveInput.actions = m.actions;
@@ -193,7 +193,7 @@ TEST(MovementRecording, ThreeMovesMakeTheLaidOutFile)
     c.StartRecording(path.c_str());
     ASSERT_NE(c.recording, nullptr);
     for (const Move& m : moves) {
-        Run(c, m);
+        RunMove(c, m);
         after.push_back(Snapshot(c));
     }
     c.EndRecording();
@@ -232,7 +232,7 @@ TEST(MovementRecording, ReplayOnTheSameStartReportsNoDifferences)
             PlayerController& c = w.AddPlayer(kStart);
             c.StartRecording(path.c_str());
             for (const Move& m : Walk(count))
-                Run(c, m);
+                RunMove(c, m);
             recorded = Snapshot(c);
         }
         // The controller's end wrote the end marker.
@@ -256,7 +256,7 @@ TEST(MovementRecording, ReplayTakesTheRecordedStateOverTheControllers)
     PlayerController& c = w.AddPlayer(kStart);
     c.StartRecording(path.c_str());
     for (const Move& m : Walk(12))
-        Run(c, m);
+        RunMove(c, m);
     StateFields recorded = Snapshot(c);
 
     // Elsewhere and moving: the first state record corrects the position and
@@ -280,7 +280,7 @@ TEST(MovementRecording, InfluencedFrameReportsNothingAndAdoptsTheFile)
         PlayerController& c = w.AddPlayer(kStart);
         c.StartRecording(path.c_str());
         for (const Move& m : Walk(3))
-            Run(c, m);
+            RunMove(c, m);
     }
     Bytes file = ReadFile(path);
     ASSERT_EQ(file.size(), 172u);
@@ -321,14 +321,14 @@ TEST(MovementRecording, EveryRecordingEndsWithItsMarker)
     PlayerWorld w;
     PlayerController& c = w.AddPlayer(kStart);
     c.StartRecording(first.c_str());
-    Run(c, {20, kForward, 0, 0});
+    RunMove(c, {20, kForward, 0, 0});
     // A new recording first ends the old one.
     c.StartRecording(second.c_str());
     Bytes firstFile = ReadFile(first);
     ASSERT_EQ(firstFile.size(), 58u);
     EXPECT_EQ(firstFile.back(), 0);
-    Run(c, {20, kForward, 0, 0});
-    Run(c, {20, kForward, 0, 0});
+    RunMove(c, {20, kForward, 0, 0});
+    RunMove(c, {20, kForward, 0, 0});
     // The controller's destruction ends the running one.
     w.controllers.clear();
     Bytes secondFile = ReadFile(second);
@@ -344,7 +344,7 @@ TEST(MovementRecording, UnopenableFilesLeaveTheControllerAlone)
     PlayerController& c = w.AddPlayer(kStart);
     c.StartRecording(folder.File("no/such/folder/movement.bin").c_str());
     EXPECT_EQ(c.recording, nullptr);
-    Run(c, {20, kForward, 0, 0});
+    RunMove(c, {20, kForward, 0, 0});
     StateFields before = Snapshot(c);
     EXPECT_EQ(c.TestMovement(folder.File("missing.bin").c_str()), 0u);
     ExpectSameState(Snapshot(c), before, 0);
@@ -358,6 +358,11 @@ Bytes InputRecord(uint8_t marker, uint16_t yaw)
     PutLe(b, 2, kForward, 4);
     PutLe(b, 6, yaw, 2);
     return b;
+}
+
+Bytes Prefix(const Bytes& bytes, size_t count)
+{
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 Bytes Join(std::initializer_list<Bytes> parts)
@@ -386,14 +391,14 @@ TEST(MovementRecording, DamagedFilesStopTheReplayCleanly)
         bool farApplied;
     } cases[] = {
         {"empty", {}, 0, 0, false},
-        {"input cut short", Bytes(InputRecord(186, 5).begin(), InputRecord(186, 5).begin() + 6), 0, 0, false},
+        {"input cut short", Prefix(InputRecord(186, 5), 6), 0, 0, false},
         {"input without a next marker", InputRecord(186, 11), 1, 11, false},
-        {"state cut short", Bytes(farState.begin(), farState.begin() + 30), 0, 0, false},
+        {"state cut short", Prefix(farState, 30), 0, 0, false},
         {"whole state without an end", farState, 0, 0, true},
         {"end marker stops", Join({InputRecord(186, 21), {0}, InputRecord(186, 22)}), 1, 21, false},
         {"other markers are inputs", Join({InputRecord(7, 31), InputRecord(255, 32), InputRecord(1, 33)}), 3, 33,
          false},
-        {"input then state cut short", Join({InputRecord(186, 41), Bytes(farState.begin(), farState.begin() + 46)}),
+        {"input then state cut short", Join({InputRecord(186, 41), Prefix(farState, 46)}),
          1, 41, false},
     };
     TempFolder folder;
