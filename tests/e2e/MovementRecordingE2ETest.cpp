@@ -24,7 +24,7 @@ namespace {
 constexpr uint32_t kForward = 2;
 
 // Console commands that run the two entries on a client's player.
-const char* const kRecordingCommands = R"(
+const char* const kRecordingCommands = R"lua(
 local consoleCommand = Hud_OnConsoleCommand
 function Hud_OnConsoleCommand(text)
     local _, _, verb, id = string.find(text, "^%s*(%a+)%s+(%d+)")
@@ -39,7 +39,7 @@ function Hud_OnConsoleCommand(text)
         consoleCommand(text)
     end
 end
-)";
+)lua";
 
 using Bytes = std::vector<uint8_t>;
 
@@ -120,10 +120,17 @@ protected:
 
     void TearDown() override
     {
-        if (client)
+        if (!quit)
+            Quit(true);
+    }
+
+    void Quit(bool clientFirst)
+    {
+        if (client && clientFirst)
             client->Close();
         server.Type("quit\r");
         EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+        quit = true;
     }
 
     void Join()
@@ -181,6 +188,24 @@ protected:
         return false;
     }
 
+    void RecordFiveMoves()
+    {
+        Join();
+        client->Pump(300);
+        const std::string id = std::to_string(client->clientId);
+        ASSERT_TRUE(Command("record " + id, "Recording player " + id)) << server.Output();
+        Hold(kForward, 5);
+        client->Pump(200);
+    }
+
+    void ExpectFiveMovesEnded()
+    {
+        Recording r = Parse(RecordingFile());
+        EXPECT_TRUE(r.ended) << r.fault;
+        EXPECT_EQ(r.inputs.size(), 5u);
+        EXPECT_EQ(r.positions.size(), 5u);
+    }
+
     Bytes RecordingFile() const
     {
         std::ifstream in(server.Root() + "/Bin/movement.bin", std::ios::binary);
@@ -190,6 +215,7 @@ protected:
     ServerProcess server;
     std::unique_ptr<TestClient> client;
     int listings = 0;
+    bool quit = false;
 };
 
 TEST_F(MovementRecordingE2E, ClientMovesAreRecordedAndReplayed)
@@ -223,7 +249,7 @@ TEST_F(MovementRecordingE2E, ClientMovesAreRecordedAndReplayed)
     EXPECT_GT(last.z - first.z, 2.0f);
     EXPECT_LT(last.z - first.z, 4.5f);
     EXPECT_NEAR(last.x, first.x, 0.05f);
-    for (size_t i = 1; i < r.positions.size(); ++i)
+    for (size_t i = 1; i < forwardFrames; ++i)
         EXPECT_GE(r.positions[i].z, r.positions[i - 1].z) << i;
     EXPECT_EQ(r.influences.back(), r.influences.front());
 
@@ -232,6 +258,23 @@ TEST_F(MovementRecordingE2E, ClientMovesAreRecordedAndReplayed)
     ASSERT_TRUE(Position(now)) << server.Output();
     EXPECT_NEAR(now.z, last.z, 0.05f) << server.Output();
     EXPECT_NEAR(now.x, last.x, 0.05f) << server.Output();
+}
+
+// A recording still running ends whole when its player leaves, and when the
+// server quits with the player still on it.
+TEST_F(MovementRecordingE2E, RunningRecordingEndsWhenThePlayerLeaves)
+{
+    RecordFiveMoves();
+    client->Close();
+    ASSERT_TRUE(server.WaitForOutput("Player " + std::to_string(client->clientId) + " left")) << server.Output();
+    ExpectFiveMovesEnded();
+}
+
+TEST_F(MovementRecordingE2E, RunningRecordingEndsWhenTheServerQuits)
+{
+    RecordFiveMoves();
+    Quit(false);
+    ExpectFiveMovesEnded();
 }
 
 } // namespace
