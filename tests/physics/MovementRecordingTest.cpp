@@ -181,6 +181,18 @@ std::vector<Move> Walk(int count)
 
 const Vector3 kStart(0.0f, 1.1f, 0.0f);
 
+// Records a walk of count moves from the start in a world of its own; the
+// controller's end closes the file. Answers the state after the last move.
+StateFields RecordWalk(const std::string& path, int count)
+{
+    PlayerWorld w;
+    PlayerController& c = w.AddPlayer(kStart);
+    c.StartRecording(path.c_str());
+    for (const Move& m : Walk(count))
+        RunMove(c, m);
+    return Snapshot(c);
+}
+
 TEST(MovementRecording, ThreeMovesMakeTheLaidOutFile)
 {
     TempFolder folder;
@@ -226,15 +238,7 @@ TEST(MovementRecording, ReplayOnTheSameStartReportsNoDifferences)
     for (int count : {3, 40}) {
         TempFolder folder;
         const std::string path = folder.File("movement.bin");
-        StateFields recorded{};
-        {
-            PlayerWorld w;
-            PlayerController& c = w.AddPlayer(kStart);
-            c.StartRecording(path.c_str());
-            for (const Move& m : Walk(count))
-                RunMove(c, m);
-            recorded = Snapshot(c);
-        }
+        StateFields recorded = RecordWalk(path, count);
         // The controller's end wrote the end marker.
         Bytes file = ReadFile(path);
         ASSERT_EQ(file.size(), static_cast<size_t>(count) * 57 + 1) << count;
@@ -275,13 +279,7 @@ TEST(MovementRecording, InfluencedFrameReportsNothingAndAdoptsTheFile)
 {
     TempFolder folder;
     const std::string path = folder.File("movement.bin");
-    {
-        PlayerWorld w;
-        PlayerController& c = w.AddPlayer(kStart);
-        c.StartRecording(path.c_str());
-        for (const Move& m : Walk(3))
-            RunMove(c, m);
-    }
+    RecordWalk(path, 3);
     Bytes file = ReadFile(path);
     ASSERT_EQ(file.size(), 172u);
     // The second state record: pushed from outside five more times, and moved.
