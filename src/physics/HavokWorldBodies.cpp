@@ -4,6 +4,7 @@
 #include "physics/KitBody.h"
 #include "physics/KitGroupFilter.h"
 #include "physics/KitHull.h"
+#include "physics/KitMassProperties.h"
 #include "physics/KitShape.h"
 #include "physics/PhysicsEngine.h"
 #include "world/WorldMesh.h"
@@ -13,15 +14,24 @@
 
 namespace {
 
-// Hull planes (outward normal, distance) and vertices of a point set, and its volume.
+// Hull planes (outward normal, distance) and vertices of a point set, its
+// volume, and the mass properties of the solid hull for a mass of 1 (mass 0
+// when it encloses nothing).
 bool BuildHull(const std::vector<Vector3>& points, std::vector<Vector4>& planes, std::vector<Vector3>& vertices,
-               float& volume)
+               float& volume, KitMassProperties& solid)
 {
     KitHull hull;
     if (!hull.Compute(points.data(), static_cast<int>(points.size())))
         return false;
     planes.clear();
     vertices = hull.GetVertices();
+    std::vector<uint32_t> triangles;
+    for (const std::vector<int>& face : hull.GetFaces())
+        for (size_t k = 2; k < face.size(); ++k)
+            triangles.insert(triangles.end(), {static_cast<uint32_t>(face[0]), static_cast<uint32_t>(face[k - 1]),
+                                               static_cast<uint32_t>(face[k])});
+    solid = KitMassProperties();
+    KitMassProperties::ComputeSolid(vertices, triangles, true, 1.0f, solid);
     Vector3 inside(0.0f, 0.0f, 0.0f);
     for (const Vector3& v : vertices)
         inside += v;
@@ -87,6 +97,20 @@ bool IsFlat(const std::vector<Vector3>& points, float tolerance)
             return true;
         }
     return true;
+}
+
+// The body turns about the solid's own centre of mass with its inertia
+// tensor, scaled from the unit-mass solid to the body's mass. A solid of
+// no volume leaves the shape's defaults.
+void UseSolidMass(KitBodyInfo& info, KitMassProperties solid)
+{
+    if (!(solid.mass > 0.0f))
+        return;
+    solid.Scale(info.mass / solid.mass);
+    info.hasInertiaTensor = true;
+    for (int i = 0; i < 9; ++i)
+        info.inertiaTensor[i] = solid.inertiaTensor.m[i / 3][i % 3];
+    info.centerOfMass = solid.centerOfMass;
 }
 
 float MeshVolume(const std::vector<Vector3>& v, const Array<uint16_t>& indices)
@@ -217,6 +241,7 @@ KitBody* HavokWorld::CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type,
         std::vector<Vector4> planes;
         std::vector<Vector3> vertices;
         float volume = 0.0f;
+        KitMassProperties solid;
         const bool variant = type == 4 || type == 11;
         const bool cacheable = mesh->packIndex == -1 && engine->HullCache;
         const ConvexHullCache::Entry* hit =
@@ -233,11 +258,11 @@ KitBody* HavokWorld::CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type,
             }
             std::vector<Vector4> unused;
             std::vector<Vector3> hullVertices;
-            BuildHull(vertices, unused, hullVertices, volume);
+            BuildHull(vertices, unused, hullVertices, volume, solid);
         } else {
             std::vector<Vector3> welded = Weld(points, 0.0001f);
             const std::vector<Vector3>& use = (welded.size() > 3 && !IsFlat(welded, 1e-11f)) ? welded : points;
-            if (!BuildHull(use, planes, vertices, volume))
+            if (!BuildHull(use, planes, vertices, volume, solid))
                 return nullptr;
             if (cacheable)
                 engine->HullCache->Add(mesh->fileName.c_str(), mesh->name.c_str(), planes, vertices, scale, variant);
@@ -249,6 +274,7 @@ KitBody* HavokWorld::CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type,
             return nullptr;
         mass = volume * 100.0f;
         info.mass = mass > 30.0f ? mass : 30.0f;
+        UseSolidMass(info, solid);
     } else if (type == 5 || type == 8) {
         info.shape = KitShape::CreateMovableMesh(points.data(), static_cast<int>(points.size()), mesh->indices.Data(),
                                                  mesh->indices.Count(), 0.05f);
@@ -256,6 +282,10 @@ KitBody* HavokWorld::CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type,
             return nullptr;
         mass = MeshVolume(points, mesh->indices) * 100.0f;
         info.mass = mass;
+        std::vector<uint32_t> triangles(mesh->indices.Data(), mesh->indices.Data() + mesh->indices.Count());
+        KitMassProperties solid;
+        if (mass > 0.0f && KitMassProperties::ComputeSolid(points, triangles, false, 1.0f, solid))
+            UseSolidMass(info, solid);
     } else {
         // No shape for other types: no body.
         return nullptr;
