@@ -37,6 +37,23 @@ public:
     {
         (void)holder, (void)linear, (void)angular;
     }
+    // Ragdoll state for the gib path (rag): whether any body is awake, and
+    // one joint's body velocities (zero without a body).
+    virtual bool IsActive(RagdollHolder* holder)
+    {
+        (void)holder;
+        return false;
+    }
+    virtual Vector3 GetJointLinearVelocity(RagdollHolder* holder, int joint)
+    {
+        (void)holder, (void)joint;
+        return Vector3(0.0f, 0.0f, 0.0f);
+    }
+    virtual Vector3 GetJointAngularVelocity(RagdollHolder* holder, int joint)
+    {
+        (void)holder, (void)joint;
+        return Vector3(0.0f, 0.0f, 0.0f);
+    }
 };
 
 extern RagdollHooks* gRagdollHooks;

@@ -7,12 +7,14 @@
 #include "physics/BreakableConstraintListener.h"
 #include "physics/DeathZoneBorder.h"
 #include "physics/DebrisDeactivationListener.h"
+#include "physics/HavokRagdoll.h"
 #include "physics/KitBody.h"
 #include "physics/KitMoppCode.h"
 #include "physics/KitShape.h"
 #include "physics/KitWorld.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsObjectHooks.h"
+#include "physics/RagdollTemplate.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
@@ -62,6 +64,17 @@ HavokWorld::HavokWorld(PhysicsEngine* engine_, float deactivationPeriod, float m
 
 HavokWorld::~HavokWorld()
 {
+    // Ragdolls still held by their models lose their kit objects with the
+    // world; the templates end with it.
+    while (ragdolls.Count() > 0) {
+        const int count = ragdolls.Count();
+        ragdolls[count - 1]->DetachFromWorld();
+        if (ragdolls.Count() == count)
+            ragdolls.RemoveAtSwap(count - 1);
+    }
+    for (int i = 0; i < ragdollTemplates.Count(); ++i)
+        delete ragdollTemplates[i];
+    ragdollTemplates.Reset(0);
     delete deactivator;
     deactivator = nullptr;
     for (int i = 0; i < meshGroups.Count(); ++i)
@@ -122,6 +135,7 @@ bool HavokWorld::Step(float dt)
         AfterStep();
     Objects().AfterSubSteps(*this, dt);
     Objects().InterpolateRagdolls(*this, stepAccumulator);
+    Objects().AfterRagdollSteps(*this);
     deactivator->Update(dt);
     TickMeshGroupTimers(dt, groupTimer);
     return true;
@@ -150,6 +164,8 @@ bool HavokWorld::StepVariant(float dt, bool engineRunning)
     }
     AfterStep();
     Objects().AfterSubSteps(*this, dt);
+    Objects().CopyRagdollsToJoints(*this);
+    Objects().AfterRagdollSteps(*this);
     deactivator->Update(dt);
     TickMeshGroupTimers(dt, variantGroupTimer);
     return true;
@@ -388,5 +404,7 @@ void HavokWorld::MakeUnderwater(bool on)
         else
             b->SetDamping(1.0f - (1.0f - l) * uw.RaiseLinear, 1.0f - (1.0f - a) * uw.RaiseAngular);
     }
+    for (int i = 0; i < ragdolls.Count(); ++i)
+        ragdolls[i]->MakeUnderwater(on, uw.RaiseLinear, uw.RaiseAngular);
     underwater = on ? 1 : 0;
 }

@@ -26,6 +26,10 @@ class DeathZoneBorder;
 class ActiveMeshesDeactivator;
 class DebrisDeactivationListener;
 class BreakableConstraintListener;
+class HavokRagdoll;
+class Model;
+class RagdollTemplate;
+struct RagdollJoint;
 struct TraceResult;
 
 // The level's physics world: the kit world with its filter, border and
@@ -91,6 +95,22 @@ public:
     bool CheckStartGlass(KitBody* body, const Vector3& position, float range, const Vector3& push);
     bool POLineTrace(Entity* entity, const Vector3& from, const Vector3& to, TraceResult* result);
 
+    // Ragdolls and their templates (one per model file name and scene file).
+    // The template found or built, then an instance; null without either.
+    HavokRagdoll* CreateRagdoll(Model* model, Array<RagdollJoint>& joints, const char* path, float scale, int group);
+    RagdollTemplate* FindRagdollTemplate(Model* model, const char* path) const;
+    // Builds and lists a template; null for a missing or refused scene file.
+    RagdollTemplate* CreateRagdollTemplate(Model* model, const char* path);
+    RagdollTemplate* GetRagdollTemplate(Model* model, const char* path);
+    HavokRagdoll* CreateRagdollInstance(RagdollTemplate* ragdollTemplate, Model* model, Array<RagdollJoint>& joints,
+                                        float scale, int group);
+    // One body over all template bodies of the model's scene file (not added).
+    KitBody* CreatePhysicsObjectFromHke(Model* model, float& totalMass, float scale, int group);
+    KitBody* CreatePhysicsObjectFromRagdoll(RagdollTemplate* ragdollTemplate, float scale, float& totalMass,
+                                            int group);
+    // Releases the ragdoll's kit objects and takes it off the list.
+    void ReleaseRagdoll(HavokRagdoll* ragdoll);
+
     bool SaveWorld(Stream& stream);
     bool LoadWorld(Stream& stream);
 
@@ -120,6 +140,8 @@ public:
     Array<PhysicsObject*> activeObjects;
     HashMap<PhysicsObject*, int, 16> levelObjectIndex;
     Array<PhysicsObject*> levelObjects;
+    Array<RagdollTemplate*> ragdollTemplates;
+    Array<HavokRagdoll*> ragdolls;
 
 private:
     void TickMeshGroupTimers(float dt, float& timer);

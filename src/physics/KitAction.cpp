@@ -99,6 +99,18 @@ public:
         PushAt(bodyA, f, pa);
         PushAt(bodyB, -f, pb);
     }
+    bool GetPivots(Vector3& a, Vector3& b) const override
+    {
+        a = FromKit(pointA);
+        b = FromKit(pointB);
+        return true;
+    }
+    bool SetPivots(const Vector3& a, const Vector3& b) override
+    {
+        pointA = ToKit(a);
+        pointB = ToKit(b);
+        return true;
+    }
 
 private:
     btVector3 pointA, pointB;

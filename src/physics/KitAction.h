@@ -30,6 +30,19 @@ public:
 
     virtual void Apply(float dt) = 0;
 
+    // The two attachment points (each in its body's frame) of a dashpot;
+    // false for the other actions, which keep no such points.
+    virtual bool GetPivots(Vector3& pivotA, Vector3& pivotB) const
+    {
+        (void)pivotA, (void)pivotB;
+        return false;
+    }
+    virtual bool SetPivots(const Vector3& pivotA, const Vector3& pivotB)
+    {
+        (void)pivotA, (void)pivotB;
+        return false;
+    }
+
     KitBody* GetBodyA() const { return bodyA; }
     KitBody* GetBodyB() const { return bodyB; }
     KitWorld* GetWorld() const { return world; }

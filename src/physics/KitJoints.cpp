@@ -320,6 +320,44 @@ KitJointRecord KitJoints::WheelDefaults()
     return r;
 }
 
+bool KitJoints::SetPivots(KitConstraint* joint, const Vector3& pivotA, const Vector3& pivotB)
+{
+    if (joint && joint->GetWrapped())
+        joint = joint->GetWrapped();
+    if (!joint || !joint->record || !Finite(pivotA) || !Finite(pivotB))
+        return false;
+    KitJointRecord& r = *joint->record;
+    const btVector3 a = ToNativePoint(r.bodyA, pivotA), b = ToNativePoint(r.bodyB, pivotB);
+    switch (r.kind) {
+    case KIT_JOINT_BALL_AND_SOCKET: {
+        auto* c = static_cast<btPoint2PointConstraint*>(joint->constraint);
+        c->setPivotA(a);
+        c->setPivotB(b);
+        break;
+    }
+    case KIT_JOINT_HINGE:
+    case KIT_JOINT_LIMITED_HINGE: {
+        auto* c = static_cast<btHingeConstraint*>(joint->constraint);
+        c->getAFrame().setOrigin(a);
+        c->getBFrame().setOrigin(b);
+        break;
+    }
+    case KIT_JOINT_RAGDOLL: {
+        auto* c = static_cast<btConeTwistConstraint*>(joint->constraint);
+        btTransform frameA = c->getAFrame(), frameB = c->getBFrame();
+        frameA.setOrigin(a);
+        frameB.setOrigin(b);
+        c->setFrames(frameA, frameB);
+        break;
+    }
+    default:
+        return false;
+    }
+    r.pivotA = pivotA;
+    r.pivotB = pivotB;
+    return true;
+}
+
 KitConstructionKit::KitConstructionKit(KitBody* a, KitBody* b)
 {
     record.kind = KIT_JOINT_GENERIC;

@@ -95,6 +95,12 @@ public:
     // A wheel record with the kit's defaults: zero vectors, suspension travel
     // -0.5 to 0.5, no strength, no damping.
     static KitJointRecord WheelDefaults();
+
+    // Moves the two pivots (each in its body's frame) of a ball-and-socket,
+    // hinge, limited hinge or ragdoll joint (or of the joint a breakable
+    // wrapper holds), in the live joint and in its record. False for other
+    // kinds, which are left as they are.
+    static bool SetPivots(KitConstraint* joint, const Vector3& pivotA, const Vector3& pivotB);
 };
 
 // The generic joint put together command by command; every command gives

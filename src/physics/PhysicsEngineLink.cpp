@@ -6,6 +6,7 @@
 #include "physics/PhysicsNetObjects.h"
 #include "physics/PhysicsObjectLink.h"
 #include "physics/PhysicsObjectScriptLink.h"
+#include "physics/RagdollHooksLink.h"
 #include "physics/ScriptPhysicsLink.h"
 
 PhysicsEngineLink* PhysicsEngineLink::Get()
@@ -50,4 +51,5 @@ void InstallPhysicsLink()
     ScriptPhysicsHooks::Set(ScriptPhysicsLink::Get());
     PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
     ScriptPhysicsObjectHooks::Set(PhysicsObjectScriptLink::Get());
+    gRagdollHooks = RagdollHooksLink::Get();
 }

@@ -61,7 +61,9 @@ PhysicsObject* PhysicsWorld::CreatePhysicsObject(const Vector3& position, const 
     if (entity && entity->type == ENTITY_WORLDMESH && IsMeshKind(kind))
         return CreateMeshPhysicsObject(position, rotation, kind, static_cast<WorldMesh*>(entity), group, notAdded);
     if (kind == 15)
-        return nullptr; // bodies from a model's scene template come with the ragdolls
+        return entity && entity->type == ENTITY_MODEL
+                   ? CreateModelPhysicsObject(position, rotation, static_cast<Model*>(entity), size, group, notAdded)
+                   : nullptr;
     const bool player = kind == 100;
     const bool derived = !(size > 0.0f);
     Vector3 pivot(0.0f, 0.0f, 0.0f);
@@ -125,5 +127,28 @@ PhysicsObject* PhysicsWorld::CreateMeshPhysicsObject(const Vector3& position, co
     object->size = 1.0f;
     mesh->DeletePhysicsObject();
     mesh->physicsObject = object;
+    return object;
+}
+
+PhysicsObject* PhysicsWorld::CreateModelPhysicsObject(const Vector3& position, const Quaternion& rotation,
+                                                      Model* model, float size, int group, bool notAdded)
+{
+    if (!model)
+        return nullptr;
+    float mass = -1.0f;
+    KitBody* body = Level->CreatePhysicsObjectFromHke(model, mass, size / 10.0f, group);
+    if (!body)
+        return nullptr;
+    body->SetProperty(KIT_PROPERTY_OWNER, reinterpret_cast<uintptr_t>(static_cast<Entity*>(model)));
+    body->SetRestitution(0.1f);
+    body->SetFriction(0.5f);
+    PhysicsObject* object = new PhysicsObject();
+    object->originalMass = mass;
+    PlaceNewObject(object, body, position, rotation, Vector3(0.0f, 0.0f, 0.0f), notAdded);
+    object->type = 15;
+    object->size = size;
+    object->SetHardDeactivator();
+    model->DeletePhysicsObject();
+    model->physicsObject = object;
     return object;
 }

@@ -95,6 +95,12 @@ public:
     {
         (void)entity, (void)constraint, (void)a, (void)b;
     }
+    // Ragdolls (rag): after the steps of the variable-step routine the
+    // enabled ragdolls' joints take their bodies' poses; after the steps of
+    // a frame, animated models' idle ragdolls may lose their body collisions.
+    virtual void CopyRagdollsToJoints(HavokWorld& world) { (void)world; }
+    virtual void AfterRagdollSteps(HavokWorld& world) { (void)world; }
+
     virtual bool SaveObject(PhysicsObject* object, Stream& stream) { (void)object, (void)stream; return false; }
     virtual bool LoadObject(PhysicsObject* object, Stream& stream) { (void)object, (void)stream; return false; }
 };

@@ -29,6 +29,14 @@ public:
     Vector3 GetPawnHeadPos(PhysicsObject* object) override;
     bool HasCollisionListener(PhysicsObject* object) override;
     bool DisableObjectOfBody(KitBody* body) override;
+    // Ragdolls (rag), in PhysicsObjectLinkRagdolls.cpp.
+    void BeforeSubStep(HavokWorld& world) override;
+    void InterpolateRagdolls(HavokWorld& world, float fraction) override;
+    void CopyRagdollsToJoints(HavokWorld& world) override;
+    void AfterRagdollSteps(HavokWorld& world) override;
+    bool GetRagdollJoint(Entity* model, KitBody* body, int& joint) override;
+    void GetConstraintJoints(Entity* entity, KitConstraint* constraint, int& a, int& b) override;
+
     bool SaveObject(PhysicsObject* object, Stream& stream) override;
     bool LoadObject(PhysicsObject* object, Stream& stream) override;
 };

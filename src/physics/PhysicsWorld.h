@@ -16,6 +16,7 @@ class Entity;
 class KitBody;
 class KitRayCollector;
 class RegionPhantom;
+class Model;
 class PhysicsObject;
 class Stream;
 struct TraceResult;
@@ -37,6 +38,10 @@ public:
     // A movable level mesh's object, attached to the mesh in place of its old one.
     PhysicsObject* CreateMeshPhysicsObject(const Vector3& position, const Quaternion& rotation, int kind,
                                            WorldMesh* mesh, int group, bool notAdded);
+    // An object whose one body joins the hulls of the model's scene-file
+    // template (kind 15); null when the model gives no body.
+    PhysicsObject* CreateModelPhysicsObject(const Vector3& position, const Quaternion& rotation, Model* model,
+                                            float size, int group, bool notAdded);
 
     void Start(bool keepActive);
     bool Step(float dt);

@@ -1,4 +1,5 @@
 #include "physics/scene/HkeSceneLoader.h"
+#include "physics/scene/RagdollSceneImport.h"
 
 #include "fs/FileSystem.h"
 #include "physics/HavokWorld.h"
@@ -120,4 +121,6 @@ void HkeSceneLoader::LoadScene(PhysicsWorld& world, const char* path, float scal
 void InstallHkeSceneLoader()
 {
     PhysicsSceneHooks::Set(HkeSceneLoader::Get());
+    // Ragdoll templates come from scene files too.
+    RagdollSceneReader::Set(RagdollSceneImport::Get());
 }

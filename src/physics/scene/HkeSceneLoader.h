@@ -38,5 +38,6 @@ private:
     std::vector<HkeSceneLevelBody> lastLoad;
 };
 
-// Puts the loader behind PhysicsWorld::LoadHkeScene.
+// Puts the loader behind PhysicsWorld::LoadHkeScene, and the scene-file
+// reader behind the ragdoll templates.
 void InstallHkeSceneLoader();
