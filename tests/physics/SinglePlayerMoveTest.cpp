@@ -232,6 +232,26 @@ TEST_F(SinglePlayerMoveTest, InTheAirInputAgainstTheFlightBrakes)
     EXPECT_NEAR(s.moveSpeed, 9.0f - 3.6f, 1e-4f);
 }
 
+// The step takes the physics time since the last one; after a pause of more
+// than a second it takes 0.05 s.
+TEST_F(SinglePlayerMoveTest, StepTimeIsTakenOnceAndCappedAfterAPause)
+{
+    struct Case {
+        float accumulated;
+        float taken;
+    };
+    for (const Case& c : {Case{0.5f, 0.5f}, Case{1.0f, 1.0f}, Case{2.5f, 0.05f}}) {
+        PhysicsObject* player = NewPlayer();
+        PlayerMoveState& s = State(player);
+        s.timeSinceJump = 0.0f;
+        s.stepTimeAccumulator = c.accumulated;
+        player->ExecAction(Vector3(0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f));
+        EXPECT_FLOAT_EQ(s.timeSinceJump, c.taken) << c.accumulated;
+        EXPECT_EQ(s.stepTimeAccumulator, 0.0f) << c.accumulated;
+        Remove(player);
+    }
+}
+
 TEST_F(SinglePlayerMoveTest, ScriptedPlayerSpeedReachesPlayersAtTheOldSpeed)
 {
     PhysicsObject* player = NewPlayer();
