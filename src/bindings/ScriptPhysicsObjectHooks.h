@@ -133,4 +133,11 @@ public:
     // record and a controller.
     virtual void RecordMovement(PhysicsObject*, const char*) {}
     virtual void TestMovement(PhysicsObject*, const char*) {}
+
+    // Single-player movement (PLAYER.ExecAction and the under-body entries).
+    // One movement step from the object's action bits with the look and
+    // sideways directions; the step may clear the bits.
+    virtual void ExecAction(PhysicsObject*, const Vector3&, const Vector3&) {}
+    virtual void AttachToUnderBody(PhysicsObject*) {}
+    virtual void DetachFromUnderBody(PhysicsObject*) {}
 };

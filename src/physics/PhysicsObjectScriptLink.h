@@ -66,4 +66,9 @@ public:
     // Movement recording (PhysicsObjectRecordingLink.cpp).
     void RecordMovement(PhysicsObject* o, const char* name) override;
     void TestMovement(PhysicsObject* o, const char* name) override;
+
+    // Single-player movement.
+    void ExecAction(PhysicsObject* o, const Vector3& first, const Vector3& second) override;
+    void AttachToUnderBody(PhysicsObject* o) override;
+    void DetachFromUnderBody(PhysicsObject* o) override;
 };
