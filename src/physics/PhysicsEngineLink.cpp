@@ -1,5 +1,6 @@
 #include "physics/PhysicsEngineLink.h"
 
+#include "physics/GlassPhysicsLink.h"
 #include "physics/LevelPhysicsHooks.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNetHooks.h"
@@ -50,4 +51,5 @@ void InstallPhysicsLink()
     ScriptPhysicsHooks::Set(ScriptPhysicsLink::Get());
     PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
     ScriptPhysicsObjectHooks::Set(PhysicsObjectScriptLink::Get());
+    InstallGlassPhysicsLink();
 }
