@@ -19,6 +19,11 @@ WorldMesh* GlassPhysicsLink::GetMesh(Glass* glass)
     return glass ? glass->GetMesh() : nullptr;
 }
 
+float GlassPhysicsLink::GetExplosionRangeModifier()
+{
+    return gGlassExplosionRangeModifier;
+}
+
 void GlassPhysicsLink::SetCollisionListener(Glass* glass, havokCollisionListener* listener)
 {
     if (glass)

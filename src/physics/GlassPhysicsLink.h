@@ -12,6 +12,7 @@ public:
 
     // PhysicsGlassHooks
     WorldMesh* GetMesh(Glass* glass) override;
+    float GetExplosionRangeModifier() override;
     void SetCollisionListener(Glass* glass, havokCollisionListener* listener) override;
     void QueueImpact(Glass* glass, const Vector3& position, float range, const Vector3& velocity) override;
     void Break(Glass* glass, const Vector3& position, float range, const Vector3& push) override;

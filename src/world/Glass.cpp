@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 float gGlassActivationDelay = 1.0f;
 float gGlassActivationSpeed = 1.0f;
@@ -20,6 +21,14 @@ float gGlassExplosionRangeModifier = 0.6f;
 namespace {
 
 GlassBodyHooks gNoGlassBodies;
+
+// Which pane holds each fragment mesh in its slots: a mesh that goes away
+// tells its pane through this, whatever became of its physics object.
+std::unordered_map<const WorldMesh*, Glass*>& FragmentOwners()
+{
+    static std::unordered_map<const WorldMesh*, Glass*> owners;
+    return owners;
+}
 
 } // namespace
 
@@ -266,13 +275,45 @@ void Glass::ForgetFragment(WorldMesh* mesh)
     }
 }
 
+Glass* Glass::OwnerOfFragment(const WorldMesh* mesh)
+{
+    auto it = FragmentOwners().find(mesh);
+    return it == FragmentOwners().end() ? nullptr : it->second;
+}
+
+void Glass::AddFragmentSlot(WorldMesh* mesh)
+{
+    fragments.Push(mesh);
+    if (mesh)
+        FragmentOwners()[mesh] = this;
+}
+
+void Glass::ClearFragmentSlot(int slot)
+{
+    WorldMesh* mesh = fragments[slot];
+    if (!mesh)
+        return;
+    fragments[slot] = nullptr;
+    // A mesh may stand in one slot only; never drop another pane's record.
+    auto it = FragmentOwners().find(mesh);
+    if (it != FragmentOwners().end() && it->second == this)
+        FragmentOwners().erase(it);
+}
+
+void Glass::ClearFragmentSlots()
+{
+    for (int i = 0; i < fragments.Count(); ++i)
+        ClearFragmentSlot(i);
+    fragments.Reset(0);
+}
+
 void Glass::RemoveFragmentMesh(WorldMesh* mesh)
 {
     if (!mesh)
         return;
     const int slot = fragments.Find(mesh);
     if (slot >= 0)
-        fragments[slot] = nullptr;
+        ClearFragmentSlot(slot);
     // Also out of the lists, so that no tick reaches a freed mesh (a script
     // may destroy a fragment that is still pinned in place).
     ForgetFragment(mesh);
@@ -309,10 +350,10 @@ void Glass::ReleaseFragments()
         WorldMesh* mesh = fragments[i];
         if (!mesh)
             continue;
-        fragments[i] = nullptr;
+        ClearFragmentSlot(i);
         if (!HeldByWorld(mesh))
             DeleteFragmentMesh(mesh);
     }
-    fragments.Reset(0);
+    ClearFragmentSlots();
     broken = 0;
 }

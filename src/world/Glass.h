@@ -63,6 +63,11 @@ public:
     bool LoadGlass(Stream& stream);
 
     WorldMesh* GetMesh() const { return owner; }
+    // The pane that holds the mesh in its fragment slots, or null.
+    static Glass* OwnerOfFragment(const WorldMesh* mesh);
+    // Appends a fragment slot (null for a piece without a fragment); the
+    // mesh is recorded as this pane's.
+    void AddFragmentSlot(WorldMesh* mesh);
     void SetCollisionListener(havokCollisionListener* listener) { collisionListener = listener; }
     World& GetWorld() const { return *world; }
 
@@ -93,6 +98,8 @@ private:
     void PrepareSoup(Array<PolygonSoup>& soups, Vector3& paneAxis);
     // One fragment mesh per soup, appended to fragments.
     void BuildFragmentMeshes(const Array<PolygonSoup>& soups);
+    void ClearFragmentSlot(int slot);
+    void ClearFragmentSlots();
     // Deletes a fragment mesh the World does not hold.
     void DeleteFragmentMesh(WorldMesh* mesh);
     // Takes a fragment out of the lists it is in (its record is deleted).

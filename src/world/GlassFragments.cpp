@@ -85,7 +85,7 @@ void Glass::BuildFragmentMeshes(const Array<PolygonSoup>& soups)
         m->CenterVertices(centre);
         m->SetPosition(m->position + centre);
         m->flags &= ~ENTITY_FLAG_DYING;
-        fragments.Push(m);
+        AddFragmentSlot(m);
     }
 }
 
@@ -111,7 +111,7 @@ void Glass::PrecreateFragments()
                                                                 kFragmentSize, kFragmentGroup, true)
                           : nullptr;
         if (!object) {
-            fragments[i] = nullptr;
+            ClearFragmentSlot(i);
             delete m;
             continue;
         }
@@ -127,7 +127,7 @@ bool Glass::RecreateFragments(Stream& stream)
 {
     cutNormals.Reset(0);
     cutIndices.Reset(0);
-    fragments.Reset(0);
+    ClearFragmentSlots();
     Array<PolygonSoup> soups;
     Vector3 paneAxis;
     PrepareSoup(soups, paneAxis);

@@ -17,6 +17,12 @@ void GlassLink::RemoveFragmentMesh(Glass* glass, WorldMesh* mesh)
     glass->RemoveFragmentMesh(mesh);
 }
 
+void GlassLink::FragmentMeshDeleted(WorldMesh* mesh)
+{
+    if (Glass* glass = Glass::OwnerOfFragment(mesh))
+        glass->RemoveFragmentMesh(mesh);
+}
+
 void GlassLink::Tick(Glass* glass, float seconds)
 {
     glass->Tick(seconds);

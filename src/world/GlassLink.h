@@ -8,6 +8,7 @@ public:
     Glass* CreateGlass(World& world, WorldMesh* mesh) override;
     void DeleteGlass(Glass* glass) override;
     void RemoveFragmentMesh(Glass* glass, WorldMesh* mesh) override;
+    void FragmentMeshDeleted(WorldMesh* mesh) override;
     void Tick(Glass* glass, float seconds) override;
     void PrecreateFragments(Glass* glass) override;
     bool SaveGlass(Glass* glass, Stream& stream) override;

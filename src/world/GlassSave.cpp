@@ -157,7 +157,7 @@ bool Glass::LoadFragmentEntries(Stream& stream)
         if (!in.Ok())
             return false;
         if (!present) {
-            fragments[slot] = nullptr;
+            ClearFragmentSlot(slot);
             DeleteFragmentMesh(m);
             continue;
         }
@@ -217,7 +217,7 @@ void Glass::DropUnusableFragments()
     for (int i = 0; i < fragments.Count(); ++i) {
         WorldMesh* m = fragments[i];
         if (m && !m->physicsObject) {
-            fragments[i] = nullptr;
+            ClearFragmentSlot(i);
             if (!HeldByWorld(m))
                 DeleteFragmentMesh(m);
         }

@@ -1,40 +1,21 @@
 #include "world/SoupPolygon.h"
 
-#include "math/Plane.h"
+#include "math/PlaneCrossing.h"
 #include "world/Mesh.h"
 
 namespace {
-
-enum VertexSide { SIDE_ON, SIDE_FRONT, SIDE_BACK };
-
-VertexSide SideOf(float d, float epsilon)
-{
-    if (d > epsilon)
-        return SIDE_FRONT;
-    if (d < -epsilon)
-        return SIDE_BACK;
-    return SIDE_ON;
-}
 
 float Lerp(float a, float b, float t)
 {
     return (b - a) * t + a;
 }
 
-// The point where the edge a-b meets the plane. A cut along an axis puts the
-// new coordinate exactly on the plane.
+// The vertex where the edge a-b meets the plane, its uv and normal
+// interpolated alike.
 SoupVertex Crossing(const SoupVertex& a, const SoupVertex& b, const Plane& plane, float t)
 {
     SoupVertex out;
-    const float normal[3] = {plane.x, plane.y, plane.z};
-    for (int k = 0; k < 3; ++k) {
-        if (normal[k] == 1.0f)
-            out.position[k] = plane.w;
-        else if (normal[k] == -1.0f)
-            out.position[k] = -plane.w;
-        else
-            out.position[k] = a.position[k] + (b.position[k] - a.position[k]) * t;
-    }
+    out.position = PlaneCrossing(plane, a.position, b.position, t);
     out.u = Lerp(a.u, b.u, t);
     out.v = Lerp(a.v, b.v, t);
     out.normal = a.normal + (b.normal - a.normal) * t;
@@ -84,10 +65,10 @@ int SoupPolygon::ClassifyPlane(const Plane& plane, float epsilon) const
 {
     int front = 0, back = 0, on = 0;
     for (int i = 0; i < count; ++i) {
-        switch (SideOf(plane.Distance(vertices[i].position), epsilon)) {
-        case SIDE_FRONT: ++front; break;
-        case SIDE_BACK: ++back; break;
-        case SIDE_ON: ++on, ++front, ++back; break;
+        switch (SideOfPlane(plane.Distance(vertices[i].position), epsilon)) {
+        case PLANE_FRONT: ++front; break;
+        case PLANE_BACK: ++back; break;
+        case PLANE_ON: ++on, ++front, ++back; break;
         }
     }
     if (on == count)
@@ -104,13 +85,13 @@ int SoupPolygon::Split(const Plane& plane, SoupPolygon& front, SoupPolygon& back
     front.count = 0;
     back.count = 0;
     float d[kMaxVertices + 1];
-    VertexSide s[kMaxVertices + 1];
+    PlaneSide s[kMaxVertices + 1];
     int fronts = 0, backs = 0;
     for (int i = 0; i < count; ++i) {
         d[i] = plane.Distance(vertices[i].position);
-        s[i] = SideOf(d[i], epsilon);
-        fronts += s[i] == SIDE_FRONT;
-        backs += s[i] == SIDE_BACK;
+        s[i] = SideOfPlane(d[i], epsilon);
+        fronts += s[i] == PLANE_FRONT;
+        backs += s[i] == PLANE_BACK;
     }
     if (count > 0) {
         d[count] = d[0];
@@ -126,16 +107,16 @@ int SoupPolygon::Split(const Plane& plane, SoupPolygon& front, SoupPolygon& back
     }
     for (int i = 0; i < count; ++i) {
         const SoupVertex& a = vertices[i];
-        if (s[i] == SIDE_ON) {
+        if (s[i] == PLANE_ON) {
             front.AddVertex(a);
             back.AddVertex(a);
             continue;
         }
-        if (s[i] == SIDE_FRONT)
+        if (s[i] == PLANE_FRONT)
             front.AddVertex(a);
         else
             back.AddVertex(a);
-        if (s[i + 1] != SIDE_ON && s[i + 1] != s[i]) {
+        if (s[i + 1] != PLANE_ON && s[i + 1] != s[i]) {
             const float t = d[i] / (d[i] - d[i + 1]);
             SoupVertex cross = Crossing(a, vertices[(i + 1) % count], plane, t);
             front.AddVertex(cross);

@@ -36,7 +36,7 @@ protected:
         EXPECT_NE(m->physicsObject, nullptr);
         m->physicsObject->SetGlass(pane);
         pane->unreleasedFragments.Push(new GlassFragment{m, 0.0f});
-        pane->fragments.Push(m);
+        pane->AddFragmentSlot(m);
         world.SetSlot(m, 0);
         return m;
     }
@@ -210,6 +210,21 @@ TEST_F(GlassBreakTest, FragmentDestroyedByAScriptLeavesThePanesLists)
     EXPECT_TRUE(pane->done);
 }
 
+TEST_F(GlassBreakTest, FragmentThatLostItsBodyFirstStillLeavesThePaneWhenDestroyed)
+{
+    std::vector<WorldMesh*> shards = AddFragmentsAt({1.0f, 2.0f});
+    pane->Break(Vector3(0.0f, 0.0f, 0.0f), 0.0f, Vector3(0.0f, 0.0f, 0.0f));
+    // A script takes the body away, then the entity.
+    shards[0]->DeletePhysicsObject();
+    world.DestroyEntity(shards[0]);
+    EXPECT_EQ(pane->fragments[0], nullptr);
+    ASSERT_EQ(pane->pendingFragments.Count(), 1);
+    EXPECT_EQ(pane->pendingFragments[0]->mesh, shards[1]);
+    for (int i = 0; i < 5; ++i)
+        pane->Tick(1.0f);
+    EXPECT_TRUE(pane->done);
+}
+
 TEST_F(GlassBreakTest, ReleasedFragmentsDieWithTheirTimeToDie)
 {
     gGlassTimeToDelete = 0.5f;
@@ -263,6 +278,7 @@ TEST_F(GlassBreakTest, TuningComesFromTweakGlassAndStaysWhenTheTableIsMissing)
         EXPECT_EQ(gGlassTimeToDelete, c.life);
         EXPECT_EQ(gGlassTimeToDeleteRnd, c.lifeRnd);
         EXPECT_EQ(gGlassExplosionRangeModifier, c.range);
+        EXPECT_EQ(PhysicsGlassHooks::GetInstance()->GetExplosionRangeModifier(), c.range);
     }
 }
 

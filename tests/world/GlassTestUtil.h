@@ -1,6 +1,7 @@
 #pragma once
 
 #include "physics/GlassPhysicsLink.h"
+#include "physics/PhysicsTestUtil.h"
 #include "physics/LevelPhysicsHooks.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsEngineLink.h"
@@ -23,7 +24,7 @@
 
 // A level with real physics and the glass installed as the server installs
 // it; game messages land in the script table MSGS as "NAME,arg,...".
-class GlassLevelTest : public ::testing::Test {
+class GlassLevelTest : public ScriptedTest {
 protected:
     class Host : public WorldHost {
     public:
@@ -33,14 +34,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(gScript.Init());
-        gScript.DoString("MSGS = {}\n"
-                         "function Game_GetMsg(name, ...)\n"
-                         "  local t = {name}\n"
-                         "  for i = 1, table.getn(arg) do t[i + 1] = tostring(arg[i]) end\n"
-                         "  table.insert(MSGS, table.concat(t, ','))\n"
-                         "end\n"
-                         "function Level_GetActiveMeshesData(name) return 1 end");
+        ScriptedTest::SetUp();
+        gScript.DoString("function Level_GetActiveMeshesData(name) return 1 end");
         tuning = {gGlassActivationDelay, gGlassActivationSpeed, gGlassTimeToDelete, gGlassTimeToDeleteRnd,
                   gGlassExplosionRangeModifier};
         oldBodies = gGlassBodyHooks;
@@ -63,7 +58,7 @@ protected:
         PhysicsObjectHooks::SetInstance(nullptr);
         gPhysicsHooks = nullptr;
         PhysicsEngineLink::Get()->DeletePhysicsEngine(engine);
-        gScript.Close();
+        ScriptedTest::TearDown();
         gGlassActivationDelay = tuning[0];
         gGlassActivationSpeed = tuning[1];
         gGlassTimeToDelete = tuning[2];
@@ -111,15 +106,6 @@ protected:
         ASSERT_NE(world.physicsWorld, nullptr);
         gPhysicsHooks->BuildLevelPhysics(world.physicsWorld);
         gPhysicsHooks->StartPhysicsWorld(world.physicsWorld, false);
-    }
-
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> out;
-        ScriptValue t = gScript.GetGlobals().GetField("MSGS");
-        for (int i = 1; i <= t.GetN(); ++i)
-            out.push_back(t.GetIndex(i).ToString());
-        return out;
     }
 
     World world;
