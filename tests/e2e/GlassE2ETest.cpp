@@ -10,11 +10,21 @@ namespace {
 // the real server: a heavy ball dropped onto it from high up breaks it
 // through the pane body's collision listener. The scripts hear
 // "BROKEN_GLASS" with the impact point and the frame counter, and the pane's
-// fragments ("glass_skylightphys00" onwards) are in the World by then.
+// fragments ("glass_skylightphys00" onwards), outside the World before,
+// are in it by then.
 TEST(GlassE2E, HeavyBallBreaksTheLevelsPane)
 {
     ServerProcess server;
     server.AppendToLoader(R"(
+-- Falling bodies here reach about 7 m/s: panes break from 2 m/s on.
+Tweak = Tweak or {}
+Tweak.Glass = {MinimalGlassBreakMass = 20, MinimalGlassBreakSpeed = 2, ActivationDelay = 1, ActivationSpeed = 1,
+    TimeToDelete = 30, TimeToDeleteRnd = 10, ExplosionRangeModifier = 0.6}
+-- FindEntityByName gives 0 for no entity.
+local function Found(name)
+    local e = WORLD.FindEntityByName(name)
+    return e ~= nil and e ~= 0
+end
 local loadLevel = Game.LoadLevel
 function Game:LoadLevel(name)
     loadLevel(self, name)
@@ -22,7 +32,7 @@ function Game:LoadLevel(name)
     ENTITY.SetPosition(ball, 11, 16, 11)
     ENTITY.PO_Create(ball, 1, 0.5)
     ENTITY.PO_SetMass(ball, 100)
-    MsgBox("Pane ready: " .. tostring(WORLD.FindEntityByName("glass_skylight") ~= nil))
+    MsgBox("Pane ready: " .. tostring(Found("glass_skylight")) .. " " .. tostring(Found("glass_skylightphys00")))
 end
 local getMsg = Game_GetMsg
 function Game_GetMsg(name, a, b, c, d)
@@ -30,7 +40,7 @@ function Game_GetMsg(name, a, b, c, d)
     if name == "BROKEN_GLASS" then
         local pieces = 0
         for i = 0, 10 do
-            if WORLD.FindEntityByName(string.format("glass_skylightphys%02d", i)) then
+            if Found(string.format("glass_skylightphys%02d", i)) then
                 pieces = pieces + 1
             end
         end
@@ -41,7 +51,7 @@ function Game_GetMsg(name, a, b, c, d)
 end
 )");
     server.Start();
-    ASSERT_TRUE(server.WaitForOutput("Script Message: Pane ready: true")) << server.Output();
+    ASSERT_TRUE(server.WaitForOutput("Script Message: Pane ready: true false")) << server.Output();
     ASSERT_TRUE(server.WaitForOutput("Script Message: Broken glass on the pane true at frame>0 true with pieces true", 15000))
         << server.Output();
     server.Type("quit\r");
