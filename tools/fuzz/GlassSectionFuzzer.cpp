@@ -95,7 +95,8 @@ struct Level {
 
 FuzzBytes Save(Glass* glass, bool& ok)
 {
-    FuzzBytes buffer(1 << 20);
+    // A section of this pane takes a few kilobytes.
+    FuzzBytes buffer(1 << 16);
     MemFile out;
     out.Attach(buffer.data(), 0, false, static_cast<int>(buffer.size()));
     ok = glass->SaveGlass(out);
