@@ -72,6 +72,14 @@ protected:
         in.Attach(bytes.data(), static_cast<int>(bytes.size()), false);
         return glass->LoadGlass(in);
     }
+    // Two identical 2 x 2 panes, glass_a and glass_b, in a level with physics.
+    std::pair<Glass*, Glass*> TwinPanes()
+    {
+        Glass* a = AddPane("glass_a", 2, 2);
+        Glass* b = AddPane("glass_b", 2, 2);
+        StartPhysics();
+        return {a, b};
+    }
     // Where the cut count sits in a section of a pane with that name.
     static size_t CutCountAt(const char* name) { return 2 + 4 + std::strlen(name) + 1 + 35; }
 
@@ -91,9 +99,7 @@ protected:
 
 TEST_F(GlassFragmentsTest, PreparationRepeatsUnderASeededRandAndNamesThePieces)
 {
-    Glass* a = AddPane("glass_a", 2, 2);
-    Glass* b = AddPane("glass_b", 2, 2);
-    StartPhysics();
+    auto [a, b] = TwinPanes();
     std::srand(1234);
     a->PrecreateFragments();
     std::srand(1234);
@@ -200,9 +206,7 @@ TEST_F(GlassFragmentsTest, HeavyBodyBreaksThePaneThroughItsCollisionListener)
 
 TEST_F(GlassFragmentsTest, SavedSectionWithNPlusOneEntriesLoadsBackToTheSameState)
 {
-    Glass* a = AddPane("glass_a", 2, 2);
-    Glass* b = AddPane("glass_b", 2, 2);
-    StartPhysics();
+    auto [a, b] = TwinPanes();
     std::srand(99);
     a->PrecreateFragments();
     const int n = a->cutNormals.Count();
@@ -245,9 +249,7 @@ TEST_F(GlassFragmentsTest, SavedSectionWithNPlusOneEntriesLoadsBackToTheSameStat
 
 TEST_F(GlassFragmentsTest, LoadRefusesDamagedSections)
 {
-    Glass* a = AddPane("glass_a", 2, 2);
-    Glass* b = AddPane("glass_b", 2, 2);
-    StartPhysics();
+    auto [a, b] = TwinPanes();
     // A seed whose pieces all got bodies, so that every entry is present.
     for (unsigned seed = 1;; ++seed) {
         ASSERT_LT(seed, 100u);
