@@ -248,3 +248,4 @@ end
 
 -- The demo level's bot and replicated entities.
 DoFile("../Data/LScripts/Main/Bot.lua")
+DoFile("../Data/LScripts/Main/Launch.lua")

@@ -10,6 +10,7 @@
 #include "physics/KitShape.h"
 #include "physics/KitWorld.h"
 #include "physics/Missile.h"
+#include "physics/ProbePhantom.h"
 #include "physics/TraceResult.h"
 #include "physics/havokCollisionListener.h"
 
@@ -21,6 +22,9 @@ PhysicsObject::~PhysicsObject()
 {
     delete missile;
     missile = nullptr;
+    // The probe box leaves the kit world with the object.
+    delete probePhantom;
+    probePhantom = nullptr;
     ClearPendingImpulses();
     if (havokWorld) {
         if (int* id = havokWorld->levelObjectIndex.Find(this)) {
@@ -87,6 +91,8 @@ void PhysicsObject::Enable(bool on)
         activeIndex = havokWorld->activeObjects.Push(this);
     } else if (!on && body->IsInWorld()) {
         body->GetWorld()->RemoveBody(body);
+        if (probePhantom)
+            probePhantom->RemoveFromWorld();
         LeaveActiveList();
     }
 }

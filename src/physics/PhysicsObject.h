@@ -16,6 +16,7 @@ class PhysicsWorld;
 class Stream;
 class PhysicsObject;
 class PlayerController;
+class ProbePhantom;
 class havokCollisionListener;
 struct PlayerInput;
 struct TraceResult;
@@ -71,6 +72,10 @@ struct PlayerMoveState {
     uint32_t savedWord = 0;
     uint8_t savedByte = 0;
     float savedFloats[2] = {0.0f, 0.0f};
+
+    // The landing detector of the single-player move: the fall speed of a
+    // landing (above 0) once, in the step after the impact; 0 otherwise.
+    float TakeLandingSpeed(float verticalVelocity);
 
     // The save-stream section (PhysicsObjectSave.cpp). Load answers false,
     // with nothing applied, when the stream ends inside the section.
@@ -244,6 +249,24 @@ public:
     bool IsAirborne() const;
     void AddVelocity(const Vector3& velocity);
 
+    // --- Single-player movement (PhysicsObjectSinglePlayer*.cpp, step probe
+    // and ladder in PhysicsObjectStepProbe.cpp and PhysicsObjectLadder.cpp) --
+    // One script-driven movement step from the action bits: `first` is the
+    // look direction (used on ladders), `second` the sideways direction.
+    void ExecAction(const Vector3& first, const Vector3& second);
+    void SetPlayerShocked();
+    bool JumpedInLastAction() const;
+    void AttachToUnderBody();
+    void DetachFromUnderBody();
+    // What stands in front of the player along the direction: 0 nothing,
+    // 1 low, 2 middle, 3 high step, 4 wall.
+    int ProbeStep(const Vector3& direction, float scale);
+    // Undoes sinking into the floor or a ceiling; puts a fast body that
+    // cannot be corrected back to its last position.
+    void StickToFloor();
+    // The movement step inside a ladder zone.
+    void ClimbStairs(const Vector3& first, const Vector3& second);
+
     // --- Fields ----------------------------------------------------------
     Vector3 pivotOffset{0.0f, 0.0f, 0.0f};
     uint8_t rotationMode = 2;
@@ -278,6 +301,9 @@ public:
     PhysicsObjectActionList* actions = nullptr;
     PlayerController* controller = nullptr;
     Missile* missile = nullptr; // owned
+    // The step probe's box, made by the first probe; owned, and in the kit
+    // world only while the body is.
+    ProbePhantom* probePhantom = nullptr;
 
 private:
     friend class PhysicsWorld;
@@ -309,4 +335,16 @@ private:
     bool ControllerIsOnGround() const;
     // The prediction of a remote player between inputs.
     void ControllerPredictMove(bool interpolate);
+
+    // Single-player movement helpers (PhysicsObjectSinglePlayer*.cpp).
+    // A player moved by the single-player step has no controller: the
+    // controller is released and the body freed for the step's impulses.
+    void LeavePlayerController();
+    // Cancels the time-scale gravity action.
+    void DropTimeScaleGravity();
+    // Raises PLAYER_HIT_GROUND when the landing speed (TakeLandingSpeed's)
+    // at real-time speed exceeds 20.
+    void ReportLanding(float landingSpeed, double timeScale);
+    // The step time accumulated since the last step (0.05 after a pause).
+    float TakeStepTime();
 };

@@ -294,14 +294,12 @@ bool PhysicsObjectScriptLink::LineTraceLevelMesh(World* world, WorldMesh* mesh, 
 
 void PhysicsObjectScriptLink::SetPlayerShocked(PhysicsObject* o)
 {
-    // The controller's own counter restarts with the single-player movement.
-    if (o->playerState && !o->controller)
-        o->playerState->shockedTimer = 0.0f;
+    o->SetPlayerShocked();
 }
 
 bool PhysicsObjectScriptLink::JumpedInLastAction(PhysicsObject* o)
 {
-    return o->playerState && !o->controller && o->playerState->timeSinceJump == 0.0f;
+    return o->JumpedInLastAction();
 }
 
 bool PhysicsObjectScriptLink::IsFixed(PhysicsObject* o)
@@ -317,4 +315,19 @@ void PhysicsObjectScriptLink::SetMissile(PhysicsObject* o, int kind)
 void PhysicsObjectScriptLink::HideFromPrediction(PhysicsObject* o)
 {
     o->HideFromPrediction();
+}
+
+void PhysicsObjectScriptLink::ExecAction(PhysicsObject* o, const Vector3& first, const Vector3& second)
+{
+    o->ExecAction(first, second);
+}
+
+void PhysicsObjectScriptLink::AttachToUnderBody(PhysicsObject* o)
+{
+    o->AttachToUnderBody();
+}
+
+void PhysicsObjectScriptLink::DetachFromUnderBody(PhysicsObject* o)
+{
+    o->DetachFromUnderBody();
 }

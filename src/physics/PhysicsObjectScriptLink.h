@@ -63,6 +63,15 @@ public:
     void SetMissile(PhysicsObject* o, int kind) override;
     void HideFromPrediction(PhysicsObject* o) override;
 
+    // Movement recording (PhysicsObjectRecordingLink.cpp).
+    void RecordMovement(PhysicsObject* o, const char* name) override;
+    void TestMovement(PhysicsObject* o, const char* name) override;
+
+    // Single-player movement.
+    void ExecAction(PhysicsObject* o, const Vector3& first, const Vector3& second) override;
+    void AttachToUnderBody(PhysicsObject* o) override;
+    void DetachFromUnderBody(PhysicsObject* o) override;
+
     // A Model's ragdoll (ScriptPhysicsLinkRagdoll.cpp).
     void SetRagdollMass(Entity* model, float mass) override;
     void ScaleRagdollInertia(Entity* model, float factor) override;
