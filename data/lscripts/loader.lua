@@ -248,6 +248,7 @@ end
 
 -- The demo level's bot and replicated entities.
 DoFile("../Data/LScripts/Main/Bot.lua")
+DoFile("../Data/LScripts/Main/Launch.lua")
 -- The demo's ragdolls ("kill") and its climbing bot.
 DoFile("../Data/LScripts/Main/Kill.lua")
 DoFile("../Data/LScripts/Main/Climber.lua")

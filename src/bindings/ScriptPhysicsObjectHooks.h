@@ -128,6 +128,12 @@ public:
     virtual void SetMissile(PhysicsObject*, int) {}
     virtual void HideFromPrediction(PhysicsObject*) {}
 
+    // Movement recording: a player's controller records its moves to the
+    // file, or replays the file; nothing for an object without a player
+    // record and a controller.
+    virtual void RecordMovement(PhysicsObject*, const char*) {}
+    virtual void TestMovement(PhysicsObject*, const char*) {}
+
     // Single-player movement (PLAYER.ExecAction and the under-body entries).
     // One movement step from the object's action bits with the look and
     // sideways directions; the step may clear the bits.

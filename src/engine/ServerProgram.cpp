@@ -19,6 +19,7 @@
 #include "models/ModelLink.h"
 #include "fs/PakArchive.h"
 #include "script/Script.h"
+#include "world/GlassLink.h"
 #include "world/Region.h"
 
 namespace {
@@ -319,6 +320,7 @@ void InstallSubsystemLinks()
     gWorldHost = &worldHost;
     InstallRegionCreator();
     InstallModelHooks();
+    InstallGlassHooks();
 }
 
 int ServerMain(int argc, char** argv)

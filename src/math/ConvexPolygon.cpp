@@ -1,38 +1,8 @@
 #include "math/ConvexPolygon.h"
 
+#include "math/PlaneCrossing.h"
+
 #include <cmath>
-
-namespace {
-
-enum Side { SideFront, SideOn, SideBack };
-
-Side SideOf(float d, float epsilon)
-{
-    if (d > epsilon)
-        return SideFront;
-    if (d < -epsilon)
-        return SideBack;
-    return SideOn;
-}
-
-// The crossing point of edge a-b at t; on an axis plane the axis component is
-// the plane's distance itself, so the point lies exactly on the plane.
-Vector3 Crossing(const Plane& plane, const Vector3& a, const Vector3& b, float t)
-{
-    Vector3 m;
-    for (int k = 0; k < 3; k++) {
-        float n = k == 0 ? plane.x : (k == 1 ? plane.y : plane.z);
-        if (n == 1.0f)
-            m[k] = plane.w;
-        else if (n == -1.0f)
-            m[k] = -plane.w;
-        else
-            m[k] = a[k] + (b[k] - a[k]) * t;
-    }
-    return m;
-}
-
-} // namespace
 
 ConvexPolygon& ConvexPolygon::operator=(const ConvexPolygon& o)
 {
@@ -64,9 +34,9 @@ int ConvexPolygon::ClassifyPlane(const Plane& plane, float epsilon) const
 {
     int front = 0, back = 0;
     for (int i = 0; i < count; i++) {
-        Side s = SideOf(plane.Distance(vertices[i]), epsilon);
-        if (s == SideFront) front++;
-        else if (s == SideBack) back++;
+        PlaneSide s = SideOfPlane(plane.Distance(vertices[i]), epsilon);
+        if (s == PLANE_FRONT) front++;
+        else if (s == PLANE_BACK) back++;
     }
     if (front == 0 && back == 0)
         return OnPlane;
@@ -85,13 +55,13 @@ int ConvexPolygon::Split(const Plane& plane, ConvexPolygon& front, ConvexPolygon
 
     // One slot more than the vertices: the first vertex repeats after the last.
     float dist[MaxVertices + 1];
-    Side side[MaxVertices + 1];
+    PlaneSide side[MaxVertices + 1];
     int fronts = 0, backs = 0;
     for (int i = 0; i < count; i++) {
         dist[i] = plane.Distance(vertices[i]);
-        side[i] = SideOf(dist[i], epsilon);
-        if (side[i] == SideFront) fronts++;
-        else if (side[i] == SideBack) backs++;
+        side[i] = SideOfPlane(dist[i], epsilon);
+        if (side[i] == PLANE_FRONT) fronts++;
+        else if (side[i] == PLANE_BACK) backs++;
     }
     if (count > 0) {
         dist[count] = dist[0];
@@ -112,20 +82,20 @@ int ConvexPolygon::Split(const Plane& plane, ConvexPolygon& front, ConvexPolygon
     // the record.
     for (int i = 0; i < count; i++) {
         const Vector3& v = vertices[i];
-        if (side[i] == SideOn) {
+        if (side[i] == PLANE_ON) {
             front.AddVertex(v);
             back.AddVertex(v);
             continue;
         }
-        if (side[i] == SideFront)
+        if (side[i] == PLANE_FRONT)
             front.AddVertex(v);
         else
             back.AddVertex(v);
-        if (side[i + 1] == SideOn || side[i + 1] == side[i])
+        if (side[i + 1] == PLANE_ON || side[i + 1] == side[i])
             continue;
         const Vector3& next = vertices[(i + 1) % count];
         float t = dist[i] / (dist[i] - dist[i + 1]);
-        Vector3 m = Crossing(plane, v, next, t);
+        Vector3 m = PlaneCrossing(plane, v, next, t);
         front.AddVertex(m);
         back.AddVertex(m);
     }

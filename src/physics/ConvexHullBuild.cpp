@@ -48,13 +48,22 @@ bool IsFlat(const std::vector<Vector3>& points, float tolerance)
 
 // Hull planes (outward normal, distance) and vertices of a point set, and its volume.
 bool BuildHull(const std::vector<Vector3>& points, std::vector<Vector4>& planes, std::vector<Vector3>& vertices,
-               float& volume)
+               float& volume, KitMassProperties* solid)
 {
     KitHull hull;
     if (!hull.Compute(points.data(), static_cast<int>(points.size())))
         return false;
     planes.clear();
     vertices = hull.GetVertices();
+    if (solid) {
+        std::vector<uint32_t> triangles;
+        for (const std::vector<int>& face : hull.GetFaces())
+            for (size_t k = 2; k < face.size(); ++k)
+                triangles.insert(triangles.end(), {static_cast<uint32_t>(face[0]), static_cast<uint32_t>(face[k - 1]),
+                                                   static_cast<uint32_t>(face[k])});
+        *solid = KitMassProperties();
+        KitMassProperties::ComputeSolid(vertices, triangles, true, 1.0f, *solid);
+    }
     Vector3 inside(0.0f, 0.0f, 0.0f);
     for (const Vector3& v : vertices)
         inside += v;
@@ -85,9 +94,8 @@ bool BuildHull(const std::vector<Vector3>& points, std::vector<Vector4>& planes,
     return true;
 }
 
-
 void TakeCachedHull(const ConvexHullCache::Entry& entry, float scale, std::vector<Vector4>& planes,
-                    std::vector<Vector3>& vertices, float& volume)
+                    std::vector<Vector3>& vertices, float& volume, KitMassProperties* solid)
 {
     planes = entry.planes;
     vertices = entry.vertices;
@@ -101,13 +109,13 @@ void TakeCachedHull(const ConvexHullCache::Entry& entry, float scale, std::vecto
     std::vector<Vector4> unused;
     std::vector<Vector3> hullVertices;
     volume = 0.0f;
-    BuildHull(vertices, unused, hullVertices, volume);
+    BuildHull(vertices, unused, hullVertices, volume, solid);
 }
 
 bool BuildWeldedHull(const std::vector<Vector3>& points, std::vector<Vector4>& planes, std::vector<Vector3>& vertices,
-                     float& volume)
+                     float& volume, KitMassProperties* solid)
 {
     const std::vector<Vector3> welded = Weld(points, 0.0001f);
     const std::vector<Vector3>& use = (welded.size() > 3 && !IsFlat(welded, 1e-11f)) ? welded : points;
-    return BuildHull(use, planes, vertices, volume);
+    return BuildHull(use, planes, vertices, volume, solid);
 }

@@ -4,7 +4,7 @@
 #include "physics/ConvexHullCache.h"
 #include "physics/KitBody.h"
 #include "physics/KitGroupFilter.h"
-#include "physics/KitHull.h"
+#include "physics/KitMassProperties.h"
 #include "physics/KitShape.h"
 #include "physics/PhysicsEngine.h"
 #include "world/WorldMesh.h"
@@ -13,6 +13,20 @@
 #include <vector>
 
 namespace {
+
+// The body turns about the solid's own centre of mass with its inertia
+// tensor, scaled from the unit-mass solid to the body's mass. A solid of
+// no volume leaves the shape's defaults.
+void UseSolidMass(KitBodyInfo& info, KitMassProperties solid)
+{
+    if (!(solid.mass > 0.0f))
+        return;
+    solid.Scale(info.mass / solid.mass);
+    info.hasInertiaTensor = true;
+    for (int i = 0; i < 9; ++i)
+        info.inertiaTensor[i] = solid.inertiaTensor.m[i / 3][i % 3];
+    info.centerOfMass = solid.centerOfMass;
+}
 
 float MeshVolume(const std::vector<Vector3>& v, const Array<uint16_t>& indices)
 {
@@ -142,14 +156,15 @@ KitBody* HavokWorld::CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type,
         std::vector<Vector4> planes;
         std::vector<Vector3> vertices;
         float volume = 0.0f;
+        KitMassProperties solid;
         const bool variant = type == 4 || type == 11;
         const bool cacheable = mesh->packIndex == -1 && engine->HullCache;
         const ConvexHullCache::Entry* hit =
             cacheable ? engine->HullCache->Find(mesh->fileName.c_str(), mesh->name.c_str(), variant) : nullptr;
         if (hit) {
-            TakeCachedHull(*hit, scale, planes, vertices, volume);
+            TakeCachedHull(*hit, scale, planes, vertices, volume, &solid);
         } else {
-            if (!BuildWeldedHull(points, planes, vertices, volume))
+            if (!BuildWeldedHull(points, planes, vertices, volume, &solid))
                 return nullptr;
             if (cacheable)
                 engine->HullCache->Add(mesh->fileName.c_str(), mesh->name.c_str(), planes, vertices, scale, variant);
@@ -161,6 +176,7 @@ KitBody* HavokWorld::CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type,
             return nullptr;
         mass = volume * 100.0f;
         info.mass = mass > 30.0f ? mass : 30.0f;
+        UseSolidMass(info, solid);
     } else if (type == 5 || type == 8) {
         info.shape = KitShape::CreateMovableMesh(points.data(), static_cast<int>(points.size()), mesh->indices.Data(),
                                                  mesh->indices.Count(), 0.05f);
@@ -168,6 +184,10 @@ KitBody* HavokWorld::CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type,
             return nullptr;
         mass = MeshVolume(points, mesh->indices) * 100.0f;
         info.mass = mass;
+        std::vector<uint32_t> triangles(mesh->indices.Data(), mesh->indices.Data() + mesh->indices.Count());
+        KitMassProperties solid;
+        if (mass > 0.0f && KitMassProperties::ComputeSolid(points, triangles, false, 1.0f, solid))
+            UseSolidMass(info, solid);
     } else {
         // No shape for other types: no body.
         return nullptr;

@@ -2,6 +2,9 @@
 
 #include "math/Vector3.h"
 
+#include <cstdint>
+#include <vector>
+
 // A 3 x 3 matrix of the kit layer, element (row, column); used for local
 // inertia tensors. A new one is all zero.
 struct KitMatrix3 {
@@ -36,6 +39,13 @@ struct KitMassProperties {
     // A radius or mass of 0 or less (or NaN) computes nothing: false and
     // the record is left as it was.
     static bool ComputeSphere(float radius, float mass, KitMassProperties& out);
+    // A uniform solid bounded by triangles (three indices each), about its
+    // own centre of volume. convex: the triangles bound a convex hull in any
+    // winding; otherwise they close a surface wound one way throughout.
+    // Nothing encloses volume, or mass is 0 or less (or NaN): false and the
+    // record is left as it was.
+    static bool ComputeSolid(const std::vector<Vector3>& points, const std::vector<uint32_t>& triangles, bool convex,
+                             float mass, KitMassProperties& out);
     // Mass and every inertia element times k; the centre stays.
     void Scale(float k);
 };

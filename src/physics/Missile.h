@@ -61,6 +61,7 @@ public:
     void SetVelocity(const Vector3& v) { StoreVelocity(flight, v); }
     void AddVelocity(const Vector3& v) { SetVelocity(GetVelocity() + v); }
     void SetLinearDamping(float d) { damping = d; }
+    float GetLinearDamping() const { return damping; }
     Vector3 GetAngularVelocity() const;
     void SetAngularVelocity(const Vector3& v);
     // The entity owning the body (body property 1).
@@ -71,6 +72,7 @@ public:
     float GetBounceFriction() const { return bounceFriction; }
     void SetBounceFriction(float f) { bounceFriction = f; }
     float GetElasticity() const { return elasticity; }
+    void SetElasticity(float e) { elasticity = e; }
     MissilePhantom* GetPhantom() const { return phantom.get(); }
 
     // Advances a flight state by ms in pieces of at most 25 ms. False when

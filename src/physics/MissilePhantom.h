@@ -35,6 +35,7 @@ public:
     KitBody* BestHit(const Vector3& halfExtents, const Vector3& from, const Vector3& to, KitCastHit& hit) const;
 
     const std::vector<KitBody*>& GetPairs() const { return pairs; }
+    uint32_t GetFilterInfo() const { return phantom.GetFilterInfo(); }
 
     bool OverlapStarted(KitBoxPhantom& box, KitBody* body) override;
     void OverlapStopped(KitBoxPhantom& box, KitBody* body) override;

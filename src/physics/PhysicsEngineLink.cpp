@@ -1,5 +1,6 @@
 #include "physics/PhysicsEngineLink.h"
 
+#include "physics/GlassPhysicsLink.h"
 #include "physics/LevelPhysicsHooks.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNetHooks.h"
@@ -52,4 +53,5 @@ void InstallPhysicsLink()
     PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
     ScriptPhysicsObjectHooks::Set(PhysicsObjectScriptLink::Get());
     gRagdollHooks = RagdollHooksLink::Get();
+    InstallGlassPhysicsLink();
 }

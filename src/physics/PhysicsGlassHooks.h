@@ -20,6 +20,8 @@ public:
 
     // The pane's own mesh.
     virtual WorldMesh* GetMesh(Glass* glass) { (void)glass; return nullptr; }
+    // Scales an explosion's radius for the panes it reaches and breaks.
+    virtual float GetExplosionRangeModifier() { return 0.6f; }
     virtual void SetCollisionListener(Glass* glass, havokCollisionListener* listener)
     {
         (void)glass, (void)listener;

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "net/PlayerInput.h"
 #include "net/PlayerMoveSnapshot.h"
+#include "physics/Missile.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/PlayerController.h"
@@ -20,6 +21,12 @@ PlayerController* ControllerOf(Entity* entity)
 {
     PhysicsObject* object = Of(entity);
     return object ? object->controller : nullptr;
+}
+
+Missile* MissileOf(Entity* entity)
+{
+    PhysicsObject* object = Of(entity);
+    return object ? object->missile : nullptr;
 }
 
 uint8_t Bit(bool on, int bit)
@@ -117,9 +124,55 @@ void PhysicsNetObjects::SetAngularVelocity(Entity* entity, const Vector3& veloci
     Of(entity)->SetAngularVelocity(velocity);
 }
 
+bool PhysicsNetObjects::GetMissile(Entity* entity, NetMissileState& out)
+{
+    Missile* m = MissileOf(entity);
+    if (!m)
+        return false;
+    const MissileFlight& flight = m->GetFlight();
+    out.position = flight.position;
+    for (int i = 0; i < 3; ++i)
+        out.velocity[i] = flight.velocity[i];
+    out.flags = flight.flags;
+    out.flightTime = flight.flightTime;
+    out.gravityFactor = m->GetElasticity();
+    out.friction = m->GetBounceFriction();
+    out.linearDamping = m->GetLinearDamping();
+    out.angularVelocity = m->GetAngularVelocity();
+    return true;
+}
+
+void PhysicsNetObjects::SetMissileState(Entity* entity, const NetMissileState& state)
+{
+    Missile* m = MissileOf(entity);
+    if (!m)
+        return;
+    // The position is taken as it comes: the next step's position fix
+    // decides whether it is free.
+    MissileFlight& flight = m->GetFlight();
+    flight.position = state.position;
+    for (int i = 0; i < 3; ++i)
+        flight.velocity[i] = state.velocity[i];
+    flight.flags = state.flags;
+    flight.flightTime = state.flightTime;
+    m->SetElasticity(state.gravityFactor);
+    m->SetBounceFriction(state.friction);
+    m->SetLinearDamping(state.linearDamping);
+    m->SetAngularVelocity(state.angularVelocity);
+}
+
 void PhysicsNetObjects::MakeMissile(Entity* entity, int kind)
 {
-    Of(entity)->SetMissile(kind);
+    if (Of(entity))
+        Of(entity)->SetMissile(kind);
+}
+
+void PhysicsNetObjects::StepMissile(Entity* entity, uint32_t milliseconds)
+{
+    // The catch-up steps of a creation record; a hit handler may delete the
+    // missile, which ends them.
+    if (Missile* m = MissileOf(entity))
+        m->Step(static_cast<int>(milliseconds));
 }
 
 bool PhysicsNetObjects::GetPlayerMove(Entity* entity, PlayerMoveSnapshot& out)

@@ -3,8 +3,7 @@
 #include "net/NetObjectHooks.h"
 
 // The replication records' road to the physics objects and player
-// controllers of entities (installed by InstallPhysicsLink). Missiles come
-// with their own module: until then no object flies one.
+// controllers of entities (installed by InstallPhysicsLink).
 class PhysicsNetObjects : public NetObjectHooks {
 public:
     static PhysicsNetObjects* Get();
@@ -47,7 +46,10 @@ public:
     Vector3 GetAngularVelocity(Entity* entity) override;
     void SetAngularVelocity(Entity* entity, const Vector3& velocity) override;
 
+    bool GetMissile(Entity* entity, NetMissileState& out) override;
+    void SetMissileState(Entity* entity, const NetMissileState& state) override;
     void MakeMissile(Entity* entity, int kind) override;
+    void StepMissile(Entity* entity, uint32_t milliseconds) override;
 
     bool GetPlayerMove(Entity* entity, PlayerMoveSnapshot& out) override;
     void SetPlayerMove(Entity* entity, const PlayerMoveSnapshot& move, PlayerMoveFields fields) override;

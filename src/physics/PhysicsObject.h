@@ -342,8 +342,9 @@ private:
     void LeavePlayerController();
     // Cancels the time-scale gravity action.
     void DropTimeScaleGravity();
-    // Raises PLAYER_HIT_GROUND for a landing of this step, if any.
-    void ReportLanding(float verticalVelocity, double timeScale);
+    // Raises PLAYER_HIT_GROUND when the landing speed (TakeLandingSpeed's)
+    // at real-time speed exceeds 20.
+    void ReportLanding(float landingSpeed, double timeScale);
     // The step time accumulated since the last step (0.05 after a pause).
     float TakeStepTime();
 };

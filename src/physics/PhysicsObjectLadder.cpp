@@ -17,15 +17,8 @@ void PhysicsObject::ClimbStairs(const Vector3& first, const Vector3& second)
     StickToFloor();
     if (!body)
         return;
-    Vector3 a(0.0f, 0.0f, 0.0f);
-    if (actionBits & kForward)
-        a += first;
-    if (actionBits & kBack)
-        a -= first;
-    if (actionBits & kStrafeAlong)
-        a += second;
-    if (actionBits & kStrafeAgainst)
-        a -= second;
+    // The look direction as given: looking up or down climbs.
+    Vector3 a = InputDirection(actionBits, first, second);
     if (a.y > 0.3f)
         a.y = tuning.StairsUpSpeed;
     else if (a.y < -0.3f)

@@ -24,21 +24,6 @@ namespace {
 const Vector3 kUp(0.0f, 1.0f, 0.0f);
 const Vector3 kZero(0.0f, 0.0f, 0.0f);
 
-// The sum of the directions the movement bits ask for (not normalised).
-Vector3 InputDirection(uint32_t bits, const Vector3& forward, const Vector3& side)
-{
-    Vector3 a(0.0f, 0.0f, 0.0f);
-    if (bits & kForward)
-        a += forward;
-    if (bits & kBack)
-        a -= forward;
-    if (bits & kStrafeAlong)
-        a += side;
-    if (bits & kStrafeAgainst)
-        a -= side;
-    return a;
-}
-
 Vector3 Normalized(Vector3 v)
 {
     v.Normalize();

@@ -3,7 +3,10 @@
 // What the single-player movement files share: the tuning they read, the
 // engine's time scale and the World whose zones they test.
 
+#include "math/Vector3.h"
 #include "physics/PhysicsTuning.h"
+
+#include <cstdint>
 
 class PhysicsEngine;
 class PhysicsObject;
@@ -19,6 +22,10 @@ const PhysicsTuning& TuningOf(const PhysicsObject& object);
 double TimeScale();
 // The World whose ladder and ice zones the step tests; null without one.
 World* WorldOf(const PhysicsObject& object);
+
+// The sum of the directions the movement bits ask for: forward for 2,
+// backward for 4, along `side` for 16, against it for 8 (not normalised).
+Vector3 InputDirection(uint32_t bits, const Vector3& forward, const Vector3& side);
 
 // Action bits of a movement step.
 constexpr unsigned kForward = 2;

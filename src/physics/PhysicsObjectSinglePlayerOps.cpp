@@ -40,6 +40,20 @@ World* WorldOf(const PhysicsObject& object)
     return GetHostWorld();
 }
 
+Vector3 InputDirection(uint32_t bits, const Vector3& forward, const Vector3& side)
+{
+    Vector3 a(0.0f, 0.0f, 0.0f);
+    if (bits & kForward)
+        a += forward;
+    if (bits & kBack)
+        a -= forward;
+    if (bits & kStrafeAlong)
+        a += side;
+    if (bits & kStrafeAgainst)
+        a -= side;
+    return a;
+}
+
 } // namespace single_player
 
 using namespace single_player;

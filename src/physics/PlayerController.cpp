@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Stream.h"
 #include "physics/KitBody.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsTuning.h"
@@ -61,12 +60,7 @@ PlayerController::PlayerController(const PlayerControllerSetup& setup, KitWorld*
 PlayerController::~PlayerController()
 {
     delete phantom;
-    if (recording) {
-        // The end marker of a movement recording.
-        uint8_t end = 0;
-        recording->Write(&end, 1);
-        delete recording;
-    }
+    EndRecording();
 }
 
 void PlayerController::SetBody(KitBody* body_)

@@ -8,6 +8,7 @@
 class Entity;
 class KitBody;
 class KitWorld;
+class LogFile;
 class PlayerControllerPhantom;
 class Stream;
 class World;
@@ -113,6 +114,26 @@ public:
     // millisecond clock.
     void PredictMove(bool interpolate);
     void PredictMove(bool interpolate, uint32_t now);
+
+    // Movement recording and replay (MovementRecording.cpp). A recording
+    // appends an input record before every move and a state record after
+    // it; a replay runs the recorded inputs through the move and takes the
+    // recorded state after each, so it continues from exactly what was
+    // recorded. Replays return the number of differences they hand to the
+    // test log (which itself writes nothing); a frame influenced from
+    // outside reports none.
+    void StartRecording(const char* name);
+    // Writes the end marker and closes the file; nothing when not recording.
+    void EndRecording();
+    void RecordInput();
+    void RecordState();
+    // False, with the saved input unchanged, when the record is cut short.
+    bool ReadRecordedInput(Stream& stream);
+    // Differences reported; nothing is applied when the record is cut short.
+    uint32_t CompareRecordedState(LogFile& log, Stream& stream, uint32_t& frame);
+    uint32_t TestMovement(const char* name);
+    // The replay of an open recording, up to its end marker or its end.
+    uint32_t ReplayRecording(Stream& stream);
 
     const PhysicsTuning& GetTuning() const { return tuning; }
     KitWorld* GetWorld() const { return world; }

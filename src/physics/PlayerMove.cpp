@@ -78,11 +78,13 @@ void PlayerController::playerMove(bool fromNetwork)
     else
         liveInput = savedInput;
     StoreLastPosition();
+    RecordInput();
     internalPlayerMove();
     scriptCameraFix = state.cameraFix;
     body->SetPinned(true);
     body->SetPosition(state.position);
     savedInput.actions = 0;
+    RecordState();
 }
 
 void PlayerController::internalPlayerMove()

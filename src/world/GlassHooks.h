@@ -14,8 +14,11 @@ public:
     // Glass::Glass on the mesh; the pane's mesh is the one given.
     virtual Glass* CreateGlass(World& world, WorldMesh* mesh) = 0;
     virtual void DeleteGlass(Glass* glass) = 0;
-    // Glass::RemoveFragmentMesh, from a fragment mesh's destructor.
+    // Glass::RemoveFragmentMesh on the pane.
     virtual void RemoveFragmentMesh(Glass* glass, WorldMesh* mesh) = 0;
+    // Every world mesh's destructor: a pane whose fragment it is forgets it
+    // (whether or not the mesh still has its physics object).
+    virtual void FragmentMeshDeleted(WorldMesh* mesh) { (void)mesh; }
     // The per-frame step, the fragment set-up at level start and the save
     // sections of a pane.
     virtual void Tick(Glass* glass, float seconds) { (void)glass, (void)seconds; }

@@ -73,10 +73,8 @@ WorldMesh* WorldMesh::Clone(WorldMesh* destination, const WorldMesh* source) {
 }
 
 WorldMesh::~WorldMesh() {
-    if (physicsObject && gPhysicsHooks && gGlassHooks) {
-        if (Glass* glass = gPhysicsHooks->GetGlass(physicsObject)) {
-            gGlassHooks->RemoveFragmentMesh(glass, this);
-        }
+    if (gGlassHooks) {
+        gGlassHooks->FragmentMeshDeleted(this);
     }
     if (world && world->waterMesh == this) {
         world->waterMesh = nullptr;

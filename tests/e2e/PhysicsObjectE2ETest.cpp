@@ -39,8 +39,10 @@ function Game:LoadLevel(name)
     probe.crateStart = y0
     MsgBox(string.format("Bodies: ball %s crate %s dynamic %s", tostring(ENTITY.PO_Exist(ball)),
         tostring(ENTITY.PO_Exist(probe.crate)), tostring(not ENTITY.PO_IsFixed(probe.crate))))
-    -- Straight up through the crate's centre of mass.
-    ENTITY.PO_Impulse(probe.crate, 0, 0, 0, 0, 1000, 0)
+    -- Straight up through the crate's centre of mass, the middle of its box
+    -- (its origin is the level's).
+    local cx, cy, cz = ENTITY.GetCenter(probe.crate)
+    ENTITY.PO_Impulse(probe.crate, cx, cy, cz, 0, 1000, 0)
 end
 local tick = Game_Tick
 function Game_Tick(delta)

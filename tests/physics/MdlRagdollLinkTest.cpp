@@ -38,7 +38,7 @@ protected:
     }
     std::string Run(const std::string& expression)
     {
-        gScript.DoString("RESULT = tostring(%s)", expression.c_str());
+        gScript.DoString("RESULT = tostring((%s))", expression.c_str());
         return gScript.GetGlobals().GetField("RESULT").ToString();
     }
 

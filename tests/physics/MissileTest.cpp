@@ -6,8 +6,10 @@
 
 #include "PhysicsObjectTestUtil.h"
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -275,4 +277,36 @@ TEST_F(MissileTest, HitHandlerMayDeleteTheMissile)
     EXPECT_EQ(renewed->missile->GetFlight().flags, 0);
     ASSERT_NE(other->missile, nullptr);
     EXPECT_LT(other->missile->GetVelocity().x, 0.0f);
+}
+
+// Between physics steps the body shows where the missile will be after the
+// time passed on the frame timer; after a stall of more than 500 ms it shows
+// one millisecond of flight. The missile's own flight state stays put.
+TEST_F(MissileTest, FramePredictionFollowsTheTimerAndShowsOneMillisecondAfterAStall)
+{
+    struct Case {
+        int waitMs;
+        float minAhead;
+        float maxAhead;
+    };
+    // At 10 per second: 600 ms -> 1 ms -> 0.01 ahead; 40 ms -> at least 0.4.
+    for (const Case& c : {Case{600, 0.0099f, 0.0101f}, Case{40, 0.399f, 5.0f}}) {
+        PhysicsObject* o = Launch(Vector3(0.0f, 0.0f, 5.0f * c.waitMs), Vector3(10.0f, 0.0f, 0.0f), 6);
+        o->SetLinearDamping(0.0f);
+        Missile& m = *o->missile;
+        ASSERT_TRUE(m.Step(22));
+        const MissileFlight before = m.GetFlight();
+        // No prediction in the frame that stepped.
+        m.Update();
+        EXPECT_EQ(o->GetPhysicsBody()->GetPosition().x, before.position.x) << c.waitMs;
+
+        ++world.frameCounter;
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
+        m.Update();
+        const float ahead = o->GetPhysicsBody()->GetPosition().x - before.position.x;
+        EXPECT_GE(ahead, c.minAhead) << c.waitMs;
+        EXPECT_LE(ahead, c.maxAhead) << c.waitMs;
+        EXPECT_EQ(m.GetFlight().position.x, before.position.x) << c.waitMs;
+        EXPECT_EQ(m.GetFlight().flightTime, 22) << c.waitMs;
+    }
 }

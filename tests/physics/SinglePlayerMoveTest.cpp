@@ -99,6 +99,55 @@ TEST_F(SinglePlayerMoveTest, AHeldJumpJumpsOnceUntilReleased)
     EXPECT_TRUE(player->JumpedInLastAction());
 }
 
+// Near the top of a flight a fresh press jumps once more; not a second time.
+TEST_F(SinglePlayerMoveTest, ADoubleJumpNeedsAFreshPressNearTheTop)
+{
+    struct Case {
+        const char* what;
+        float vy;
+        float jumpKeyTimer; // below 0: released before
+        uint8_t flags;
+        bool jumps;
+    };
+    const Case cases[] = {
+        {"fresh press at the top", 0.5f, -0.1f, 0x2, true},
+        {"still held from the take-off", 0.5f, 0.1f, 0x2, false},
+        {"rising too fast", 3.0f, -0.1f, 0x2, false},
+        {"second one in the flight", 0.5f, -0.1f, 0x2 | 0x8, false},
+    };
+    for (const Case& c : cases) {
+        PhysicsObject* player = NewPlayer(Vector3(0.0f, 20.0f, 0.0f));
+        State(player).flags = c.flags;
+        State(player).jumpKeyTimer = c.jumpKeyTimer;
+        Body(player).SetLinearVelocity(Vector3(0.0f, c.vy, 0.0f));
+        player->actionBits = kJump;
+        player->ExecAction(Vector3(0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(player->JumpedInLastAction(), c.jumps) << c.what;
+        EXPECT_EQ(Body(player).GetLinearVelocity().y > 6.0f, c.jumps) << c.what;
+        Remove(player);
+    }
+}
+
+// After a shock the control impulse grows with the time since it.
+TEST_F(SinglePlayerMoveTest, ControlReturnsInProportionToTheTimeSinceAShock)
+{
+    struct Case {
+        float sinceShock;
+        float change; // along forward, (0, 0, -1)
+    };
+    // On the ground the full change is 9 x 0.2 = 1.8.
+    for (const Case& c : {Case{0.1f, 1.8f * 0.2f}, Case{0.3f, 1.8f * 0.6f}}) {
+        PhysicsObject* player = NewPlayer();
+        player->SetPlayerShocked();
+        State(player).stepTimeAccumulator = c.sinceShock;
+        player->actionBits = kForward;
+        player->ExecAction(Vector3(0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f));
+        EXPECT_NEAR(Body(player).GetLinearVelocity().z, -c.change, 1e-4f) << c.sinceShock;
+        EXPECT_TRUE(State(player).flags & 0x10) << c.sinceShock; // knocked
+        Remove(player);
+    }
+}
+
 // A landing with a horizontal speed of 20 and jump pressed shortly before.
 TEST_F(SinglePlayerMoveTest, AJumpPressedJustBeforeLandingIsABunnyHop)
 {
@@ -230,6 +279,26 @@ TEST_F(SinglePlayerMoveTest, InTheAirInputAgainstTheFlightBrakes)
     player->ExecAction(Vector3(0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f));
     // 20 x 0.02 x 1 x 9 = 3.6 off the speed.
     EXPECT_NEAR(s.moveSpeed, 9.0f - 3.6f, 1e-4f);
+}
+
+// The step takes the physics time since the last one; after a pause of more
+// than a second it takes 0.05 s.
+TEST_F(SinglePlayerMoveTest, StepTimeIsTakenOnceAndCappedAfterAPause)
+{
+    struct Case {
+        float accumulated;
+        float taken;
+    };
+    for (const Case& c : {Case{0.5f, 0.5f}, Case{1.0f, 1.0f}, Case{2.5f, 0.05f}}) {
+        PhysicsObject* player = NewPlayer();
+        PlayerMoveState& s = State(player);
+        s.timeSinceJump = 0.0f;
+        s.stepTimeAccumulator = c.accumulated;
+        player->ExecAction(Vector3(0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f));
+        EXPECT_FLOAT_EQ(s.timeSinceJump, c.taken) << c.accumulated;
+        EXPECT_EQ(s.stepTimeAccumulator, 0.0f) << c.accumulated;
+        Remove(player);
+    }
 }
 
 TEST_F(SinglePlayerMoveTest, ScriptedPlayerSpeedReachesPlayersAtTheOldSpeed)

@@ -1,7 +1,8 @@
 // Server frames of a level's physics world with players and crates: every
 // player runs one client input (45 inputs a second, 22 ms each) and the
 // world makes its 1/45 s step, which updates every object; and the same
-// step with 200 crates falling and settling on the floor.
+// step with 200 crates falling and settling on the floor, also timed over a
+// fresh level's first two seconds.
 #include "net/PlayerInput.h"
 #include "physics/HavokWorld.h"
 #include "physics/KitBody.h"
@@ -119,26 +120,55 @@ WorldMesh* MakeCrate(World& world, const Vector3& lo)
     return m;
 }
 
+// Crates of the level in layers of 100 above the floor.
+void AddCrates(BenchLevel& level, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        Vector3 lo(static_cast<float>(i % 10) * 2.0f - 10.0f, 1.0f + static_cast<float>(i / 100) * 2.0f,
+                   static_cast<float>((i / 10) % 10) * 2.0f - 10.0f);
+        level.physics->AddLevelMesh(MakeCrate(level.world, lo), 0.5f, 0.5f);
+    }
+}
+
 // 200 crates of the level dropped in layers onto the floor; every step
 // updates their objects.
 void UpdateCrates(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     BenchLevel level;
-    for (int i = 0; i < count; ++i) {
-        Vector3 lo(static_cast<float>(i % 10) * 2.0f - 10.0f, 1.0f + static_cast<float>(i / 100) * 2.0f,
-                   static_cast<float>((i / 10) % 10) * 2.0f - 10.0f);
-        level.physics->AddLevelMesh(MakeCrate(level.world, lo), 0.5f, 0.5f);
-    }
+    AddCrates(level, count);
     state.counters["objects"] = static_cast<double>(level.physics->GetLevel()->activeObjects.Count());
     for (auto _ : state)
         benchmark::DoNotOptimize(level.physics->Step(kStep));
     state.counters["crates"] = count;
 }
 
+// The first two seconds (90 steps) of a fresh level's crates: they fall,
+// land and come to rest. Each iteration is a new level.
+void SettleCrates(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const int steps = 90;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            BenchLevel level;
+            AddCrates(level, count);
+            state.ResumeTiming();
+            for (int i = 0; i < steps; ++i)
+                benchmark::DoNotOptimize(level.physics->Step(kStep));
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["crates"] = count;
+    state.counters["steps"] = steps;
+}
+
 } // namespace
 
 BENCHMARK(MovePlayers)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UpdateCrates)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SettleCrates)->Arg(200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
     meshes.Push(MakeBox("zone_pit_death", V{28, -1, 12}, V{31, 0, 15}, "notex"));
     meshes.Push(MakeBox("zone_ladder_east", V{31, 0, 2}, V{32, 6, 3}, "notex"));
     meshes.Push(MakeBox("hall_a_volfog", V{0, 0, 0}, V{6, 2, 6}, "notex"));
+    // A breakable glass pane overhead in hall a, out of the players' way.
+    meshes.Push(MakeMesh("glass_skylight", {V{10, 4.5f, 10}, V{10, 4.5f, 12}, V{12, 4.5f, 12}, V{12, 4.5f, 10}},
+                         {0, 1, 2, 0, 2, 3}, "glass"));
 
     bool saved = World::SaveMeshList(out, meshes);
     for (WorldMesh* m : meshes) {

@@ -1,0 +1,76 @@
+#include "e2e/ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Reports where the crate is before the launch and twice after it, a second
+// apart, so that the test sees it fly and then stay.
+const char* const kCrateProbe = R"(
+local probe = { time = -1, hits = 0 }
+local getMsg = Game_GetMsg
+function Game_GetMsg(name, a, ...)
+    if name == "COLLISION_WITH_OTHER_ENTITY" and a == Launch.crate then
+        probe.hits = probe.hits + 1
+    end
+    getMsg(name, a, unpack(arg))
+end
+local loadLevel = Game.LoadLevel
+function Game:LoadLevel(name)
+    loadLevel(self, name)
+    local crate = WORLD.FindEntityByName("crate_phys")
+    local x, y, z = ENTITY.GetPosition(crate)
+    MsgBox(string.format("Crate ready at %.2f,%.2f,%.2f", x, y, z))
+end
+local fire = Launch.Fire
+function Launch:Fire()
+    fire(self)
+    probe.time = 0
+    probe.reports = 0
+end
+local tick = Game_Tick
+function Game_Tick(delta)
+    tick(delta)
+    if probe.time < 0 or probe.reports >= 2 then return end
+    probe.time = probe.time + delta
+    if probe.time >= probe.reports + 1 then
+        probe.reports = probe.reports + 1
+        local x, y, z = ENTITY.GetPosition(Launch.crate)
+        -- Its box (half size 1) against the wall's face at x = 0.
+        local atWall = x > 0.9 and x < 1.2 and math.abs(y - 2) < 0.01 and math.abs(z - 10.5) < 0.01
+        local stayed = probe.x == nil or x == probe.x
+        probe.x = x
+        MsgBox(string.format("Crate %d at the wall %s, stayed %s, hits %d", probe.reports, tostring(atWall),
+            tostring(stayed), probe.hits))
+    end
+end
+)";
+
+} // namespace
+
+// The demo's "launch" on the real server: the level's crate flies west as a
+// sticking missile, reports its one hit on the console, and stays at the
+// wall.
+TEST(LaunchE2E, CrateFliesIntoTheWestWallSticksAndReportsOnce)
+{
+    ServerProcess server;
+    server.AppendToLoader(kCrateProbe);
+    server.Start({"+interface", "127.0.0.1"});
+    ASSERT_TRUE(server.WaitForOutput("Crate ready at")) << server.Output();
+    server.Type("launch\r");
+    ASSERT_TRUE(server.WaitForOutput("Crate launched")) << server.Output();
+    // The console shows the hit: the crate's box (half size 1) against the
+    // wall's face at x = 0.
+    ASSERT_TRUE(server.WaitForOutput("COLLISION_WITH_OTHER_ENTITY: crate_phys hit wall_west at 1.0,2.0,10.5"))
+        << server.Output();
+    // A second after the launch the crate is at the wall; a second later it
+    // is still there, and the hit was reported once.
+    ASSERT_TRUE(server.WaitForOutput("Script Message: Crate 1 at the wall true, stayed true, hits 1", 15000))
+        << server.Output();
+    ASSERT_TRUE(server.WaitForOutput("Script Message: Crate 2 at the wall true, stayed true, hits 1", 15000))
+        << server.Output();
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+}
