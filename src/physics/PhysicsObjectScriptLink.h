@@ -63,13 +63,10 @@ public:
     void SetMissile(PhysicsObject* o, int kind) override;
     void HideFromPrediction(PhysicsObject* o) override;
 
-<<<<<<< HEAD
-=======
     // Movement recording (PhysicsObjectRecordingLink.cpp).
     void RecordMovement(PhysicsObject* o, const char* name) override;
     void TestMovement(PhysicsObject* o, const char* name) override;
 
->>>>>>> wt-rops
     // Single-player movement.
     void ExecAction(PhysicsObject* o, const Vector3& first, const Vector3& second) override;
     void AttachToUnderBody(PhysicsObject* o) override;
