@@ -120,9 +120,9 @@ TEST_F(RagdollTest, TemplateRefusals)
 {
     std::vector<DollBody> many;
     for (int i = 0; i < 127; ++i) {
-        many.push_back({"b" + std::to_string(i), {static_cast<float>(i), 0, 0}, 1.0f});
+        many.push_back({std::string("b").append(std::to_string(i)), {static_cast<float>(i), 0, 0}, 1.0f});
         Bone b;
-        b.name = String(("b" + std::to_string(i)).c_str());
+        b.name = String((std::string("b").append(std::to_string(i))).c_str());
         mesh.skeleton.bones.Push(b);
     }
     std::vector<DollBody> stranger = ThreeBodies();
@@ -139,7 +139,7 @@ TEST_F(RagdollTest, TemplateRefusals)
         if (!c.bodies.empty())
             WriteModelFile(file, DollScene(c.bodies, {}));
         const size_t bodiesBefore = Kit().GetBodies().size();
-        Model* m = ModelWithRagdoll(("../Data/Models/" + file).c_str());
+        Model* m = ModelWithRagdoll(std::string("../Data/Models/").append(file).c_str());
         EXPECT_EQ(m->ragdollHolder, nullptr);
         EXPECT_EQ(level->ragdolls.Count(), 0);
         EXPECT_EQ(level->ragdollTemplates.Count(), 0);
@@ -195,7 +195,7 @@ TEST_F(RagdollTest, AlteredMultiplayerModelFileIsRefused)
                      "function DuskMenu:ShowInfo(a, b) SHOWN = a end");
     const std::vector<uint8_t> scene = DollScene(ThreeBodies(), ThreeJoints());
     WriteModelFile("mp-model-doll.hke", scene);
-    ASSERT_EQ(std::system(("mkdir -p " + dir.Path("data/models/mp-model-x")).c_str()), 0);
+    ASSERT_EQ(std::system(std::string("mkdir -p ").append(dir.Path("data/models/mp-model-x")).c_str()), 0);
     WriteModelFile("mp-model-x/gib.hke", scene);
     Model* m = NewModel();
     engine.state = Engine::StateDedicatedServer;
