@@ -83,7 +83,7 @@ TEST_F(DemoKillE2E, KillDropsThePlayerAsARagdollOntoTheFloor)
 {
     Start();
     // The second client's player: the first stands at (3, 0, 1.5), where a
-    // ragdoll's legs sink into the floor (see the note).
+    // ragdoll's legs still sink into the floor (an open fault, not yet found).
     Join();
     const int id = Join();
     WaitFor("\x01never", 500);
