@@ -255,7 +255,8 @@ void NetEntity::ReadMissileState(NetMessage& msg, NetPeer& peer, EntitySnapshot&
     uint32_t rate = peer.GetHost().GetPhysicsStepRate();
     uint32_t stepMs = rate > 0 ? 1000u / rate : 0;
     for (uint32_t i = 0; i < peer.stepsSinceBaseFrame; ++i)
-        Objects().StepMissile(entity, stepMs);
+        if (!Objects().StepMissile(entity, stepMs))
+            break; // gone: neither it nor its entity may be touched
 }
 
 void NetEntity::WritePlayerFull(NetMessage& msg, EntitySnapshot& snapshot)

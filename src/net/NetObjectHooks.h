@@ -99,7 +99,13 @@ public:
     virtual void SetMissileState(Entity* entity, const NetMissileState& state) { (void)entity, (void)state; }
     // Makes the object a missile of that kind (0 to 6); players stay players.
     virtual void MakeMissile(Entity* entity, int kind) { (void)entity, (void)kind; }
-    virtual void StepMissile(Entity* entity, uint32_t milliseconds) { (void)entity, (void)milliseconds; }
+    // One flight step; false when there is no missile (any more: a hit
+    // handler may have deleted it or its entity, which must not be touched).
+    virtual bool StepMissile(Entity* entity, uint32_t milliseconds)
+    {
+        (void)entity, (void)milliseconds;
+        return false;
+    }
 
     // Player movement: false when the object has no player controller.
     virtual bool GetPlayerMove(Entity* entity, PlayerMoveSnapshot& out) { (void)entity, (void)out; return false; }

@@ -167,12 +167,12 @@ void PhysicsNetObjects::MakeMissile(Entity* entity, int kind)
         Of(entity)->SetMissile(kind);
 }
 
-void PhysicsNetObjects::StepMissile(Entity* entity, uint32_t milliseconds)
+bool PhysicsNetObjects::StepMissile(Entity* entity, uint32_t milliseconds)
 {
     // The catch-up steps of a creation record; a hit handler may delete the
     // missile, which ends them.
-    if (Missile* m = MissileOf(entity))
-        m->Step(static_cast<int>(milliseconds));
+    Missile* m = MissileOf(entity);
+    return m && m->Step(static_cast<int>(milliseconds));
 }
 
 bool PhysicsNetObjects::GetPlayerMove(Entity* entity, PlayerMoveSnapshot& out)

@@ -49,7 +49,7 @@ public:
     bool GetMissile(Entity* entity, NetMissileState& out) override;
     void SetMissileState(Entity* entity, const NetMissileState& state) override;
     void MakeMissile(Entity* entity, int kind) override;
-    void StepMissile(Entity* entity, uint32_t milliseconds) override;
+    bool StepMissile(Entity* entity, uint32_t milliseconds) override;
 
     bool GetPlayerMove(Entity* entity, PlayerMoveSnapshot& out) override;
     void SetPlayerMove(Entity* entity, const PlayerMoveSnapshot& move, PlayerMoveFields fields) override;

@@ -136,10 +136,11 @@ public:
         if (!Of(e)->player)
             Of(e)->missile = true;
     }
-    void StepMissile(Entity* e, uint32_t ms) override
+    bool StepMissile(Entity* e, uint32_t ms) override
     {
         Of(e)->missileSteps++;
         Of(e)->missileStepMs = ms;
+        return true;
     }
 
     bool GetPlayerMove(Entity* e, PlayerMoveSnapshot& out) override
