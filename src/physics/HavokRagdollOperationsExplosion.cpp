@@ -81,14 +81,14 @@ void HavokRagdoll::RagdollSelfExplosion(const Vector3& centre, float strength, f
         if (scaled > maxDamage)
             maxDamage = scaled;
     }
-    // A handler may delete the model and this ragdoll with it: from here on
-    // only the kit world and the probe are touched.
-    if (maxDamage != 0.0f)
-        gScript.SendGameMessage("EXPLOSION", "%e,%f,%f,%f,%d,%d,%d,%f", static_cast<Entity*>(model),
-                                static_cast<double>(centre.x), static_cast<double>(centre.y),
-                                static_cast<double>(centre.z), serial, a, b, static_cast<double>(maxDamage));
     if (temporary) {
         kit->RemoveBody(temporary);
         delete temporary;
     }
+    // Last, as a handler may delete the model and this ragdoll with it, or
+    // end the world.
+    if (maxDamage != 0.0f)
+        gScript.SendGameMessage("EXPLOSION", "%e,%f,%f,%f,%d,%d,%d,%f", static_cast<Entity*>(model),
+                                static_cast<double>(centre.x), static_cast<double>(centre.y),
+                                static_cast<double>(centre.z), serial, a, b, static_cast<double>(maxDamage));
 }
