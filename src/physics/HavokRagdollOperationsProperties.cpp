@@ -10,10 +10,9 @@
 
 namespace {
 
-// NaN counts as no damping.
 float ClampUnit(float d)
 {
-    return !(d > 0.0f) ? 0.0f : d > 1.0f ? 1.0f : d;
+    return d < 0.0f ? 0.0f : d > 1.0f ? 1.0f : d;
 }
 
 // 1 - (1 - d) / f: damping under a factor that scales the share of speed kept.

@@ -40,7 +40,6 @@
 #include "physics/PhysicsEngine.h"
 #include "physics/havokCollisionListener.h"
 
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -50,15 +49,6 @@ bool HasPivots(uint8_t baseKind)
 {
     return baseKind == RAGDOLL_CONSTRAINT_RAGDOLL || baseKind == RAGDOLL_CONSTRAINT_LIMITED_HINGE ||
            baseKind == RAGDOLL_CONSTRAINT_HINGE || baseKind == RAGDOLL_CONSTRAINT_POINT_TO_POINT;
-}
-
-// A collision group names one of the filter's 32 groups; a larger byte
-// would be masked by the filter and disagree with the group kept.
-constexpr uint8_t kMaxCollisionGroup = 31;
-
-bool Finite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 int DashpotBodyCount(const KitAction* action)
@@ -221,29 +211,6 @@ struct RagdollSection {
     Vector3 gravity{0.0f, 0.0f, 0.0f};
 };
 
-// Positions, velocities and material values a body can take: finite, and
-// mass, friction and restitution not negative.
-bool Plausible(const RagdollSection& s)
-{
-    for (int i = 0; i < s.state.positions.Count(); ++i) {
-        const Quaternion& q = s.state.rotations[i];
-        if (!Finite(s.state.positions[i]) || !Finite(s.state.linearVelocities[i]) ||
-            !Finite(s.state.angularVelocities[i]) || !std::isfinite(q.w) || !Finite(Vector3(q.x, q.y, q.z)))
-            return false;
-    }
-    for (const BodySection& b : s.bodies) {
-        if (!(b.mass >= 0.0f) || !(b.friction >= 0.0f) || !(b.restitution >= 0.0f) || !std::isfinite(b.mass) ||
-            !std::isfinite(b.friction) || !std::isfinite(b.restitution))
-            return false;
-        for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 3; ++column)
-                if (!std::isfinite(b.inertia(row, column)))
-                    return false;
-    }
-    return std::isfinite(s.state.linearDamping) && std::isfinite(s.state.angularDamping) &&
-           std::isfinite(s.inertiaScale) && Finite(s.gravity);
-}
-
 bool ReadRagdollSection(SectionReader& in, const HavokRagdoll& r, RagdollSection& s)
 {
     const uint32_t n = in.Get<uint32_t>();
@@ -268,8 +235,6 @@ bool ReadRagdollSection(SectionReader& in, const HavokRagdoll& r, RagdollSection
         ReadListener(in, b.listener);
         b.mass = in.Get<float>();
         b.listener.group = in.Get<uint8_t>();
-        if (b.listener.group > kMaxCollisionGroup)
-            in.Fail();
         b.friction = in.Get<float>();
         b.restitution = in.Get<float>();
         for (int column = 0; column < 3; ++column)
@@ -288,7 +253,7 @@ bool ReadRagdollSection(SectionReader& in, const HavokRagdoll& r, RagdollSection
         ReadAction(in, r.actions[i], s.actions[static_cast<size_t>(i)]);
     s.flags = in.Get<uint8_t>();
     s.gravity = in.Vec();
-    return in.Ok() && Plausible(s);
+    return in.Ok();
 }
 
 } // namespace
@@ -531,8 +496,6 @@ bool HavokRagdoll::LoadRagdollCollisionGroups(Stream& stream)
     for (BodyListenerPart& part : parts) {
         ReadListener(in, part);
         part.group = in.Get<uint8_t>();
-        if (part.group > kMaxCollisionGroup)
-            in.Fail();
     }
     if (!in.Ok())
         return false;

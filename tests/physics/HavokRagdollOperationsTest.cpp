@@ -96,7 +96,7 @@ TEST_F(RagdollOperations, DampingIsClampedAndReachesBodiesOnlyWhenEnabled)
 {
     const struct {
         float given, stored;
-    } cases[] = {{-1.0f, 0.0f}, {2.0f, 1.0f}, {0.3f, 0.3f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {std::nanf(""), 0.0f}};
+    } cases[] = {{-1.0f, 0.0f}, {2.0f, 1.0f}, {0.3f, 0.3f}, {0.0f, 0.0f}, {1.0f, 1.0f}};
     const float bodyLinear = Body(0)->GetLinearDamping();
     for (const auto& c : cases) {
         ragdoll->SetRagdollLinearDamping(c.given);

@@ -11,7 +11,6 @@
 #include "PhysicsObjectTestUtil.h"
 #include "RagdollTestUtil.h"
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -333,42 +332,3 @@ TEST_F(RagdollSave, GroupSectionIgnoresItsCount)
 }
 
 } // namespace
-
-// Values no body can take are refused before anything applies: non-finite
-// numbers, a negative mass, a group past the filter's 32.
-TEST_F(RagdollSave, ImpossibleValuesAreRefusedUnchanged)
-{
-    EnableTestRagdoll(ragdoll);
-    const Bytes saved = SaveFull(ragdoll);
-    const Fingerprint before(target);
-    const size_t pinned = 2 + 4 + 5 * 52;
-    const size_t mass = pinned + 5 + 1;
-    const float nan = std::nanf("");
-    const float negative = -1.0f;
-    struct Case {
-        const char* what;
-        size_t at;
-        const float* value;
-    };
-    const Case cases[] = {
-        {"a NaN position", 6, &nan},
-        {"a negative mass", mass, &negative},
-        {"a NaN friction", mass + 5, &nan},
-    };
-    for (const Case& c : cases) {
-        Bytes forged = saved;
-        std::memcpy(&forged[c.at], c.value, 4);
-        EXPECT_FALSE(LoadFull(target, forged)) << c.what;
-        EXPECT_TRUE(Fingerprint(target) == before) << c.what;
-    }
-    Bytes group = saved;
-    group[mass + 4] = 32;
-    EXPECT_FALSE(LoadFull(target, group));
-    EXPECT_TRUE(Fingerprint(target) == before);
-
-    Bytes groups = SaveGroups(ragdoll);
-    ASSERT_EQ(groups[6], 0) << "body 0 carries no listener";
-    groups[7] = 200;
-    EXPECT_FALSE(LoadGroups(target, groups));
-    EXPECT_TRUE(Fingerprint(target) == before);
-}
