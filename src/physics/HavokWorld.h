@@ -90,6 +90,12 @@ public:
     int SetCollisionGroupMeshGroup(uint8_t group, uint32_t collisionGroup);
     void SetTimeToDeleteMeshGroup(uint8_t group, float time, float spread);
     void DeleteMeshGroup(int index, uint8_t flag);
+    // The two spherical blasts: objects, players, messages, glass, mesh
+    // groups and ragdolls, in that order.
+    void Explosion2(const Vector3& position, float strength, float radius, int ownerClient, int userValue,
+                    float damage);
+    void MultiplayerExplosion(const Vector3& position, float strength, float radius, int ownerClient,
+                              int userValue, float damage, float upFactor);
     // Breaks the pane that owns the body; a movable fragment is released too.
     // False for a body of no pane.
     bool CheckStartGlass(KitBody* body, const Vector3& position, float range, const Vector3& push);

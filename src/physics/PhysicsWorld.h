@@ -86,6 +86,17 @@ public:
     void SetPhantomPosition(KitBody* body, const Vector3& position);
     Vector3 GetPhantomPosition(KitBody* body);
 
+    // Single bodies and simple blasts for the scripts (bodies may be null).
+    // The impulse at the point on a movable body in the kit world, woken up.
+    void HitPhysicObject(KitBody* body, const Vector3& point, const Vector3& impulse);
+    // Pushes each object away from the centre, falling off to 0 at the radius.
+    void ApplyRadialImpulse(const Vector3& centre, float strength, float radius,
+                            const Array<PhysicsObject*>& objects);
+    // Throws the resting objects within the radius upwards.
+    void ExplosionUp(const Vector3& centre, float strength, float radius, float maxSpeed, float randomness);
+    // Throws the resting objects within the radius onto a target in flightTime.
+    void ExplosionParabolic(const Vector3& centre, float flightTime, float radius, const Vector3& target);
+
     bool Load(Stream& stream);
     bool Save(Stream& stream);
 

@@ -83,6 +83,25 @@ public:
     void UpdateEntityZones(Entity* e);
     void UpdateAllEntities();
 
+    // Portals by name: every portal of the name; a name no portal has
+    // answers enabled.
+    void EnablePortal(const String& name, bool enable);
+    bool IsPortalEnabled(const String& name) const;
+
+    // Items and gibs. The index of the part named reportName, 0 for none.
+    int ExplodeItem(Entity* item, const char* package, float strength, float radius, float lifetime, float scale,
+                    bool ownGroup, const char* reportName, const Vector3& centreOffset);
+    // The damaged version of an item, or null.
+    WorldMesh* DamageItem(Entity* item, const char* fileName, const char* entityName);
+    // The gib Model made from a model, or null.
+    Entity* MakeGib(Entity* model, const char* gibFile, int ragdollArgument, const char* jointName);
+
+    // Mesh groups (the group byte of the world meshes).
+    void EnableDrawMeshGroup(uint8_t group, bool enable);
+    void SetTimeToDeleteMeshGroup(uint8_t group, float time, float spread);
+    void RemoveMeshGroup(uint8_t group);
+    void SetCollisionGroupMeshGroup(uint8_t group, int collisionGroup);
+
     // Anti-portals by name.
     void EnableAntiPortal(const String& name, bool enable);
     bool IsAntiPortalEnabled(const String& name) const;
