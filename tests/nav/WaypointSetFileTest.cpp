@@ -181,7 +181,7 @@ TEST_F(WaypointSetFileTest, SaveWritesTheBytesItLoaded)
         const TwoSetFile f = MakeTwoSetFile(automatic);
         ASSERT_TRUE(LoadBytes(f.file.bytes));
         ASSERT_TRUE(graph.Save((dir / "again.wps").c_str(), 1.0f, false));
-        EXPECT_EQ(ReadFileBytes(dir / "again.wps"), f.file.bytes) << automatic;
+        EXPECT_EQ(ReadBytes(dir / "again.wps"), f.file.bytes) << automatic;
         WaypointSetGraph reloaded;
         ASSERT_TRUE(reloaded.Load((dir / "again.wps").c_str(), 1.0f, false));
         EXPECT_EQ(reloaded.waypoints.Count(), 4);
@@ -193,7 +193,7 @@ TEST_F(WaypointSetFileTest, SaveScalesPositionsAndLengthsBack)
     const TwoSetFile f = MakeTwoSetFile();
     ASSERT_TRUE(LoadBytes(f.file.bytes, 2.0f));
     ASSERT_TRUE(graph.Save((dir / "half.wps").c_str(), 0.5f, false));
-    EXPECT_EQ(ReadFileBytes(dir / "half.wps"), f.file.bytes);
+    EXPECT_EQ(ReadBytes(dir / "half.wps"), f.file.bytes);
 }
 
 // Damaged files the reader refuses (or whose automatic part it discards).

@@ -14,10 +14,7 @@ std::vector<int> Ints(const Array<int>& a)
 TEST(WaypointSetLinksTest, OneSetHasNoLinks)
 {
     WaypointSetGraph graph;
-    for (int i = 0; i < 3; i++)
-        AddPoint(graph, float(i), 0, 0);
-    Join(graph, 0, 1);
-    Join(graph, 1, 2);
+    MakeLine(graph, 3, 3);
     graph.GenerateAutomatic();
     EXPECT_EQ(graph.automaticPresent, 1);
     EXPECT_EQ(graph.setLinks.Count(), 0);
