@@ -93,8 +93,6 @@ TEST_F(WaypointSetRouteTest, UnreachableGoalSet)
     AddPoint(graph, 10, 0, 0, 2);
     AddPoint(graph, 11, 0, 0, 2);
     Join(graph, 4, 5);
-    graph.setCount = 3;
-    graph.setEnabled.Push(1);
     EXPECT_EQ(graph.FindShortestPath(Vector3(0, 0, 0), Vector3(11, 0, 0), &path), 0.0f);
     EXPECT_EQ(path.length, FLT_MAX);
     EXPECT_EQ(path.route.Count(), 0);
@@ -111,8 +109,6 @@ TEST_F(WaypointSetRouteTest, DirectLinksOfEqualSumsTryTheFirstFirst)
     const int c = AddPoint(graph, 6, 0, 3, 1);
     const int d = AddPoint(graph, 6, 0, -3, 1);
     const int g = AddPoint(graph, 10, 0, 0, 1);
-    graph.setCount = 2;
-    graph.setEnabled.Push(1);
     for (auto [p, q] : { std::pair{ s, a }, { s, b }, { a, c }, { b, d }, { c, g }, { d, g } })
         Join(graph, p, q);
     EXPECT_EQ(graph.FindShortestPath(Vector3(0, 1, 0), Vector3(10, 0, 0), &path), 10.0f);
