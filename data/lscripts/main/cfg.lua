@@ -24,6 +24,9 @@ Cfg = {
     ServerMapsCTF = {},
     ServerMapsDUE = { "DM_Sacred" },
     ServerMapsLMS = { "DM_Sacred" },
+    -- The first master-server listing, "host:port"; empty: the server is
+    -- listed nowhere and only answers the browsers that ask it.
+    ListingMaster = "",
 }
 
 -- Values are plain data: numbers, true/false, quoted strings and flat lists
