@@ -235,19 +235,8 @@ TEST_F(ListingE2E, ListingModeFollowsTheScripts)
     EXPECT_EQ(Mode(), "exiting");
 }
 
-// Each text followed by its \0.
-std::string Texts(std::initializer_list<const char*> texts)
-{
-    std::string out;
-    for (const char* text : texts)
-        out += std::string(text) + '\0';
-    return out;
-}
-
-std::string Raw(std::initializer_list<uint8_t> bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
+const auto Raw = &ListingQueryClient::Raw;
+const auto Texts = &ListingQueryClient::Texts;
 
 // Our own client's view of both forms, byte for byte.
 TEST_F(ListingE2E, AnswersCarryTheExactBytes)
@@ -285,7 +274,7 @@ TEST_F(ListingE2E, AnswersCarryTheExactBytes)
     ASSERT_EQ(got.size(), 1u);
     int32_t challenge = 0;
     ASSERT_TRUE(ListingQueryClient::ReadChallenge(got[0], id, challenge));
-    EXPECT_EQ(std::string(got[0].begin(), got[0].end()), Raw({9}) + idText + Texts({std::to_string(challenge).c_str()}));
+    EXPECT_EQ(std::string(got[0].begin(), got[0].end()), Raw({9}) + idText + Texts({std::to_string(challenge)}));
     client.Send(ListingQueryClient::ChallengedQuery(id, challenge, true, true, true));
     got = client.Receive(2000, 1);
     ASSERT_EQ(got.size(), 1u);
@@ -471,10 +460,10 @@ TEST_F(ListingE2E, AMasterGetsHeartbeatsAtStartAndOnModeChanges)
     ASSERT_GE(first.size(), 5u);
     EXPECT_EQ(first[0], '\x03');
     // The scripts fill in the name only with the map, after the start.
-    EXPECT_NE(Find(first, std::string("hostname\0", 9)), std::string::npos);
-    EXPECT_NE(Find(first, std::string("gamemode\0closedwaiting\0", 23)), std::string::npos);
-    EXPECT_NE(Find(first, std::string("level\0" "12\0", 9)), std::string::npos);
-    EXPECT_NE(Find(first, std::string("statechanged\0", 13)), std::string::npos);
+    EXPECT_NE(Find(first, Texts({"hostname"})), std::string::npos);
+    EXPECT_NE(Find(first, Texts({"gamemode", "closedwaiting"})), std::string::npos);
+    EXPECT_NE(Find(first, Texts({"level", "12"})), std::string::npos);
+    EXPECT_NE(Find(first, Texts({"statechanged"})), std::string::npos);
     EXPECT_EQ(first.back(), '\0');
 
     Run("run GAMESPY.SetGameMode(2)");
@@ -482,9 +471,9 @@ TEST_F(ListingE2E, AMasterGetsHeartbeatsAtStartAndOnModeChanges)
     ASSERT_GE(changed.size(), 5u);
     EXPECT_EQ(changed[0], '\x03');
     EXPECT_EQ(changed.substr(1, 4), first.substr(1, 4)) << "the same instance key";
-    EXPECT_NE(Find(changed, std::string("gamemode\0openplaying\0", 21)), std::string::npos);
-    EXPECT_NE(Find(changed, std::string("hostname\0Listing Test\0", 22)), std::string::npos);
-    EXPECT_NE(Find(changed, std::string("statechanged\0" "1\0", 15)), std::string::npos);
+    EXPECT_NE(Find(changed, Texts({"gamemode", "openplaying"})), std::string::npos);
+    EXPECT_NE(Find(changed, Texts({"hostname", "Listing Test"})), std::string::npos);
+    EXPECT_NE(Find(changed, Texts({"statechanged", "1"})), std::string::npos);
     // Queries are still answered.
     ListingQueryClient client(port);
     EXPECT_EQ(Query(client).Rule("gamemode"), "openplaying");

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -113,6 +114,16 @@ public:
         return {0xFE, 0xFD, 0x00, id[0], id[1], id[2], id[3], uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8),
                 uint8_t(c), Flag(rules), Flag(players), Flag(teams), 0x01};
     }
+
+    // Expected bytes: each text followed by its \0; raw bytes as they are.
+    static std::string Texts(std::initializer_list<std::string> texts)
+    {
+        std::string out;
+        for (const std::string& text : texts)
+            out += text + '\0';
+        return out;
+    }
+    static std::string Raw(std::initializer_list<uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
     // The challenge of a challenge answer; false when the bytes are not one.
     static bool ReadChallenge(const Bytes& answer, const uint8_t id[4], int32_t& challenge)
