@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr size_t kSplitHeaderSize = 15; // 00, id, "splitnum\0", packet byte
 constexpr size_t kSplitPacketByte = 14;
 
 std::string Cut(std::string text)
