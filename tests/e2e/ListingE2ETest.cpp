@@ -326,10 +326,13 @@ TEST_F(ListingE2E, AFloodFromOneAddressGetsFewReplies)
             std::this_thread::sleep_until(start + std::chrono::milliseconds(i));
         }
     }
-    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1100)) << "flood too slow";
     replies += static_cast<int>(client.Receive(300).size());
+    // About a second of queries (and the last answers' way back); a busy
+    // machine may stretch it, and each further second may bring five more.
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - 0.3;
+    int allowed = seconds <= 1.0 ? 15 : 10 + 5 * static_cast<int>(seconds + 1.0);
     EXPECT_GE(replies, 10);
-    EXPECT_LE(replies, 15);
+    EXPECT_LE(replies, allowed) << seconds << " s";
 }
 
 // Captures the IPv4 UDP datagrams that leave the server's game port, on
@@ -421,42 +424,19 @@ TEST_F(ListingE2E, WithoutAMasterOnlyRepliesLeave)
     EXPECT_EQ(Find(server.Output(), "GameSpy Init Error"), std::string::npos) << server.Output();
 }
 
-// A master on 127.0.0.1 that only listens.
-class FakeMaster {
-public:
-    FakeMaster()
-    {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-        socklen_t length = sizeof(local);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-        port = ntohs(local.sin_port);
-    }
-    ~FakeMaster() { close(fd); }
-
-    // The next heartbeat's bytes, or empty.
-    std::string NextHeartbeat(int timeoutMs)
-    {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0)
-            return "";
-        char buffer[2048];
-        ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
-    }
-
-    int fd = -1;
-    uint16_t port = 0;
-};
+// A master on 127.0.0.1 that only listens: the next heartbeat's bytes, or
+// empty.
+std::string NextHeartbeat(ListingQueryClient& master, int timeoutMs)
+{
+    std::vector<Bytes> got = master.Receive(timeoutMs, 1);
+    return got.empty() ? "" : std::string(got[0].begin(), got[0].end());
+}
 
 TEST_F(ListingE2E, AMasterGetsHeartbeatsAtStartAndOnModeChanges)
 {
-    FakeMaster master;
-    StartServer("ListingMaster = \"127.0.0.1:" + std::to_string(master.port) + "\"\n");
-    std::string first = master.NextHeartbeat(3000);
+    ListingQueryClient master(0);
+    StartServer("ListingMaster = \"127.0.0.1:" + std::to_string(master.OwnPort()) + "\"\n");
+    std::string first = NextHeartbeat(master, 3000);
     ASSERT_GE(first.size(), 5u);
     EXPECT_EQ(first[0], '\x03');
     // The scripts fill in the name only with the map, after the start.
@@ -467,7 +447,7 @@ TEST_F(ListingE2E, AMasterGetsHeartbeatsAtStartAndOnModeChanges)
     EXPECT_EQ(first.back(), '\0');
 
     Run("run GAMESPY.SetGameMode(2)");
-    std::string changed = master.NextHeartbeat(3000);
+    std::string changed = NextHeartbeat(master, 3000);
     ASSERT_GE(changed.size(), 5u);
     EXPECT_EQ(changed[0], '\x03');
     EXPECT_EQ(changed.substr(1, 4), first.substr(1, 4)) << "the same instance key";

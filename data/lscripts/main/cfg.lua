@@ -5,6 +5,9 @@
 Cfg = {
     ServerName = "Demo Server",
     ServerPort = 3455,
+    -- The first master-server listing, "host:port"; empty: the server is
+    -- listed nowhere and only answers the browsers that ask it.
+    ListingMaster = "",
     ServerFPS = 45,
     MaxPlayers = 8,
     MaxClientsPerAddress = 4,
@@ -24,9 +27,6 @@ Cfg = {
     ServerMapsCTF = {},
     ServerMapsDUE = { "DM_Sacred" },
     ServerMapsLMS = { "DM_Sacred" },
-    -- The first master-server listing, "host:port"; empty: the server is
-    -- listed nowhere and only answers the browsers that ask it.
-    ListingMaster = "",
 }
 
 -- Values are plain data: numbers, true/false, quoted strings and flat lists
