@@ -288,6 +288,28 @@ TEST_F(ListingE2E, AnswersCarryTheExactBytes)
     EXPECT_EQ(std::string(got[0].begin(), got[0].end()), expected);
 }
 
+TEST_F(ListingE2E, KeyNumbersRunOutAfterTheHundredAndFortyNinthCustomKey)
+{
+    // After the three keys of the hooks, 146 more fit.
+    StartServer("", {}, R"(
+local setupMore = Game_SetupCustomGameSpyVariables
+function Game_SetupCustomGameSpyVariables()
+    setupMore()
+    for i = 1, 150 do NET.SetupGameSpyVariable("k" .. i, false, tostring(i)) end
+end
+)");
+    ListingQueryClient client(port);
+    const uint8_t id[4] = {5, 5, 5, 5};
+    int32_t challenge = 0;
+    ASSERT_TRUE(client.GetChallenge(id, challenge));
+    client.Send(ListingQueryClient::ChallengedQuery(id, challenge, true, false, false));
+    Listing listing;
+    ASSERT_TRUE(ListingQueryClient::ParseSplit(client.Receive(2000), listing));
+    EXPECT_EQ(listing.Rule("k146"), "146");
+    EXPECT_FALSE(listing.HasRule("k147"));
+    EXPECT_EQ(listing.rules.back().first, "k146");
+}
+
 TEST_F(ListingE2E, StaleOrForeignChallengesGetNothing)
 {
     StartServer();
