@@ -1,3 +1,6 @@
+// Queries in (FE FD 09 challenge request, FE FD 00 three-flag or challenged
+// query; layouts in ListingQuery.cpp) and their answers out to the source
+// (layouts in ListingAnswers.cpp). Anything else gets nothing.
 #include "net/ListingService.h"
 
 #include <utility>

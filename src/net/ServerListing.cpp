@@ -1,3 +1,6 @@
+// Sends on the game socket: the query answers (layouts in ListingAnswers.cpp)
+// and, to the first master, heartbeats (03, instance key, key\0value\0 pairs,
+// "statechanged"\0 flag\0, \0; ListingHeartbeat.cpp).
 #include "net/ServerListing.h"
 
 #include <netinet/in.h>
