@@ -399,14 +399,7 @@ public:
     {
         std::vector<uint16_t> destinations;
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            int left = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
-            if (left <= 0)
-                break;
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, left) <= 0)
-                break;
+        while (WaitReadable(fd, end)) {
             uint8_t packet[65536];
             sockaddr_ll from{};
             socklen_t length = sizeof(from);

@@ -26,6 +26,16 @@
 #include <utility>
 #include <vector>
 
+// Waits until the socket has a datagram or the time is over.
+inline bool WaitReadable(int fd, std::chrono::steady_clock::time_point end)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, static_cast<int>(left)) > 0;
+}
+
 class ListingQueryClient {
 public:
     using Bytes = std::vector<uint8_t>;
@@ -81,14 +91,7 @@ public:
     {
         std::vector<Bytes> got;
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (got.size() < stopAfter) {
-            int left = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
-            if (left <= 0)
-                break;
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, left) <= 0)
-                break;
+        while (got.size() < stopAfter && WaitReadable(fd, end)) {
             uint8_t buffer[65536];
             ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
             if (n >= 0)
