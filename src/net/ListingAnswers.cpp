@@ -152,9 +152,7 @@ private:
     {
         if (packets.size() >= kListingMaxSplitDatagrams)
             return false;
-        ListingDatagram& packet = packets.emplace_back();
-        packet.push_back(0);
-        packet.insert(packet.end(), id, id + 4);
+        ListingDatagram& packet = packets.emplace_back(ListingHeader(0, id));
         Put(packet, "splitnum");
         packet.push_back(static_cast<uint8_t>(packets.size() - 1));
         return true;
@@ -205,6 +203,13 @@ void WriteList(SplitWriter& writer, uint8_t part, const ListingList& list)
 
 } // namespace
 
+ListingDatagram ListingHeader(uint8_t kind, const uint8_t id[4])
+{
+    ListingDatagram out{kind, id[0], id[1], id[2], id[3]};
+    out.reserve(kListingDatagramLimit);
+    return out;
+}
+
 ListingTable ReadListingTable(ListingSource& source, const ListingKeyNames& names)
 {
     ListingTable table;
@@ -223,9 +228,7 @@ ListingTable ReadListingTable(ListingSource& source, const ListingKeyNames& name
 ListingDatagram BuildThreeFlagAnswer(const uint8_t id[4], const ListingTable& table, bool rules, bool players,
                                      bool teams)
 {
-    ListingDatagram out;
-    out.push_back(0);
-    out.insert(out.end(), id, id + 4);
+    ListingDatagram out = ListingHeader(0, id);
     size_t fixed = out.size() + (rules ? 1 : 0) + (players ? ListHeadSize(table.players) : 0) +
                    (teams ? ListHeadSize(table.teams) : 0);
     size_t room = fixed < kListingDatagramLimit ? kListingDatagramLimit - fixed : 0;
@@ -249,9 +252,7 @@ ListingDatagram BuildThreeFlagAnswer(const uint8_t id[4], const ListingTable& ta
 
 ListingDatagram BuildChallengeAnswer(const uint8_t id[4], int32_t challenge)
 {
-    ListingDatagram out;
-    out.push_back(9);
-    out.insert(out.end(), id, id + 4);
+    ListingDatagram out = ListingHeader(9, id);
     Put(out, std::to_string(challenge));
     return out;
 }

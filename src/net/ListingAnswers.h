@@ -35,6 +35,9 @@ struct ListingTable {
 // left out; at most 255 rows per list (the count is one byte).
 ListingTable ReadListingTable(ListingSource& source, const ListingKeyNames& names);
 
+// A kind byte and the 4 bytes of an id (the query's, or an instance key).
+ListingDatagram ListingHeader(uint8_t kind, const uint8_t id[4]);
+
 ListingDatagram BuildThreeFlagAnswer(const uint8_t id[4], const ListingTable& table, bool rules, bool players,
                                      bool teams);
 ListingDatagram BuildChallengeAnswer(const uint8_t id[4], int32_t challenge);

@@ -19,9 +19,7 @@ void Put(ListingDatagram& out, const std::string& text)
 ListingDatagram BuildHeartbeat(const uint8_t instanceKey[4], const ListingTable& table, bool stateChanged)
 {
     static const std::string kStateKey = "statechanged";
-    ListingDatagram out;
-    out.push_back(3);
-    out.insert(out.end(), instanceKey, instanceKey + 4);
+    ListingDatagram out = ListingHeader(3, instanceKey);
     size_t tail = kStateKey.size() + 1 + 2 + 1;
     for (const auto& [key, value] : table.rules) {
         if (out.size() + key.size() + value.size() + 2 + tail > kListingDatagramLimit)
