@@ -8,12 +8,6 @@
 
 namespace {
 
-Vector3 VertexPosition(const WorldMesh& mesh, int index)
-{
-    const MeshVertex& v = mesh.vertices[index];
-    return Vector3(v.x, v.y, v.z);
-}
-
 // Whether the ray meets one of the mesh's triangles strictly between 0 and
 // length along it.
 bool MeshBlocks(const WorldMesh& mesh, const Ray& ray, float length)
@@ -24,7 +18,7 @@ bool MeshBlocks(const WorldMesh& mesh, const Ray& ray, float length)
         if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
             continue;
         float t;
-        if (IntersectSegmentTriangle(ray, VertexPosition(mesh, a), VertexPosition(mesh, b), VertexPosition(mesh, c), t)
+        if (IntersectSegmentTriangle(ray, mesh.VertexPosition(a), mesh.VertexPosition(b), mesh.VertexPosition(c), t)
             && t > 0.0f && t < length)
             return true;
     }

@@ -9,10 +9,10 @@ namespace {
 class FloorsFile : public ::testing::Test {
 protected:
     // Writes the bytes to a file and reads it into the set.
-    bool Load(const std::vector<uint8_t>& bytes, float scale = 1.0f)
+    bool Load(const FloorsBytes& bytes, float scale = 1.0f)
     {
-        const std::string path = dir.File("level.fls");
-        EXPECT_TRUE(WriteBytes(path, bytes));
+        const std::string path = dir / "level.fls";
+        bytes.WriteTo(path);
         FILE* file = fopen(path.c_str(), "rb");
         EXPECT_NE(file, nullptr);
         if (!file)
@@ -22,16 +22,16 @@ protected:
         return ok;
     }
 
-    std::vector<uint8_t> Save(float scale = 1.0f)
+    std::string Save(float scale = 1.0f)
     {
-        const std::string path = dir.File("saved.fls");
+        const std::string path = dir / "saved.fls";
         FILE* file = fopen(path.c_str(), "wb");
         EXPECT_NE(file, nullptr);
         if (!file)
             return {};
         EXPECT_TRUE(set.Write(file, scale));
         fclose(file);
-        return ReadBytes(path);
+        return ReadFileBytes(path);
     }
 
     NavTempDir dir;
@@ -42,8 +42,8 @@ TEST_F(FloorsFile, OneTriangleAndOneContourIs89Bytes)
 {
     FloorsBytes file;
     file.I32(1).TriangleFloor(2.0f);
-    ASSERT_EQ(file.bytes.size(), 89u);
-    ASSERT_TRUE(Load(file.bytes));
+    ASSERT_EQ(file.Bytes().size(), 89u);
+    ASSERT_TRUE(Load(file));
     ASSERT_EQ(set.Count(), 1);
     const WaypointFloor& floor = *set.GetFloor(0);
     EXPECT_EQ(floor.GetTriangleCount(), 1);
@@ -65,7 +65,7 @@ TEST_F(FloorsFile, ReadsOrRefusesEachRecordShape)
 {
     const FloorsBytes twoFloors = FloorsBytes().I32(2).TriangleFloor(1).TriangleFloor(2);
     FloorsBytes cutInSecond;
-    cutInSecond.bytes.assign(twoFloors.bytes.begin(), twoFloors.bytes.end() - 30);
+    cutInSecond.out.bytes = twoFloors.Bytes().substr(0, twoFloors.Bytes().size() - 30);
     FloorsBytes trailing = FloorsBytes().I32(1).TriangleFloor(1).I32(5).U8(9);
     ReadCase cases[] = {
         { "empty file", FloorsBytes(), false, 0 },
@@ -88,7 +88,7 @@ TEST_F(FloorsFile, ReadsOrRefusesEachRecordShape)
         SCOPED_TRACE(c.name);
         // Earlier floors never survive a read.
         set.AddFloor(new WaypointFloor);
-        EXPECT_EQ(Load(c.file.bytes), c.ok);
+        EXPECT_EQ(Load(c.file), c.ok);
         EXPECT_EQ(set.Count(), c.floorsLeft);
     }
 }
@@ -97,9 +97,9 @@ TEST_F(FloorsFile, OuterByteIsKeptAsRead)
 {
     FloorsBytes file;
     file.I32(1).I32(0).I32(1).I32(3).Point(0, 0, 0).Point(1, 0, 0).Point(0, 0, 1).U8(7);
-    ASSERT_TRUE(Load(file.bytes));
+    ASSERT_TRUE(Load(file));
     EXPECT_EQ(set.GetFloor(0)->contours[0]->outer, 7);
-    EXPECT_EQ(Save(), file.bytes);
+    EXPECT_EQ(Save(), file.Bytes());
 }
 
 TEST_F(FloorsFile, SaveAfterLoadGivesTheSameBytes)
@@ -111,22 +111,22 @@ TEST_F(FloorsFile, SaveAfterLoadGivesTheSameBytes)
     file.I32(2).I32(4).Point(0, 0, 0).Point(3, 0, 0).Point(3, 0, 3).Point(0, 0, 3).U8(1);
     file.I32(3).Point(1, 0, 1).Point(2, 0, 1).Point(1.5f, 0, 2).U8(0);
     file.I32(0).I32(0);
-    ASSERT_TRUE(Load(file.bytes));
-    EXPECT_EQ(Save(), file.bytes);
+    ASSERT_TRUE(Load(file));
+    EXPECT_EQ(Save(), file.Bytes());
 }
 
 TEST_F(FloorsFile, ScaleMultipliesOnReadAndOnWrite)
 {
     FloorsBytes file;
     file.I32(1).TriangleFloor(1.5f);
-    ASSERT_TRUE(Load(file.bytes, 2.0f));
+    ASSERT_TRUE(Load(file, 2.0f));
     EXPECT_TRUE(set.GetFloor(0)->GetVertex(1) == Vector3(8, 3, 0));
     EXPECT_TRUE(set.GetFloor(0)->contours[0]->points[2] == Vector3(0, 3, 8));
 
     FloorsBytes fourTimes;
     fourTimes.I32(1).I32(3).Point(0, 6, 0).Point(16, 6, 0).Point(0, 6, 16);
     fourTimes.I32(1).I32(3).Point(0, 6, 0).Point(16, 6, 0).Point(0, 6, 16).U8(1);
-    EXPECT_EQ(Save(2.0f), fourTimes.bytes);
+    EXPECT_EQ(Save(2.0f), fourTimes.Bytes());
     // The floors in memory stay as read.
     EXPECT_TRUE(set.GetFloor(0)->GetVertex(1) == Vector3(8, 3, 0));
 }
