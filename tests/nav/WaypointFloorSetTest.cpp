@@ -1,5 +1,7 @@
 #include "nav/WaypointFloorSet.h"
 
+#include "CameraFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -134,6 +136,53 @@ TEST(WaypointFloorSet, SampleSelectedFollowsTheSelectionOrder)
     ASSERT_GT(points.Count(), 1);
     EXPECT_EQ(points[0].y, 5.0f);
     EXPECT_EQ(points[points.Count() - 1].y, 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A triangle in the plane z = depth around the line of sight of the test
+// camera (eye at the origin, looking along +z).
+WaypointFloor* Screen(float depth)
+{
+    auto* floor = new WaypointFloor;
+    floor->AddTriangle(Vector3(-1, -1, depth), Vector3(2, -1, depth), Vector3(-1, 2, depth));
+    return floor;
+}
+
+TEST(WaypointFloorSetPicking, TheNearestHitInFrontWinsAndTiesKeepTheLowerIndex)
+{
+    const Camera camera = TestCamera();
+    WaypointFloorSet set;
+    set.AddFloor(Screen(10));
+    set.AddFloor(Screen(10));
+    set.AddFloor(Screen(-3)); // behind the viewer
+    EXPECT_EQ(set.PickByRay(&camera, 320, 240), 0);
+    set.AddFloor(Screen(4));
+    EXPECT_EQ(set.PickByRay(&camera, 320, 240), 3);
+    EXPECT_EQ(set.PickByRay(&camera, 0, 0), -1);
+    EXPECT_EQ(set.PickByRay(nullptr, 320, 240), -1);
+}
+
+TEST(WaypointFloorSetPicking, SelectByRayPicksAtTheLeftTopCorner)
+{
+    const Camera camera = TestCamera();
+    WaypointFloorSet set;
+    set.AddFloor(Screen(-3));
+    set.AddFloor(Screen(6));
+    const int rect[4] = { 320, 330, 240, 250 };
+    set.SelectByRay(&camera, rect, true);
+    EXPECT_EQ(Selection(set), (std::vector<int>{ 1 }));
+    const int elsewhere[4] = { 0, 330, 0, 250 };
+    set.SelectByRay(&camera, elsewhere, true);
+    EXPECT_EQ(Selection(set), (std::vector<int>{ 1 }));
+    set.SelectByRay(&camera, rect, false);
+    EXPECT_TRUE(Selection(set).empty());
+    set.SelectByRay(&camera, nullptr, true);
+    EXPECT_EQ(Selection(set), (std::vector<int>{ 0, 1 }));
+    set.SelectByRay(nullptr, nullptr, false);
+    EXPECT_TRUE(Selection(set).empty());
 }
 
 } // namespace
