@@ -2,6 +2,7 @@
 #include "WpsFixture.h"
 
 #include <cfloat>
+#include <cmath>
 
 namespace {
 
@@ -133,6 +134,47 @@ TEST(WaypointSetPicking, GetClosestSortsTheGraphAndMeasuresTheDistance)
     empty.GetClosest(Vector3(0, 0, 0), index, distance);
     EXPECT_EQ(index, -1);
     EXPECT_EQ(distance, -1.0f);
+}
+
+TEST(WaypointSetPicking, FindClosestWaypointHonoursTheDistanceLimitStrictly)
+{
+    WaypointSetGraph graph;
+    AddPoint(graph, 10, 0, 0);
+    AddPoint(graph, 0, 0, 0);
+    struct Case {
+        const char* name;
+        Vector3 p;
+        float maxDist;
+        float foundX; // NAN: none
+    } cases[] = {
+        { "within", Vector3(1, 0, 0), 2.0f, 0.0f },
+        { "exactly at the limit", Vector3(3, 0, 4), 5.0f, NAN },
+        { "just inside the limit", Vector3(3, 0, 4), 5.001f, 0.0f },
+        { "beyond every waypoint", Vector3(5, 0, 50), 10.0f, NAN },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int i = graph.FindClosestWaypoint(c.p, c.maxDist);
+        EXPECT_EQ(graph.sortedByX, 1);
+        if (std::isnan(c.foundX)) {
+            EXPECT_EQ(i, -1);
+        } else {
+            ASSERT_NE(i, -1);
+            EXPECT_EQ(graph.waypoints[i].position.x, c.foundX);
+        }
+    }
+}
+
+TEST(WaypointSetPicking, FindClosestWaypointPrefersTheLeftOfTwoEquallyNear)
+{
+    // The bisection starts at the middle waypoint; its neighbours one step
+    // to each side are both 2 from the point.
+    WaypointSetGraph graph;
+    AddPoint(graph, 0, 0, 0);
+    AddPoint(graph, 1.9f, 0, 10);
+    AddPoint(graph, 4, 0, 0);
+    graph.sortedByX = 1;
+    EXPECT_EQ(graph.FindClosestWaypoint(Vector3(2, 0, 0), 100.0f), 0);
 }
 
 } // namespace
