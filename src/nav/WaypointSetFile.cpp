@@ -71,6 +71,43 @@ bool WriteIndexList(Stream& stream, const Array<int>& list)
     return list.Count() == 0 || WriteI32Array(stream, list.Data(), list.Count());
 }
 
+StreamPtr OpenNamed(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return nullptr;
+    return StreamPtr(gFileSystem.Open(name, "rb"));
+}
+
+// The records' slices follow each other from first on, without gap or
+// overlap, and end where the first + e edges end.
+bool SlicesCover(const Array<Waypoint>& records, int64_t first, int32_t e)
+{
+    int64_t next = first;
+    for (const Waypoint& w : records) {
+        if (w.firstEdge != next || w.edgeCount < 0)
+            return false;
+        next += w.edgeCount;
+    }
+    return next == first + e;
+}
+
+// Targets are among the n waypoints; lengths, which every writer stores as
+// distances, are neither negative nor NaN (either could make a search loop
+// through its parents).
+bool EdgesAreSound(const float* lengths, const int32_t* targets, int32_t e, int n)
+{
+    for (int k = 0; k < e; k++)
+        if (targets[k] < 0 || targets[k] >= n || !(lengths[k] >= 0.0f))
+            return false;
+    return true;
+}
+
+// Reads E and checks that E lengths and E targets fit in what is left.
+bool ReadEdgeCount(Stream& stream, int32_t& e)
+{
+    return ReadI32(stream, e) && e >= 0 && int64_t(e) * 8 <= int64_t(BytesRemaining(stream));
+}
+
 bool IndicesBelow(const Array<int>& list, int limit)
 {
     for (int v : list)
@@ -138,17 +175,11 @@ void WaypointSetGraph::DiscardAutomatic()
 
 bool WaypointSetGraph::Load(const char* name, float scale, bool skipAutomatic)
 {
-    if (name == nullptr || name[0] == '\0')
-        return false;
-    StreamPtr stream(gFileSystem.Open(name, "rb"));
-    if (!stream)
-        return false;
+    StreamPtr stream = OpenNamed(name);
     int32_t n;
-    if (!ReadI32(*stream, n))
+    if (!stream || !ReadI32(*stream, n))
         return false;
 
-    // The paths point into what is about to be replaced.
-    EmptyLivePaths();
     Clear();
     sortedByX = 0;
     bordersValid = 0;
@@ -174,7 +205,7 @@ bool WaypointSetGraph::Load(const char* name, float scale, bool skipAutomatic)
         return false;
 
     int32_t e;
-    if (!ReadI32(*stream, e) || e < 0 || int64_t(e) * 8 > int64_t(BytesRemaining(*stream))) {
+    if (!ReadEdgeCount(*stream, e)) {
         AbandonEdges();
         return false;
     }
@@ -186,37 +217,13 @@ bool WaypointSetGraph::Load(const char* name, float scale, bool skipAutomatic)
             AbandonEdges();
             return false;
         }
-        // Every writer stores distances; a negative or NaN length could
-        // make a search loop through its parents.
-        for (int k = 0; k < e; k++) {
-            if (!(edgeLengths[k] >= 0.0f)) {
-                AbandonEdges();
-                return false;
-            }
-            edgeLengths[k] *= scale;
-        }
     }
-
-    // Slices in waypoint order, without gap or overlap, covering the arrays;
-    // targets inside the waypoint list.
-    int64_t next = 0;
-    for (const Waypoint& w : waypoints) {
-        if (w.firstEdge != next || w.edgeCount < 0 || next + w.edgeCount > e) {
-            AbandonEdges();
-            return false;
-        }
-        next += w.edgeCount;
-    }
-    if (next != e) {
+    if (!SlicesCover(waypoints, 0, e) || !EdgesAreSound(edgeLengths, edgeTargets, e, n)) {
         AbandonEdges();
         return false;
     }
-    for (int k = 0; k < e; k++) {
-        if (edgeTargets[k] < 0 || edgeTargets[k] >= n) {
-            AbandonEdges();
-            return false;
-        }
-    }
+    for (int k = 0; k < e; k++)
+        edgeLengths[k] *= scale;
 
     uint8_t flag;
     if (!ReadU8(*stream, flag))
@@ -365,13 +372,9 @@ bool WaypointSetGraph::Save(const char* name, float scale, bool regenerate)
 
 bool WaypointSetGraph::Merge(const char* name, float scale)
 {
-    if (name == nullptr || name[0] == '\0')
-        return false;
-    StreamPtr stream(gFileSystem.Open(name, "rb"));
-    if (!stream)
-        return false;
+    StreamPtr stream = OpenNamed(name);
     int32_t n;
-    if (!ReadI32(*stream, n))
+    if (!stream || !ReadI32(*stream, n))
         return false;
     DropAutomatic();
     sortedByX = 0;
@@ -405,7 +408,7 @@ bool WaypointSetGraph::Merge(const char* name, float scale)
         added.Push(w);
     }
     int32_t e;
-    if (!ReadI32(*stream, e) || e < 0 || int64_t(e) * 8 > int64_t(BytesRemaining(*stream)))
+    if (!ReadEdgeCount(*stream, e))
         return false;
     Array<float> lengths;
     Array<int32_t> targets;
@@ -415,17 +418,8 @@ bool WaypointSetGraph::Merge(const char* name, float scale)
         if (!ReadF32Array(*stream, lengths.Data(), e) || !ReadI32Array(*stream, targets.Data(), e))
             return false;
     }
-    int64_t next = edgeTotal;
-    for (const Waypoint& w : added) {
-        if (w.firstEdge != next || w.edgeCount < 0)
-            return false;
-        next += w.edgeCount;
-    }
-    if (next != int64_t(edgeTotal) + e)
+    if (!SlicesCover(added, edgeTotal, e) || !EdgesAreSound(lengths.Data(), targets.Data(), e, n))
         return false;
-    for (int k = 0; k < e; k++)
-        if (targets[k] < 0 || targets[k] >= n || !(lengths[k] >= 0.0f))
-            return false;
 
     if (e != 0) {
         const int total = edgeTotal + e;

@@ -78,13 +78,7 @@ TEST_F(WaypointGPath2Test, OneLinkRouteEndsAtTheGoalWaypointsSet)
     // route (as stored) holding only the link into set 1: the last stretch
     // searches inside set 2 from the link's waypoint of set 2, of which
     // there is none, so the path ends there.
-    for (int i = 0; i < 6; i++)
-        AddPoint(graph, float(i), 0, 0, i / 2);
-    graph.setCount = 3;
-    graph.setEnabled.Push(1);
-    graph.setEnabled.Push(1);
-    for (int i = 0; i < 5; i++)
-        Join(graph, i, i + 1);
+    MakeLine(graph, 6, 2);
     graph.GenerateAutomatic();
     ASSERT_EQ(graph.FindShortestPath(Vector3(0, 0, 1), Vector3(5, 0, 0), &path), 4.0f);
     ASSERT_EQ(path.route.Count(), 2);
@@ -141,12 +135,7 @@ TEST_F(WaypointGPath2Test, GraphChangesEmptyLivePaths)
     };
     for (const Case& c : cases) {
         WaypointSetGraph g;
-        for (int i = 0; i < 6; i++)
-            AddPoint(g, float(i), 0, 0, i / 3);
-        g.setCount = 2;
-        g.setEnabled.Push(1);
-        for (int i = 0; i < 5; i++)
-            Join(g, i, i + 1);
+        MakeLine(g, 6, 3);
         WaypointGPath2 live;
         live.SetGraph(&g);
         ASSERT_EQ(g.FindShortestPath(Vector3(0, 0, 1), Vector3(5, 0, 0), &live), 4.0f) << c.name;

@@ -1,5 +1,8 @@
 #include "WpsFixture.h"
 
+#include "fs/FileSystem.h"
+#include "fs/PakArchive.h"
+
 #include <cfloat>
 
 namespace {
@@ -178,7 +181,7 @@ TEST_F(WaypointSetFileTest, SaveWritesTheBytesItLoaded)
         const TwoSetFile f = MakeTwoSetFile(automatic);
         ASSERT_TRUE(LoadBytes(f.file.bytes));
         ASSERT_TRUE(graph.Save((dir / "again.wps").c_str(), 1.0f, false));
-        EXPECT_EQ(ReadFileBytes(dir / "again.wps"), f.file.bytes) << automatic;
+        EXPECT_EQ(ReadBytes(dir / "again.wps"), f.file.bytes) << automatic;
         WaypointSetGraph reloaded;
         ASSERT_TRUE(reloaded.Load((dir / "again.wps").c_str(), 1.0f, false));
         EXPECT_EQ(reloaded.waypoints.Count(), 4);
@@ -190,7 +193,7 @@ TEST_F(WaypointSetFileTest, SaveScalesPositionsAndLengthsBack)
     const TwoSetFile f = MakeTwoSetFile();
     ASSERT_TRUE(LoadBytes(f.file.bytes, 2.0f));
     ASSERT_TRUE(graph.Save((dir / "half.wps").c_str(), 0.5f, false));
-    EXPECT_EQ(ReadFileBytes(dir / "half.wps"), f.file.bytes);
+    EXPECT_EQ(ReadBytes(dir / "half.wps"), f.file.bytes);
 }
 
 // Damaged files the reader refuses (or whose automatic part it discards).
@@ -266,6 +269,39 @@ TEST_F(WaypointSetFileTest, DamagedFiles)
         }
         fresh.GenerateAutomatic();
     }
+}
+
+TEST_F(WaypointSetFileTest, LinkNotListedByOneOfItsSetsIsDiscarded)
+{
+    // A second link 0|1 that set 1 lists but set 0 does not.
+    TwoSetFile f = MakeTwoSetFile(false);
+    WpsBytes& b = f.file;
+    b.bytes.back() = 1;
+    b.I32(2);
+    b.List({ 0, 1 }).List({ 0 }).F32(FLT_MAX);
+    b.List({ 2, 3 }).List({ 0, 1 }).F32(FLT_MAX).F32(FLT_MAX).F32(FLT_MAX).F32(FLT_MAX);
+    b.I32(2);
+    for (int k = 0; k < 2; k++)
+        b.List({ 1, 2 }).I32(0).I32(1).F32(1.5f).F32(0).F32(0).F32(1.0f).I32(1).I32(2);
+    EXPECT_TRUE(LoadBytes(b.bytes));
+    EXPECT_EQ(graph.automaticPresent, 0);
+    EXPECT_EQ(graph.setLinks.Count(), 0);
+    EXPECT_EQ(graph.edgeTotal, 6);
+}
+
+TEST_F(WaypointSetFileTest, LoadsFromAPack)
+{
+    const TwoSetFile f = MakeTwoSetFile();
+    std::filesystem::create_directories(dir / "tree/levels");
+    f.file.WriteTo(dir / "tree/levels/level.wps");
+    ASSERT_GT(CreatePackFromDirectory((dir / "nav.pak").c_str(), (dir / "tree/").c_str(), true), 0);
+    PakArchive* pack = gFileSystem.RegisterPack(new PakArchive(), (dir / "nav.pak").c_str(), "navpacktest/", false);
+    ASSERT_NE(pack, nullptr);
+    // Pack paths are lower-cased on the way in.
+    EXPECT_TRUE(graph.Load("NavPackTest/Levels/Level.wps", 1.0f, false));
+    gFileSystem.UnregisterPack(pack);
+    EXPECT_EQ(graph.waypoints.Count(), 4);
+    EXPECT_EQ(graph.automaticPresent, 1);
 }
 
 TEST_F(WaypointSetFileTest, MissingOrUnnamedFileIsFalse)

@@ -35,8 +35,7 @@ TEST(WaypointSetGraphTest, DeletingTheOnlyPartnerLeavesNoEdgeArrays)
 TEST(WaypointSetGraphTest, DeletingRenumbersTargetsAndKeepsOrderAndLengths)
 {
     WaypointSetGraph graph;
-    for (int i = 0; i < 5; i++)
-        AddPoint(graph, float(i), 0, 0);
+    AddLine(graph, 5, 5);
     graph.AddEdge(0, 4);
     graph.AddEdge(0, 2);
     graph.AddEdge(0, 3);

@@ -14,10 +14,7 @@ std::vector<int> Ints(const Array<int>& a)
 TEST(WaypointSetLinksTest, OneSetHasNoLinks)
 {
     WaypointSetGraph graph;
-    for (int i = 0; i < 3; i++)
-        AddPoint(graph, float(i), 0, 0);
-    Join(graph, 0, 1);
-    Join(graph, 1, 2);
+    MakeLine(graph, 3, 3);
     graph.GenerateAutomatic();
     EXPECT_EQ(graph.automaticPresent, 1);
     EXPECT_EQ(graph.setLinks.Count(), 0);
@@ -61,6 +58,34 @@ TEST(WaypointSetLinksTest, TwoSeparateCrossingsMakeTwoLinks)
         EXPECT_GT(info.linkCosts[1], 0.0f);
         EXPECT_LT(info.linkCosts[1], FLT_MAX);
     }
+}
+
+TEST(WaypointSetLinksTest, PartnerOutsideTheOtherStripIsPrunedIntoALaterLink)
+{
+    // a1 - a2 on side A, both crossing; on side B, b1 and b2 meet only
+    // through bm, which has no edge across. The strip grown from (a1, b1)
+    // prunes a2 (its partner b2 is not in it); (a2, b2) seeds a second link.
+    WaypointSetGraph graph;
+    const int a1 = AddPoint(graph, 0, 0, 0, 0);
+    const int a2 = AddPoint(graph, 0.1f, 0, 1, 0);
+    const int b1 = AddPoint(graph, 1, 0, 0, 1);
+    const int b2 = AddPoint(graph, 1.1f, 0, 1, 1);
+    const int bm = AddPoint(graph, 2, 0, 0.5f, 1);
+    graph.setCount = 2;
+    graph.setEnabled.Push(1);
+    Join(graph, a1, a2);
+    Join(graph, b1, bm);
+    Join(graph, bm, b2);
+    Join(graph, a1, b1);
+    Join(graph, a2, b2);
+    graph.GenerateAutomatic();
+    ASSERT_EQ(graph.setLinks.Count(), 2);
+    const Vector3 first[2] = { graph.waypoints[graph.setLinks[0]->waypoints[0]].position,
+                               graph.waypoints[graph.setLinks[0]->waypoints[1]].position };
+    EXPECT_EQ(graph.setLinks[0]->waypoints.Count(), 2);
+    EXPECT_EQ(graph.setLinks[1]->waypoints.Count(), 2);
+    EXPECT_EQ(first[0], Vector3(0, 0, 0));
+    EXPECT_EQ(first[1], Vector3(1, 0, 0));
 }
 
 TEST(WaypointSetLinksTest, LinkStripsEndsAndCosts)

@@ -54,8 +54,7 @@ TEST(WaypointSetMaintenanceTest, EqualXFollowsTheShuffledList)
 TEST(WaypointSetMaintenanceTest, SplitGivesTheSecondIslandANewSet)
 {
     WaypointSetGraph graph;
-    for (int i = 0; i < 4; i++)
-        AddPoint(graph, float(i), 0, 0);
+    AddLine(graph, 4, 4);
     Join(graph, 0, 1);
     Join(graph, 2, 3);
     graph.SplitSet(0);
@@ -91,10 +90,7 @@ TEST(WaypointSetMaintenanceTest, ValidateCompactsSetIds)
 TEST(WaypointSetMaintenanceTest, TwoWayPassOnATwoWayGraphKeepsTheEdges)
 {
     WaypointSetGraph graph;
-    for (int i = 0; i < 3; i++)
-        AddPoint(graph, float(i), 0, 0);
-    Join(graph, 0, 1);
-    Join(graph, 1, 2);
+    MakeLine(graph, 3, 3);
     graph.GenerateAutomatic();
     const std::vector<int> before = TargetsOf(graph, 1);
     graph.MakeEdgesTwoWay();
@@ -106,8 +102,7 @@ TEST(WaypointSetMaintenanceTest, TwoWayPassOnATwoWayGraphKeepsTheEdges)
 TEST(WaypointSetMaintenanceTest, TwoWayPassAddsMissingReverses)
 {
     WaypointSetGraph graph;
-    for (int i = 0; i < 3; i++)
-        AddPoint(graph, float(i), 0, 0);
+    AddLine(graph, 3, 3);
     graph.AddEdge(0, 2);
     graph.AddEdge(1, 2);
     graph.MakeEdgesTwoWay();
@@ -118,8 +113,7 @@ TEST(WaypointSetMaintenanceTest, TwoWayPassAddsMissingReverses)
 TEST(WaypointSetMaintenanceTest, AddEdgesSkipsExistingAndRemoveEdgesSkipsMissing)
 {
     WaypointSetGraph graph;
-    for (int i = 0; i < 3; i++)
-        AddPoint(graph, float(i), 0, 0);
+    AddLine(graph, 3, 3);
     graph.AddEdge(0, 1);
     Array<int> sources, targets;
     sources.Push(0);

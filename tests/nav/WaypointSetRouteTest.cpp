@@ -4,19 +4,6 @@
 
 namespace {
 
-// Waypoints at x = 0 .. count-1 on a line, joined both ways; waypoint i is in
-// set i / perSet.
-void MakeLine(WaypointSetGraph& graph, int count, int perSet)
-{
-    for (int i = 0; i < count; i++)
-        AddPoint(graph, float(i), 0, 0, i / perSet);
-    graph.setCount = uint16_t((count - 1) / perSet + 1);
-    while (graph.setEnabled.Count() < graph.setCount)
-        graph.setEnabled.Push(1);
-    for (int i = 0; i + 1 < count; i++)
-        Join(graph, i, i + 1);
-}
-
 std::vector<Vector3> Walk(WaypointGPath2& path)
 {
     std::vector<Vector3> out;

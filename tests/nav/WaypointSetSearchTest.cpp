@@ -9,10 +9,7 @@ class WaypointSetSearchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (int i = 0; i < 4; i++)
-            AddPoint(graph, float(i), 0, 0);
-        for (int i = 0; i < 3; i++)
-            Join(graph, i, i + 1);
+        MakeLine(graph, 4, 4);
     }
     float Search(int start, std::vector<int> goals, PathCursor* cursor = nullptr, int set = -1,
                  float bound = FLT_MAX, bool restrictedOnly = false)

@@ -4,33 +4,18 @@
 // builder for .wps files written from the file layout (never through the
 // graph's own writer), and small graphs built edge by edge.
 
+#include "fs/FsTestUtil.h"
 #include "nav/WaypointSetGraph.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-class NavTempDir {
-public:
-    NavTempDir()
-    {
-        static int serial = 0;
-        path = "/tmp/NavCoreTests_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~NavTempDir() { std::filesystem::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-
-    std::string path;
-};
+using NavTempDir = TempDir;
 
 // Little-endian values appended one by one.
 class WpsBytes {
@@ -79,12 +64,6 @@ public:
     std::string bytes;
 };
 
-inline std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 inline int AddPoint(WaypointSetGraph& graph, float x, float y, float z, int set = 0)
 {
     Waypoint w{};
@@ -97,6 +76,26 @@ inline void Join(WaypointSetGraph& graph, int a, int b)
 {
     graph.AddEdge(a, b);
     graph.AddEdge(b, a);
+}
+
+// Waypoints at x = 0 .. count-1 on a line, waypoint i in set i / perSet
+// (with the set count and enable bytes to match).
+inline void AddLine(WaypointSetGraph& graph, int count, int perSet)
+{
+    for (int i = 0; i < count; i++)
+        AddPoint(graph, float(i), 0, 0, i / perSet);
+    if (graph.setCount < (count - 1) / perSet + 1)
+        graph.setCount = uint16_t((count - 1) / perSet + 1);
+    while (graph.setEnabled.Count() < graph.setCount)
+        graph.setEnabled.Push(1);
+}
+
+// AddLine with neighbours joined both ways.
+inline void MakeLine(WaypointSetGraph& graph, int count, int perSet)
+{
+    AddLine(graph, count, perSet);
+    for (int i = 0; i + 1 < count; i++)
+        Join(graph, i, i + 1);
 }
 
 // Edge targets of waypoint i in slice order.

@@ -11,6 +11,9 @@
 
 #include <cfloat>
 
+// The script host is linked but no script library is needed here.
+void RegisterScriptLibraries() {}
+
 namespace {
 
 FuzzBytes WriteSeedGrid(int side, int setsPerRow)
