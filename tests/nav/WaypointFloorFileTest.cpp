@@ -31,7 +31,7 @@ protected:
             return {};
         EXPECT_TRUE(set.Write(file, scale));
         fclose(file);
-        return ReadFileBytes(path);
+        return ReadBytes(path);
     }
 
     NavTempDir dir;

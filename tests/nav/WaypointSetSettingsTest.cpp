@@ -87,7 +87,7 @@ TEST_F(FloorsOfTheGraph, SaveFloorsWritesBackTheBytesItRead)
     ASSERT_TRUE(graph.LoadFloors(Write("in.fls", file).c_str(), 1.0f));
     const std::string out = dir / "out.fls";
     ASSERT_TRUE(graph.SaveFloors(out.c_str(), 1.0f));
-    EXPECT_EQ(ReadFileBytes(out), file.Bytes());
+    EXPECT_EQ(ReadBytes(out), file.Bytes());
     EXPECT_FALSE(graph.SaveFloors("", 1.0f));
     EXPECT_FALSE(graph.SaveFloors((dir / "no/such/dir.fls").c_str(), 1.0f));
 }
