@@ -4,6 +4,13 @@
 #include <cfloat>
 #include <cmath>
 
+namespace {
+
+// Grid points on each side of a floor's centre, at most.
+constexpr float kMaxGridHalf = 1073741824.0f;
+
+} // namespace
+
 bool WaypointFloor::ContainsPoint(const Vector3& p) const
 {
     for (const WaypointFloorContour* contour : contours)
@@ -50,8 +57,14 @@ void WaypointFloor::SamplePoints(float step, Array<Vector3>& out) const
     }
     const float cx = (minX + maxX) / 2.0f;
     const float cz = (minZ + maxZ) / 2.0f;
-    const int nx = int(std::floor((maxX - cx) / step));
-    const int nz = int(std::floor((maxZ - cz) / step));
+    const float halfX = std::floor((maxX - cx) / step);
+    const float halfZ = std::floor((maxZ - cz) / step);
+    // Corners at the ends of the float range (or no finite x or z at all)
+    // leave no grid that an int can count: such a floor adds nothing.
+    if (!(halfX >= 0.0f && halfX < kMaxGridHalf && halfZ >= 0.0f && halfZ < kMaxGridHalf))
+        return;
+    const int nx = int(halfX);
+    const int nz = int(halfZ);
     for (int j = -nz; j <= nz; j++) {
         for (int i = -nx; i <= nx; i++) {
             Vector3 q(cx + float(i) * step, 0.0f, cz + float(j) * step);

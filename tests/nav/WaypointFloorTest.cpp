@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -188,6 +189,26 @@ TEST(WaypointFloor, SamplePointsSkipsHolesAndFloorsWithoutCorners)
     WaypointFloor empty;
     empty.SamplePoints(1.0f, out);
     EXPECT_EQ(out.Count(), 8);
+}
+
+TEST(WaypointFloor, SamplePointsSkipsAFloorWhoseGridCannotBeCounted)
+{
+    struct Case {
+        const char* name;
+        float x0, x1;
+    } cases[] = {
+        // The centre overflows to infinity.
+        { "corners at the end of the float range", 3.0e38f, 3.3e38f },
+        { "no finite x", NAN, NAN },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaypointFloor floor;
+        floor.AddTriangle(Vector3(c.x0, 0, 0), Vector3(c.x1, 0, 0), Vector3(c.x0, 0, 2));
+        Array<Vector3> out;
+        floor.SamplePoints(1.0f, out);
+        EXPECT_EQ(out.Count(), 0);
+    }
 }
 
 TEST(WaypointFloor, ScaleAndFlipZReachVerticesAndContours)
