@@ -1,29 +1,13 @@
+#include "EditingFixture.h"
 #include "WpsFixture.h"
-
-#include <cmath>
-#include <iterator>
 
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
+#include <cmath>
+#include <iterator>
+
 namespace {
-
-std::vector<int> Selected(const WaypointSetGraph& graph)
-{
-    std::vector<int> out;
-    for (int i = 0; i < graph.waypoints.Count(); i++)
-        if (graph.waypoints[i].selected)
-            out.push_back(i);
-    return out;
-}
-
-// Opens set 1 and disables it.
-void AddDisabledSet(WaypointSetGraph& graph)
-{
-    graph.currentSet = graph.setCount;
-    graph.NewSet();
-    graph.setEnabled[1] = 0;
-}
 
 float EdgeLength(const WaypointSetGraph& graph, int from, int to)
 {

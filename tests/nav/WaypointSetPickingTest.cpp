@@ -1,19 +1,11 @@
 #include "CameraFixture.h"
+#include "EditingFixture.h"
 #include "WpsFixture.h"
 
 #include <cfloat>
 #include <cmath>
 
 namespace {
-
-std::vector<int> Selected(const WaypointSetGraph& graph)
-{
-    std::vector<int> out;
-    for (int i = 0; i < graph.waypoints.Count(); i++)
-        if (graph.waypoints[i].selected)
-            out.push_back(i);
-    return out;
-}
 
 TEST(WaypointSetPicking, PickTakesTheWaypointNearestTheLineWithinTheRadius)
 {
@@ -46,9 +38,7 @@ TEST(WaypointSetPicking, PickTakesTheWaypointNearestTheLineWithinTheRadius)
 TEST(WaypointSetPicking, PickSkipsDisabledSetsUnlessAskedNotTo)
 {
     WaypointSetGraph graph;
-    graph.currentSet = graph.setCount;
-    graph.NewSet();
-    graph.setEnabled[1] = 0;
+    AddDisabledSet(graph);
     const Camera camera = TestCamera();
     AddPoint(graph, 0, 0, 5, 1);
     AddPoint(graph, 0.5f, 0, 5, 0);
