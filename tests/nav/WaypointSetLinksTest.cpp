@@ -34,8 +34,6 @@ TEST(WaypointSetLinksTest, TwoSeparateCrossingsMakeTwoLinks)
     const int c = AddPoint(graph, 1, 0, 0, 1);
     const int n = AddPoint(graph, 2, 0, 5, 1);
     const int d = AddPoint(graph, 1.5f, 0, 10, 1);
-    graph.setCount = 2;
-    graph.setEnabled.Push(1);
     Join(graph, a, m);
     Join(graph, m, b);
     Join(graph, c, n);
@@ -71,8 +69,6 @@ TEST(WaypointSetLinksTest, PartnerOutsideTheOtherStripIsPrunedIntoALaterLink)
     const int b1 = AddPoint(graph, 1, 0, 0, 1);
     const int b2 = AddPoint(graph, 1.1f, 0, 1, 1);
     const int bm = AddPoint(graph, 2, 0, 0.5f, 1);
-    graph.setCount = 2;
-    graph.setEnabled.Push(1);
     Join(graph, a1, a2);
     Join(graph, b1, bm);
     Join(graph, bm, b2);
@@ -97,8 +93,6 @@ TEST(WaypointSetLinksTest, LinkStripsEndsAndCosts)
         AddPoint(graph, 0, 0, float(z) * 2, 0);
     for (int z = 0; z < 3; z++)
         AddPoint(graph, 1, 0, float(z) * 2, 1);
-    graph.setCount = 2;
-    graph.setEnabled.Push(1);
     for (int z = 0; z < 3; z++) {
         Join(graph, z, z + 3);
         if (z < 2) {
@@ -120,11 +114,7 @@ TEST(WaypointSetLinksTest, LinkStripsEndsAndCosts)
 TEST(WaypointSetLinksTest, SecondGenerationChangesNothingAndEditsDrop)
 {
     WaypointSetGraph graph;
-    AddPoint(graph, 0, 0, 0, 0);
-    AddPoint(graph, 1, 0, 0, 1);
-    graph.setCount = 2;
-    graph.setEnabled.Push(1);
-    Join(graph, 0, 1);
+    MakeLine(graph, 2, 1);
     graph.GenerateAutomatic();
     ASSERT_EQ(graph.setLinks.Count(), 1);
     SetLink* first = graph.setLinks[0];

@@ -135,11 +135,7 @@ TEST(WaypointSetMaintenanceTest, AddEdgesSkipsExistingAndRemoveEdgesSkipsMissing
 TEST(WaypointSetMaintenanceTest, BordersAreRecalculatedOnce)
 {
     WaypointSetGraph graph;
-    AddPoint(graph, 0, 0, 0, 0);
-    AddPoint(graph, 1, 0, 0, 1);
-    graph.setCount = 2;
-    graph.setEnabled.Push(1);
-    Join(graph, 0, 1);
+    MakeLine(graph, 2, 1);
     graph.bordersValid = 0;
     graph.RecalculateBorders();
     EXPECT_EQ(graph.waypoints[0].border, 1);

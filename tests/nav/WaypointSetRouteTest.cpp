@@ -93,12 +93,28 @@ TEST_F(WaypointSetRouteTest, UnreachableGoalSet)
     AddPoint(graph, 10, 0, 0, 2);
     AddPoint(graph, 11, 0, 0, 2);
     Join(graph, 4, 5);
-    graph.setCount = 3;
-    graph.setEnabled.Push(1);
     EXPECT_EQ(graph.FindShortestPath(Vector3(0, 0, 0), Vector3(11, 0, 0), &path), 0.0f);
     EXPECT_EQ(path.length, FLT_MAX);
     EXPECT_EQ(path.route.Count(), 0);
     EXPECT_EQ(path.cursor, nullptr);
+}
+
+TEST_F(WaypointSetRouteTest, DirectLinksOfEqualSumsTryTheFirstFirst)
+{
+    // Two crossings mirrored in z: both direct links have the same sum of
+    // distances and the same legs; the first in the set's link order wins.
+    const int s = AddPoint(graph, 0, 0, 0, 0);
+    const int a = AddPoint(graph, 4, 0, 3, 0);
+    const int b = AddPoint(graph, 4, 0, -3, 0);
+    const int c = AddPoint(graph, 6, 0, 3, 1);
+    const int d = AddPoint(graph, 6, 0, -3, 1);
+    const int g = AddPoint(graph, 10, 0, 0, 1);
+    for (auto [p, q] : { std::pair{ s, a }, { s, b }, { a, c }, { b, d }, { c, g }, { d, g } })
+        Join(graph, p, q);
+    EXPECT_EQ(graph.FindShortestPath(Vector3(0, 1, 0), Vector3(10, 0, 0), &path), 10.0f);
+    ASSERT_EQ(graph.setLinks.Count(), 2);
+    ASSERT_EQ(path.route.Count(), 1);
+    EXPECT_EQ(path.route[0], graph.setLinks[graph.setInfos[0].links[0]]);
 }
 
 TEST_F(WaypointSetRouteTest, CrossPointPullsTheAimOntoTheOpening)

@@ -64,11 +64,16 @@ public:
     std::string bytes;
 };
 
+// Adds a waypoint; a set id not in use yet is opened (enabled).
 inline int AddPoint(WaypointSetGraph& graph, float x, float y, float z, int set = 0)
 {
     Waypoint w{};
     w.position = Vector3(x, y, z);
     w.setId = uint16_t(set);
+    if (graph.setCount < set + 1)
+        graph.setCount = uint16_t(set + 1);
+    while (graph.setEnabled.Count() < graph.setCount)
+        graph.setEnabled.Push(1);
     return graph.AddWaypoint(w);
 }
 
@@ -78,16 +83,11 @@ inline void Join(WaypointSetGraph& graph, int a, int b)
     graph.AddEdge(b, a);
 }
 
-// Waypoints at x = 0 .. count-1 on a line, waypoint i in set i / perSet
-// (with the set count and enable bytes to match).
+// Waypoints at x = 0 .. count-1 on a line, waypoint i in set i / perSet.
 inline void AddLine(WaypointSetGraph& graph, int count, int perSet)
 {
     for (int i = 0; i < count; i++)
         AddPoint(graph, float(i), 0, 0, i / perSet);
-    if (graph.setCount < (count - 1) / perSet + 1)
-        graph.setCount = uint16_t((count - 1) / perSet + 1);
-    while (graph.setEnabled.Count() < graph.setCount)
-        graph.setEnabled.Push(1);
 }
 
 // AddLine with neighbours joined both ways.
