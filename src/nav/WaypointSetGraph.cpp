@@ -15,6 +15,7 @@ WaypointSetGraph::WaypointSetGraph()
     const uint32_t defaults[6] = { 0xFFFFFF, 0x0000FF, 0x00FFFF, 0xFF00FF, 0xFFFFFF, 0x0000FF };
     for (int i = 0; i < 6; i++)
         setColours[i].SetPacked(defaults[i]);
+    ReadColours();
 }
 
 WaypointSetGraph::~WaypointSetGraph()

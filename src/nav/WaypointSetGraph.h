@@ -4,12 +4,15 @@
 #include "math/ColorARGB.h"
 #include "math/Vector3.h"
 #include "nav/Waypoint.h"
+#include "nav/WaypointFloorSet.h"
 
 #include <cstdint>
 
+struct Camera;
 class PathCursor;
 class Stream;
 class WaypointGPath2;
+class World;
 
 // A directed graph of waypoints in numbered sets, stored as a compressed
 // adjacency list: waypoint i's edges are a slice of the two parallel arrays
@@ -92,6 +95,42 @@ public:
     // The n-th edge of waypoint i; -1 and 0 when i has no such edge.
     void GetWaypointByPathNumber(int i, int n, int& target, float& length) const;
 
+    // Editing the selection (WaypointSetEditing.cpp). Each visits the
+    // waypoints in index order.
+    void SelectAll(bool select);
+    void SelectUnconnected();
+    void MoveSelected(const Vector3& offset);
+    void RecalculateSelected();
+    void DeleteSelected();
+    void DuplicateSelected(const Vector3& offset);
+    void ScaleSelected(const Vector3& centre, float factor);
+    void ConnectSelected(float minDist, float maxDist, bool connectNew, bool keepLinked);
+    // Line of sight through the world meshes of the level (WaypointSetBlocking.cpp).
+    bool SegmentBlocked(const World& world, const Vector3& from, const Vector3& to) const;
+    void CutBlockedEdges(const World& world, float offset);
+
+    // Picking and selection through a camera; no camera picks nothing
+    // (WaypointSetPicking.cpp).
+    int Pick(const Camera* view, int x, int y, float radius, bool includeDisabled) const;
+    int Select(const Camera* view, float radius, const int* rect, bool select);
+    // The nearest waypoint and its distance; distance is left alone when the
+    // graph is empty (index -1).
+    void GetClosest(const Vector3& point, int& index, float& distance);
+
+    // Settings, debug view and the move-undo list (WaypointSetSettings.cpp).
+    void ReadColours();
+    void DrawDebug(bool graph, bool withFloors);
+    void RecordMoveUndo(int i, const Vector3& position);
+    void UndoMoves();
+
+    // The .fls floors file, on the disk path as given (WaypointSetFloorsFile.cpp).
+    bool LoadFloors(const char* path, float scale);
+    bool SaveFloors(const char* path, float scale) const;
+
+    // The save-stream section of the script path slots (WaypointSetPathTable.cpp).
+    bool SavePaths(Stream& stream);
+    bool LoadPaths(Stream& stream);
+
     // Paths bound to this graph, emptied whenever the data they point into
     // changes. WaypointGPath2 registers itself.
     void BindPath(WaypointGPath2* path);
@@ -108,6 +147,7 @@ public:
     uint16_t setCount = 1;
     Array<uint8_t> setEnabled;
     uint16_t currentSet = 0;
+    WaypointFloorSet floors;
     uint8_t automaticPresent = 0;
     Array<SetInfo> setInfos;
     Array<SetLink*> setLinks;

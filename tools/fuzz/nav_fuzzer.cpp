@@ -1,15 +1,21 @@
 // Loads the input as a .wps waypoint-set file (automatic part included) and,
 // when it loads, runs nearest-waypoint queries, waypoint searches, set-level
-// route searches and walks the paths they give, then saves and reloads the
-// graph. Seeds: grid graphs of one and of several sets, saved with their
-// automatic structures by the graph's own writer.
+// route searches and walks the paths they give, picks and edits through a
+// camera, then saves and reloads the graph. The same bytes are also read as
+// a .fls floors file; what loads is queried, picked and sampled, and its
+// saved form must load and save again unchanged. Seeds: grid graphs of one
+// and of several sets, saved with their automatic structures by the graph's
+// own writer, and a floors file.
 
 #include "FuzzFiles.h"
 
 #include "nav/WaypointGPath2.h"
 #include "nav/WaypointSetGraph.h"
+#include "world/Camera.h"
 
 #include <cfloat>
+#include <cmath>
+#include <cstdlib>
 
 // The script host is linked but no script library is needed here.
 void RegisterScriptLibraries() {}
@@ -45,6 +51,86 @@ FuzzBytes WriteSeedGrid(int side, int setsPerRow)
     if (!graph.Save(path.c_str(), 1.0f, true))
         return {};
     return FuzzReadFile(path);
+}
+
+FuzzBytes WriteSeedFloors()
+{
+    WaypointSetGraph graph;
+    for (int k = 0; k < 2; k++) {
+        auto* floor = new WaypointFloor;
+        const float x = float(k) * 10.0f;
+        floor->AddTriangle(Vector3(x, 0, 0), Vector3(x + 4, 0, 0), Vector3(x + 4, 1, 4));
+        floor->AddTriangle(Vector3(x, 0, 0), Vector3(x + 4, 1, 4), Vector3(x, 1, 4));
+        auto* outer = new WaypointFloorContour;
+        for (const Vector3& p : { Vector3(x, 0, 0), Vector3(x + 4, 0, 0), Vector3(x + 4, 0, 4), Vector3(x, 0, 4) })
+            outer->AddPoint(p);
+        outer->ComputeOuter();
+        floor->AddContour(outer);
+        graph.floors.AddFloor(floor);
+    }
+    const std::string path = FuzzScratchDir() + "seed.fls";
+    if (!graph.SaveFloors(path.c_str(), 1.0f))
+        return {};
+    return FuzzReadFile(path);
+}
+
+// A viewer at (0, 10, -20) looking along +z.
+Camera FuzzCamera()
+{
+    Camera camera;
+    camera.viewportWidth = 640;
+    camera.viewportHeight = 480;
+    camera.view = Matrix4::MakeTranslation(0.0f, -10.0f, 20.0f);
+    camera.viewProjection = camera.view;
+    return camera;
+}
+
+// Queries the floors, with a grid step that keeps the sampling small.
+void ExerciseFloors(WaypointSetGraph& graph)
+{
+    WaypointFloorSet& floors = graph.floors;
+    const Camera camera = FuzzCamera();
+    const int rect[4] = { 0, 640, 0, 480 };
+    floors.SelectByRay(&camera, rect, true);
+    floors.SelectAll(true);
+    Array<Vector3> points;
+    for (int i = 0; i < floors.Count(); i++) {
+        WaypointFloor& floor = *floors.GetFloor(i);
+        floor.GetArea();
+        for (WaypointFloorContour* contour : floor.contours) {
+            contour->ContainsPoint(contour->points[0]);
+            contour->ComputeOuter();
+        }
+        if (floor.vertices.Count() == 0 || floor.vertices.Count() > 64)
+            continue;
+        Vector3 p = floor.vertices[0];
+        floor.ContainsPoint(p);
+        floor.ProjectPoint(p);
+        float extent = 0.0f;
+        for (const Vector3& v : floor.vertices)
+            extent = std::fmax(extent, std::fmax(std::fabs(v.x - p.x), std::fabs(v.z - p.z)));
+        if (std::isfinite(extent) && extent > 0.0f && extent < 1e6f)
+            floor.SamplePoints(extent / 4.0f, points);
+    }
+    floors.SelectByArea(false, true, 1.0f);
+    int cursor = 0;
+    while (floors.NextSelected(cursor)) {
+    }
+    floors.DeleteSelected();
+}
+
+void ExerciseEditing(WaypointSetGraph& graph)
+{
+    const Camera camera = FuzzCamera();
+    graph.Pick(&camera, 320, 240, 5.0f, false);
+    const int rect[4] = { 0, 640, 0, 480 };
+    graph.Select(&camera, 1.0f, rect, true);
+    graph.MoveSelected(Vector3(0.5f, 0.0f, 0.0f));
+    graph.UndoMoves();
+    if (graph.waypoints.Count() <= 64)
+        graph.ConnectSelected(0.0f, 8.0f, true, true);
+    graph.DuplicateSelected(Vector3(1.0f, 0.0f, 0.0f));
+    graph.DeleteSelected();
 }
 
 void Walk(WaypointGPath2& path)
@@ -86,6 +172,25 @@ void Exercise(WaypointSetGraph& graph)
     graph.DropAutomatic();
     graph.FindShortestPath(first, last, &path);
     Walk(path);
+    ExerciseEditing(graph);
+}
+
+// The input as a floors file. What loads saves in a settled form (negative
+// counts as 0, NaNs quieted) that loads and saves again to the same bytes.
+void FuzzFloors(const std::string& input)
+{
+    static const std::string first = FuzzScratchDir() + "saved1.fls";
+    static const std::string second = FuzzScratchDir() + "saved2.fls";
+    WaypointSetGraph graph;
+    if (!graph.LoadFloors(input.c_str(), 1.0f))
+        return;
+    if (!graph.SaveFloors(first.c_str(), 1.0f))
+        std::abort();
+    WaypointSetGraph again;
+    if (!again.LoadFloors(first.c_str(), 1.0f) || !again.SaveFloors(second.c_str(), 1.0f)
+        || FuzzReadFile(second) != FuzzReadFile(first))
+        std::abort();
+    ExerciseFloors(graph);
 }
 
 } // namespace
@@ -94,7 +199,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzWriteSeeds(*argc, *argv, { { "grid_one_set.wps", WriteSeedGrid(4, 1) },
                                    { "grid_four_sets.wps", WriteSeedGrid(6, 2) },
-                                   { "grid_nine_sets.wps", WriteSeedGrid(6, 3) } });
+                                   { "grid_nine_sets.wps", WriteSeedGrid(6, 3) },
+                                   { "two_floors.fls", WriteSeedFloors() } });
     return 0;
 }
 
@@ -104,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string saved = FuzzScratchDir() + "saved.wps";
     if (!FuzzWriteFile(input, data, size))
         return 0;
+    FuzzFloors(input);
     WaypointSetGraph graph;
     if (!graph.Load(input.c_str(), 1.0f, false))
         return 0;

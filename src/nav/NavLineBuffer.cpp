@@ -1,0 +1,3 @@
+#include "nav/NavLineBuffer.h"
+
+NavLineBuffer* gNavLineBuffer = nullptr;

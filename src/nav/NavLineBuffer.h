@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+class WaypointSetGraph;
+class WaypointFloor;
+
+// Debug drawing of the navigation structures goes to the renderer's line
+// buffer, which installs itself here; until one does, nothing is drawn (the
+// server has no renderer). Colours are 0x00RRGGBB.
+class NavLineBuffer {
+public:
+    virtual ~NavLineBuffer() = default;
+    // The graph's waypoints and edges in its colours, within its draw range.
+    virtual void DrawWaypointGraph(const WaypointSetGraph& graph) = 0;
+    // One floor's triangles, solid, in the colour given.
+    virtual void DrawWaypointFloor(const WaypointFloor& floor, uint32_t colour) = 0;
+};
+
+extern NavLineBuffer* gNavLineBuffer;
