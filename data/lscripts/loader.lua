@@ -252,3 +252,5 @@ DoFile("../Data/LScripts/Main/Launch.lua")
 -- The demo's ragdolls ("kill") and its climbing bot.
 DoFile("../Data/LScripts/Main/Kill.lua")
 DoFile("../Data/LScripts/Main/Climber.lua")
+-- The console's blasts ("boom").
+DoFile("../Data/LScripts/Main/Boom.lua")

@@ -9,6 +9,7 @@
 #include "physics/PhysicsObjectScriptLink.h"
 #include "physics/RagdollHooksLink.h"
 #include "physics/ScriptPhysicsLink.h"
+#include "physics/ScriptWorldPhysicsLink.h"
 
 PhysicsEngineLink* PhysicsEngineLink::Get()
 {
@@ -50,6 +51,7 @@ void InstallPhysicsLink()
     gNetPhysicsHooks = PhysicsNetHooks::Get();
     gNetObjectHooks = PhysicsNetObjects::Get();
     ScriptPhysicsHooks::Set(ScriptPhysicsLink::Get());
+    ScriptWorldPhysicsHooks::Set(ScriptWorldPhysicsLink::Get());
     PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
     ScriptPhysicsObjectHooks::Set(PhysicsObjectScriptLink::Get());
     gRagdollHooks = RagdollHooksLink::Get();
