@@ -172,46 +172,51 @@ int WorldMakeUnderwater(lua_State* L)
 
 // Portals and anti-portals by name -----------------------------------------------
 
-int WorldIsPortalEnabled(lua_State* L)
+namespace {
+
+// A query by name: false for the empty name and without a World.
+int NameQuery(lua_State* L, bool (World::*query)(const String&) const)
 {
     Script script(L, 0);
     String name;
     const bool named = NameArg(script, 1, name);
     World* world = EngineWorld();
-    script.PushBool(named && world && world->IsPortalEnabled(name));
+    script.PushBool(named && world && (world->*query)(name));
     return 1;
+}
+
+// A switch by name (argument 2, default off); nothing for the empty name.
+int NameSwitch(lua_State* L, void (World::*change)(const String&, bool))
+{
+    Script script(L, 0);
+    String name;
+    const bool named = NameArg(script, 1, name);
+    const bool enable = script.GetBool(2, false);
+    if (World* world = EngineWorld(); world && named)
+        (world->*change)(name, enable);
+    return 0;
+}
+
+} // namespace
+
+int WorldIsPortalEnabled(lua_State* L)
+{
+    return NameQuery(L, &World::IsPortalEnabled);
 }
 
 int WorldEnablePortal(lua_State* L)
 {
-    Script script(L, 0);
-    String name;
-    const bool named = NameArg(script, 1, name);
-    const bool enable = script.GetBool(2, false);
-    if (World* world = EngineWorld(); world && named)
-        world->EnablePortal(name, enable);
-    return 0;
+    return NameSwitch(L, &World::EnablePortal);
 }
 
 int WorldIsAntiPortalEnabled(lua_State* L)
 {
-    Script script(L, 0);
-    String name;
-    const bool named = NameArg(script, 1, name);
-    World* world = EngineWorld();
-    script.PushBool(named && world && world->IsAntiPortalEnabled(name));
-    return 1;
+    return NameQuery(L, &World::IsAntiPortalEnabled);
 }
 
 int WorldEnableAntiPortal(lua_State* L)
 {
-    Script script(L, 0);
-    String name;
-    const bool named = NameArg(script, 1, name);
-    const bool enable = script.GetBool(2, false);
-    if (World* world = EngineWorld(); world && named)
-        world->EnableAntiPortal(name, enable);
-    return 0;
+    return NameSwitch(L, &World::EnableAntiPortal);
 }
 
 int WorldDeleteAntiPortal(lua_State* L)

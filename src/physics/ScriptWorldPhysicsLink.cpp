@@ -1,9 +1,8 @@
 #include "physics/ScriptWorldPhysicsLink.h"
 
-#include "bindings/ScriptPhysicsObjectHooks.h"
 #include "physics/HavokWorld.h"
 #include "physics/PhysicsWorld.h"
-#include "physics/TraceResult.h"
+#include "physics/ScriptTraceCopy.h"
 #include "world/World.h"
 
 namespace {
@@ -48,11 +47,7 @@ bool ScriptWorldPhysicsLink::LineTrace(World* world, Trace kind, const Vector3& 
     }
     if (!found)
         return false;
-    hit.distance = result.distance;
-    hit.point = result.point;
-    hit.normal = result.normal;
-    hit.body = result.body;
-    hit.owner = result.owner;
+    CopyTraceHit(result, hit);
     return true;
 }
 
