@@ -1,6 +1,7 @@
 #include "physics/ScriptWorldPhysicsLink.h"
 
 #include "physics/HavokWorld.h"
+#include "physics/KitBody.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/ScriptTraceCopy.h"
 #include "world/World.h"
@@ -59,15 +60,17 @@ bool ScriptWorldPhysicsLink::LineTraceFirstHit(World* world, const Vector3& from
 
 void ScriptWorldPhysicsLink::HitPhysicObject(World* world, void* body, const Vector3& point, const Vector3& impulse)
 {
-    if (PhysicsWorld* physics = LevelPhysics(world))
-        physics->HitPhysicObject(static_cast<KitBody*>(body), point, impulse);
+    PhysicsWorld* physics = LevelPhysics(world);
+    if (KitBody* kitBody = KitBody::FromHandle(body); physics && kitBody)
+        physics->HitPhysicObject(kitBody, point, impulse);
 }
 
 bool ScriptWorldPhysicsLink::CheckStartGlass(World* world, void* body, const Vector3& point, float range,
                                              const Vector3& push)
 {
     HavokWorld* level = LevelWorld(world);
-    return level && body && level->CheckStartGlass(static_cast<KitBody*>(body), point, range, push);
+    KitBody* kitBody = KitBody::FromHandle(body);
+    return level && kitBody && level->CheckStartGlass(kitBody, point, range, push);
 }
 
 void ScriptWorldPhysicsLink::Explosion2(World* world, const Vector3& position, float strength, float radius,
