@@ -47,6 +47,8 @@ function Game:LoadLevel(name)
         WORLD.Release()
         self.levelFailed = WORLD.LoadMap("../Data/Levels/" .. level .. "/" .. level .. ".mpk", name) == false
         WORLD.Init()
+        -- Settle the level's bodies before anyone sees them.
+        PHYSICS.WarmUp()
     end
     if self.levelFailed then
         Say("Map " .. name .. " failed to load (" .. tostring(Cfg.GameMode) .. ")")
