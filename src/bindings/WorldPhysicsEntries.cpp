@@ -102,31 +102,41 @@ int WorldCheckStartGlass(lua_State* L)
 
 // Blasts: the arguments go on unchanged ----------------------------------------
 
+namespace {
+
+// Arguments 1 to 8 of both spherical blasts.
+struct BlastArgs {
+    Vector3 position;
+    float strength;
+    float radius;
+    int ownerClient;
+    int userValue;
+    float damage;
+};
+
+BlastArgs ReadBlastArgs(Script& script)
+{
+    return BlastArgs{ReadVectorArgs(script, 1), script.GetFloat(4, 0.0f), script.GetFloat(5, 0.0f),
+                     script.GetInt(6, -1),      script.GetInt(7, 0),       script.GetFloat(8, 0.0f)};
+}
+
+} // namespace
+
 int WorldExplosion2(lua_State* L)
 {
     Script script(L, 0);
-    const Vector3 position = ReadVectorArgs(script, 1);
-    const float strength = script.GetFloat(4, 0.0f);
-    const float radius = script.GetFloat(5, 0.0f);
-    const int ownerClient = script.GetInt(6, -1);
-    const int userValue = script.GetInt(7, 0);
-    const float damage = script.GetFloat(8, 0.0f);
-    Physics().Explosion2(EngineWorld(), position, strength, radius, ownerClient, userValue, damage);
+    const BlastArgs b = ReadBlastArgs(script);
+    Physics().Explosion2(EngineWorld(), b.position, b.strength, b.radius, b.ownerClient, b.userValue, b.damage);
     return 0;
 }
 
 int WorldMultiplayerExplosion(lua_State* L)
 {
     Script script(L, 0);
-    const Vector3 position = ReadVectorArgs(script, 1);
-    const float strength = script.GetFloat(4, 0.0f);
-    const float radius = script.GetFloat(5, 0.0f);
-    const int ownerClient = script.GetInt(6, -1);
-    const int userValue = script.GetInt(7, 0);
-    const float damage = script.GetFloat(8, 0.0f);
+    const BlastArgs b = ReadBlastArgs(script);
     const float upFactor = script.GetFloat(9, 1.0f);
-    Physics().MultiplayerExplosion(EngineWorld(), position, strength, radius, ownerClient, userValue, damage,
-                                   upFactor);
+    Physics().MultiplayerExplosion(EngineWorld(), b.position, b.strength, b.radius, b.ownerClient, b.userValue,
+                                   b.damage, upFactor);
     return 0;
 }
 

@@ -1,20 +1,11 @@
 #include "e2e/ServerProcess.h"
+#include "e2e/WorldFixtureScript.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// Shared by the fixture scripts: entity lookup by name (0 for none) and one
-// report line per check.
-const char* const kHelpers = R"(
-function Found(name)
-    local e = WORLD.FindEntityByName(name)
-    return e ~= nil and e ~= 0
-end
-function Report(text, ok) MsgBox(text .. " " .. tostring(ok)) end
-)";
 
 // On the demo level: the door's portal switches, the crate blown into the
 // parts of its package (the level's item package), and the column's mesh
@@ -54,7 +45,7 @@ end
 TEST(WorldSwitchesE2E, PortalSwitchesItemPartsAndMeshGroupOperations)
 {
     ServerProcess server;
-    server.AppendToLoader(std::string(kHelpers) + kSwitches);
+    server.AppendToLoader(std::string(kWorldFixtureHelpers) + kSwitches);
     server.Start({"+interface", "127.0.0.1"});
     for (const char* line : {"Portal follows EnablePortal true", "Crate parts true", "Group drawing true",
                              "Group collision group true", "Group removed at once true"})

@@ -1,22 +1,11 @@
 #include "e2e/ServerProcess.h"
+#include "e2e/WorldFixtureScript.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// Shared by the fixture scripts: results packed with their count, entity
-// lookup by name (0 for none), and one report line per check.
-const char* const kHelpers = R"(
-function Pack(...) return {...}, select('#', ...) end
-function Found(name)
-    local e = WORLD.FindEntityByName(name)
-    return e ~= nil and e ~= 0
-end
-function Near(a, b) return a ~= nil and math.abs(a - b) < 0.05 end
-function Report(text, ok) MsgBox(text .. " " .. tostring(ok)) end
-)";
 
 // The traces on the demo level: straight down onto the crate (a movable
 // physics object owned by its entity), the same line against fixed geometry
@@ -68,7 +57,7 @@ end
 TEST(WorldTracesE2E, TracesGiveTenResultsOrOneAndAPaneBodyBreaksItsPane)
 {
     ServerProcess server;
-    server.AppendToLoader(std::string(kHelpers) + kTraces);
+    server.AppendToLoader(std::string(kWorldFixtureHelpers) + kTraces);
     server.Start({"+interface", "127.0.0.1"});
     for (const char* line : {"Crate trace true", "Crate trace with the players' spheres true",
                              "Fixed trace passes the crate true", "Trace through the air true",
