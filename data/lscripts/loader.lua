@@ -53,6 +53,8 @@ function Game:LoadLevel(name)
         WORLD.Release()
         self.levelFailed = WORLD.LoadMap("../Data/Levels/" .. level .. "/" .. level .. ".mpk", name) == false
         WORLD.Init()
+        -- Settle the level's bodies before anyone sees them.
+        PHYSICS.WarmUp()
     end
     if self.levelFailed then
         Say("Map " .. name .. " failed to load (" .. tostring(Cfg.GameMode) .. ")")
@@ -264,3 +266,5 @@ DoFile("../Data/LScripts/Main/Launch.lua")
 -- The demo's ragdolls ("kill") and its climbing bot.
 DoFile("../Data/LScripts/Main/Kill.lua")
 DoFile("../Data/LScripts/Main/Climber.lua")
+-- The console's blasts ("boom").
+DoFile("../Data/LScripts/Main/Boom.lua")

@@ -442,17 +442,7 @@ int LineTrace(lua_State* L)
             found = Objects().LineTrace(e->physicsObject, from, to, hit);
     }
     script.PushBool(found);
-    if (!found)
-        return 1;
-    script.PushFloat(hit.distance);
-    PushVector(script, hit.point);
-    PushVector(script, hit.normal);
-    PushBody(script, hit.body);
-    if (hit.owner)
-        script.PushInt(hit.owner->index);
-    else
-        script.PushNil();
-    return 10;
+    return found ? 1 + PushTraceHit(script, hit) : 1;
 }
 
 int GetType(lua_State* L)

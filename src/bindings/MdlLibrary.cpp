@@ -338,15 +338,7 @@ int MdlLineTrace(lua_State* L)
         return 1;
     }
     script.PushBool(true);
-    script.PushFloat(hit.distance);
-    PushVector(script, hit.point);
-    PushVector(script, hit.normal);
-    PushBody(script, hit.body);
-    if (hit.owner)
-        script.PushInt(Script::EntityIndex(hit.owner));
-    else
-        script.PushNil();
-    return 10;
+    return 1 + PushTraceHit(script, hit);
 }
 
 int MdlRagdollSelfExplosion(lua_State* L)

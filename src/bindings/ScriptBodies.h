@@ -1,6 +1,7 @@
 #pragma once
 
 class Script;
+struct ScriptTraceHit;
 
 // Physics bodies reach the scripts as light userdata holding the kit body,
 // which scripts hand back to other entries. Both ways go through the
@@ -9,3 +10,7 @@ class Script;
 // and read back as null, so the entries give their answer for "no body".
 void PushBody(Script& script, void* body);
 void* BodyArg(Script& script, int position);
+
+// The nine values of a trace hit after its leading true: distance, point,
+// normal, body (as PushBody) and the owner's entity index or nil. Returns 9.
+int PushTraceHit(Script& script, const ScriptTraceHit& hit);

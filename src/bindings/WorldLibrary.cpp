@@ -1,6 +1,9 @@
 // The WORLD library: loading and readying a level, the World's state, its
-// entity list, and the level-wide lighting, fog, sky and death zones.
+// entity list, and the level-wide lighting, fog, sky and death zones. The
+// entries over the level's physics world and the portal and mesh-group
+// switches come from WorldPhysicsEntries.cpp.
 #include "bindings/ScriptLibraries.h"
+#include "bindings/WorldEntries.h"
 
 #include "engine/Engine.h"
 #include "engine/Game.h"
@@ -485,8 +488,17 @@ const luaL_Reg gLibWORLD[] = {
     {"ApplyTweaks", ApplyTweaks},
     {"SetGamePaused", SetGamePaused},
     {"IsGamePaused", IsGamePaused},
+    {"LineTrace", WorldLineTrace},
+    {"MultiplayerExplosion", WorldMultiplayerExplosion},
+    {"LineTraceHitPlayerBalls", WorldLineTraceHitPlayerBalls},
+    {"LineTraceFixedGeom", WorldLineTraceFixedGeom},
+    {"LineTraceFirstHit", WorldLineTraceFirstHit},
+    {"HitPhysicObject", WorldHitPhysicObject},
     {"AddEntity", AddEntity},
     {"RemoveEntity", RemoveEntity},
+    {"Explosion2", WorldExplosion2},
+    {"ExplosionUp", WorldExplosionUp},
+    {"ExplosionParabolic", WorldExplosionParabolic},
     {"LateVBsBegin", LateVBsBegin},
     {"LateVBsEnd", LateVBsEnd},
     {"SetupFog", SetupFog},
@@ -498,8 +510,16 @@ const luaL_Reg gLibWORLD[] = {
     {"GetAmbientColor", GetAmbientColor},
     {"EnableDeathZone", EnableDeathZone},
     {"SetInLoadingScreen", SetInLoadingScreen},
+    {"IsPortalEnabled", WorldIsPortalEnabled},
+    {"EnablePortal", WorldEnablePortal},
+    {"IsAntiPortalEnabled", WorldIsAntiPortalEnabled},
+    {"EnableAntiPortal", WorldEnableAntiPortal},
+    {"DeleteAntiPortal", WorldDeleteAntiPortal},
+    {"IsUnderwater", WorldIsUnderwater},
+    {"MakeUnderwater", WorldMakeUnderwater},
     {"SetDirLight", SetDirLight},
     {"UpdateAllEntities", UpdateAllEntities},
+    {"CheckStartGlass", WorldCheckStartGlass},
     {"FlashSkyTexture", FlashSkyTexture},
     {"SetWorldSpeed", SetWorldSpeed},
     {"FindEntityByName", FindEntityByName},
@@ -507,6 +527,9 @@ const luaL_Reg gLibWORLD[] = {
     {"AdvanceFrameCounter", AdvanceFrameCounter},
     {"SetMaxFPS", SetMaxFPS},
     {"SetPhysicsFPS", SetPhysicsFPS},
+    {"EnableDrawMeshGroup", WorldEnableDrawMeshGroup},
+    {"SetTimeToDeleteMeshGroup", WorldSetTimeToDeleteMeshGroup},
+    {"SetCollisionGroupMeshGroup", WorldSetCollisionGroupMeshGroup},
     {"Release", Release},
     {"GetFileName", GetFileName},
     {"Init", Init},

@@ -570,7 +570,9 @@ void HavokWorld::ActivateGroupAt(int index, std::vector<AABB>& boxes)
     ActiveMeshGroup* g = meshGroups[index];
     if (!(g->Flags & MESH_GROUP_NO_RECURRENT_ACTIVATION) && g->Mesh)
         boxes.push_back(g->Mesh->worldBox);
-    ExplodeMesh(index, g->Center, 6.0f, 0.0f, 0, 0, 0.0f, 0);
+    // A copy: the blast outlives the group's record, which ExplodeMesh frees.
+    const Vector3 centre = g->Center;
+    ExplodeMesh(index, centre, 6.0f, 0.0f, 0, 0, 0.0f, 0);
 }
 
 void HavokWorld::ActiveMeshGroupActivate(uint8_t group)

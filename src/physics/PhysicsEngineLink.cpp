@@ -11,6 +11,7 @@
 #include "physics/RagdollHooksLink.h"
 #include "physics/ScriptBodyLink.h"
 #include "physics/ScriptPhysicsLink.h"
+#include "physics/ScriptWorldPhysicsLink.h"
 
 PhysicsEngineLink* PhysicsEngineLink::Get()
 {
@@ -52,6 +53,7 @@ void InstallPhysicsLink()
     gNetPhysicsHooks = PhysicsNetHooks::Get();
     gNetObjectHooks = PhysicsNetObjects::Get();
     ScriptPhysicsHooks::Set(ScriptPhysicsLink::Get());
+    ScriptWorldPhysicsHooks::Set(ScriptWorldPhysicsLink::Get());
     ScriptBodyHooks::Set(ScriptBodyLink::Get());
     PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
     ScriptPhysicsObjectHooks::Set(PhysicsObjectScriptLink::Get());

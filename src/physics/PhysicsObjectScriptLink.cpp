@@ -3,7 +3,7 @@
 #include "physics/KitBody.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
-#include "physics/TraceResult.h"
+#include "physics/ScriptTraceCopy.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
@@ -257,25 +257,12 @@ void* PhysicsObjectScriptLink::GetPhysicsBody(PhysicsObject* o)
     return o->GetPhysicsBody();
 }
 
-namespace {
-
-void CopyHit(const TraceResult& result, ScriptTraceHit& hit)
-{
-    hit.distance = result.distance;
-    hit.point = result.point;
-    hit.normal = result.normal;
-    hit.body = result.body;
-    hit.owner = result.owner;
-}
-
-} // namespace
-
 bool PhysicsObjectScriptLink::LineTrace(PhysicsObject* o, const Vector3& from, const Vector3& to, ScriptTraceHit& hit)
 {
     TraceResult result{};
     if (!o->LineTrace(from, to, result))
         return false;
-    CopyHit(result, hit);
+    CopyTraceHit(result, hit);
     return true;
 }
 
@@ -288,7 +275,7 @@ bool PhysicsObjectScriptLink::LineTraceLevelMesh(World* world, WorldMesh* mesh, 
     TraceResult result{};
     if (!PhysicsObject::LineTraceBody(body, from, to, result))
         return false;
-    CopyHit(result, hit);
+    CopyTraceHit(result, hit);
     return true;
 }
 

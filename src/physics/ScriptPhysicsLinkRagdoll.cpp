@@ -8,7 +8,7 @@
 #include "physics/HavokRagdoll.h"
 #include "physics/KitBody.h"
 #include "physics/PhysicsObjectScriptLink.h"
-#include "physics/TraceResult.h"
+#include "physics/ScriptTraceCopy.h"
 
 namespace {
 
@@ -228,11 +228,7 @@ bool ScriptPhysicsLink::RagdollLineTrace(Entity* model, const Vector3& from, con
     TraceResult result;
     if (!r || !r->LineTrace(from, to, result))
         return false;
-    hit.distance = result.distance;
-    hit.point = result.point;
-    hit.normal = result.normal;
-    hit.body = result.body;
-    hit.owner = result.owner;
+    CopyTraceHit(result, hit);
     return true;
 }
 

@@ -21,8 +21,9 @@ end
 )");
     server.Start();
     // The level's own meshes, sorted; zones, portals, anti-portals and fog
-    // volumes are not among them.
-    const std::string expected = "Script Message: Level DM_Sacred world meshes: crate_phys, glass_skylight, hall_a_floor, "
+    // volumes are not among them, nor the column's halves, which wait outside
+    // the World until a blast takes the column.
+    const std::string expected = "Script Message: Level DM_Sacred world meshes: column_statdest_actgrp5, crate_phys, glass_skylight, hall_a_floor, "
                                  "hall_b_barrier_actgrp2, hall_b_block, hall_b_floor, hall_b_step, wall_east, wall_middle_a, "
                                  "wall_middle_b, wall_north, wall_south, wall_west";
     ASSERT_TRUE(server.WaitForOutput(expected)) << server.Output();

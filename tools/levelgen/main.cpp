@@ -1,6 +1,11 @@
 // levelgen <out.mpk>: writes the demo game's level, a small arena of two
 // halls joined by a doorway, as a mesh pack with the engine's own writer,
-// then loads it back into a World to check it.
+// then loads it back into a World to check it. Beside it goes the package
+// of the crate's parts ("crate_parts.dat"), which the scripts blow the
+// crate into.
+#include "ObjectPackageWriter.h"
+
+#include "core/Package.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
@@ -115,6 +120,13 @@ int main(int argc, char** argv) {
     // A breakable glass pane overhead in hall a, out of the players' way.
     meshes.Push(MakeMesh("glass_skylight", {V{10, 4.5f, 10}, V{10, 4.5f, 12}, V{12, 4.5f, 12}, V{12, 4.5f, 10}},
                          {0, 1, 2, 0, 2, 3}, "glass"));
+    // A destructible column in hall a's west corner, within a blast's reach
+    // of the crate: the fixed column stands until a blast takes it, and its
+    // two halves, paired with it by the name part "physdest_actgrp5", fall in
+    // its place. All three are in mesh group 5.
+    meshes.Push(MakeBox("column_statdest_actgrp5", V{1, 0, 7}, V{2, 2, 8}, "stone_wall"));
+    meshes.Push(MakeBox("column_physdest_actgrp5_low", V{1, 0, 7}, V{2, 1, 8}, "stone_wall"));
+    meshes.Push(MakeBox("column_physdest_actgrp5_high", V{1, 1, 7}, V{2, 2, 8}, "stone_wall"));
 
     bool saved = World::SaveMeshList(out, meshes);
     for (WorldMesh* m : meshes) {
@@ -125,14 +137,35 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The crate's parts: its four quarters, where the crate stands.
+    const std::string parts = (std::filesystem::path(out).parent_path() / "crate_parts.dat").string();
+    std::vector<Object*> quarters;
+    for (int i = 0; i < 4; i++) {
+        const float x = 4.0f + 0.5f * static_cast<float>(i & 1);
+        const float z = 4.0f + 0.5f * static_cast<float>(i >> 1);
+        const std::string name = "crate_part" + std::to_string(i + 1);
+        quarters.push_back(MakeBox(name.c_str(), V{x, 0, z}, V{x + 0.5f, 1, z + 0.5f}, "crate"));
+    }
+    saved = WriteObjectPackage(parts, "crate_parts", quarters);
+    for (Object* o : quarters) {
+        delete o;
+    }
+    Package written(parts.c_str());
+    written.deleteObjects = 1;
+    if (!saved || written.GetObjectCount() != 4 || !written.FindObject("WorldMesh", "crate_part4")) {
+        std::fprintf(stderr, "levelgen: cannot write %s\n", parts.c_str());
+        return 1;
+    }
+
     World world;
     if (!world.LoadMeshPakFile(out) || world.zones.Count() != 2 || world.portals.Count() != 1 ||
         world.antiPortals.Count() != 1) {
         std::fprintf(stderr, "levelgen: %s does not load back as written\n", out);
         return 1;
     }
-    std::printf("levelgen: %s: %d meshes, %d zones, %d portal, %d anti-portal, %d death zone, %d fog volume\n", out,
-                world.meshes.Count(), world.zones.Count(), world.portals.Count(), world.antiPortals.Count(),
-                world.deathZones.Count(), world.fogVolumes.Count());
+    std::printf("levelgen: %s: %d meshes, %d zones, %d portal, %d anti-portal, %d death zone, %d fog volume; "
+                "%s: %d parts\n",
+                out, world.meshes.Count(), world.zones.Count(), world.portals.Count(), world.antiPortals.Count(),
+                world.deathZones.Count(), world.fogVolumes.Count(), parts.c_str(), written.GetObjectCount());
     return 0;
 }
