@@ -291,7 +291,8 @@ void NetManager::CloseSocket()
     if (state == ENetOff)
         return;
     RemoveAllPeers();
-    aseActive = 0;
+    StopSecondListing();
+    StopNatNegotiation();
     if (reportingActive) {
         gServerListing->Shutdown();
         reportingActive = 0;
