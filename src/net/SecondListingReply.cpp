@@ -67,24 +67,26 @@ std::vector<uint8_t> BuildSecondListingReply(const ServerInfo& info, uint16_t ga
     PutText(out, std::to_string(CountUsedPlayers(info)).c_str());
     PutText(out, std::to_string(info.maxPlayers).c_str());
 
-    // The header is at most 4 + 9 * 255 bytes, well inside the limit; one
-    // byte stays reserved for the end of the rules.
+    // The header is at most 4 + 9 * 255 bytes, well inside the limit. The
+    // players come first for room (browsers show them), one byte stays for
+    // the end of the rules, and the rules take what is left.
+    std::vector<uint8_t> rows;
+    for (const ListingPlayer& p : info.players) {
+        if (!p.inUse)
+            continue;
+        std::vector<uint8_t> row = PlayerRow(info, p);
+        if (out.size() + 1 + rows.size() + row.size() > kSecondListingMaxReply)
+            break;
+        rows.insert(rows.end(), row.begin(), row.end());
+    }
     for (const SecondListingRule& rule : rules) {
         size_t need = TextSize(rule.key.c_str()) + TextSize(rule.value.c_str());
-        if (out.size() + need + 1 > kSecondListingMaxReply)
+        if (out.size() + need + 1 + rows.size() > kSecondListingMaxReply)
             continue;
         PutText(out, rule.key.c_str());
         PutText(out, rule.value.c_str());
     }
     PutText(out, "");
-
-    for (const ListingPlayer& p : info.players) {
-        if (!p.inUse)
-            continue;
-        std::vector<uint8_t> row = PlayerRow(info, p);
-        if (out.size() + row.size() > kSecondListingMaxReply)
-            break;
-        out.insert(out.end(), row.begin(), row.end());
-    }
+    out.insert(out.end(), rows.begin(), rows.end());
     return out;
 }

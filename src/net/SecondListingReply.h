@@ -17,8 +17,8 @@ class ServerInfo;
 //   per used player record in slot order: a flag byte (1 name, 2 team,
 //          4 colour, 8 score, 16 ping, 32 last text), then the flagged texts
 //          in that order.
-// Rules and players that would take the answer past kSecondListingMaxReply
-// are left out.
+// Players that would take the answer past kSecondListingMaxReply are left
+// out, then the rules that no longer fit beside them.
 
 constexpr int kSecondListingMaxText = 254;
 constexpr int kSecondListingMaxReply = 8192;
