@@ -15,22 +15,25 @@
 // or a stranger.
 class LoopbackEnd {
 public:
-    LoopbackEnd()
+    // Any address of 127/8 works on Linux: distinct sources for the
+    // per-address limits.
+    explicit LoopbackEnd(uint32_t hostOrderAddress = INADDR_LOOPBACK)
     {
         fd = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_addr.s_addr = htonl(hostOrderAddress);
         bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         socklen_t n = sizeof(a);
         getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
         port = ntohs(a.sin_port);
+        address = NetAddress(htonl(hostOrderAddress), port);
     }
     ~LoopbackEnd() { close(fd); }
     LoopbackEnd(const LoopbackEnd&) = delete;
     LoopbackEnd& operator=(const LoopbackEnd&) = delete;
 
-    NetAddress Address() const { return NetAddress(htonl(INADDR_LOOPBACK), port); }
+    NetAddress Address() const { return address; }
     int Descriptor() const { return fd; }
 
     void SendTo(const NetAddress& to, const std::vector<uint8_t>& bytes) const
@@ -65,5 +68,6 @@ public:
     uint16_t port = 0;
 
 private:
+    NetAddress address;
     int fd = -1;
 };
