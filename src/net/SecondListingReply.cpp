@@ -80,6 +80,10 @@ std::vector<uint8_t> BuildSecondListingReply(const ServerInfo& info, uint16_t ga
         rows.insert(rows.end(), row.begin(), row.end());
     }
     for (const SecondListingRule& rule : rules) {
+        // An empty key would read as the end of the rules (a custom key may
+        // have an empty name).
+        if (rule.key.empty())
+            continue;
         size_t need = TextSize(rule.key.c_str()) + TextSize(rule.value.c_str());
         if (out.size() + need + 1 + rows.size() > kSecondListingMaxReply)
             continue;

@@ -13,7 +13,8 @@ class ServerInfo;
 //   texts: game name "duskhammer", game port (decimal), server name, game
 //          type, map name, version, passworded ("0"/"1"), used player
 //          records, max players
-//   rules: key text, value text, ..., then an empty text (the byte 01)
+//   rules: key text, value text, ..., then an empty text (the byte 01); a
+//          rule with an empty key is left out
 //   per used player record in slot order: a flag byte (1 name, 2 team,
 //          4 colour, 8 score, 16 ping, 32 last text), then the flagged texts
 //          in that order.

@@ -128,6 +128,8 @@ TEST_F(SecondListingReplyTest, RulesFollowTheListingOrderOutsideTeamModes)
                             Admin = "", Email = "ops@example.org", ServerPassword = "" })");
     info.customVariables.Push(ListingVariable{103, String("clan"), true, String("red"), 0});
     info.customVariables.Push(ListingVariable{104, String("rounds"), false, String("12abc"), 12});
+    // A nameless key would end the rules early: it is left out.
+    info.customVariables.Push(ListingVariable{105, String(""), true, String("lost"), 0});
     Answer a = Build();
     const std::vector<std::string> expected = {
         "gamevariant", "gamestate", "teamplay", "fraglimit", "teamfraglimit", "timeelapsed", "timelimit",
@@ -138,6 +140,7 @@ TEST_F(SecondListingReplyTest, RulesFollowTheListingOrderOutsideTeamModes)
         "cfg_stopmatchonteamquit", "cfg_teamdamage", "cfg_timelimit", "cfg_warmuptime", "cfg_weaponrespawntime",
         "cfg_weaponsstay", "cfg_votingallowed", "DHTVProxy", "clan", "rounds"};
     EXPECT_EQ(Keys(a), expected);
+    EXPECT_TRUE(a.players.empty());
     EXPECT_EQ(Rule(a, "os"), "Linux");
     EXPECT_EQ(Rule(a, "cfg_servername"), "Cfg Name");
     EXPECT_EQ(Rule(a, "cfg_fraglimit"), "20");
