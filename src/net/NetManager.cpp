@@ -134,6 +134,8 @@ NetManager::NetManager()
 NetManager::~NetManager()
 {
     Disconnect();
+    StopSecondListing();
+    StopNatNegotiation();
     ClearScriptMessages();
     for (int i = 0; i < scriptMessageQueue.Count(); ++i)
         delete scriptMessageQueue[i].message;

@@ -14,6 +14,7 @@
 #include "LoopbackEnd.h"
 #include "NetManagerFixture.h"
 #include "net/NatNegotiation.h"
+#include "net/NatNegotiationCallbacks.h"
 
 namespace {
 
@@ -149,6 +150,35 @@ TEST_F(NatManagerTest, ServerNegotiatesWithTheConfiguredServiceAndThePartnerItNa
                            std::string(partner.Address().ToString().Text()) + "\n";
     EXPECT_TRUE(HasNotice(expected)) << Notices().back();
     EXPECT_EQ(manager->GetState(), ENetServer);
+}
+
+// The texts of each end: the server's go out as notices (kind 0), the
+// client's failures as connection errors (kind 1), and neither changes the
+// manager's state.
+TEST_F(NatManagerTest, ProgressAndResultTextsReachTheScripts)
+{
+    StartServer();
+    struct Case {
+        void (*call)(NetManager*);
+        const char* notice;
+    } cases[] = {
+        {[](NetManager* m) { NatNegotiationProgressCallback(7, m); },
+         "0:NAT Negotiation: unknown negotiate state returned by GameSpy!! State: 7\n"},
+        {[](NetManager* m) { NatNegotiationServerDoneCallback(1, NetAddress(), m); },
+         "0:NAT Negotiation error: Partner did not register with the NAT Negotiation Server\n"},
+        {[](NetManager* m) { NatNegotiationServerDoneCallback(9, NetAddress(), m); },
+         "0:NAT Negotiation error: NAT Negotiation server indicated an unknown error condition\n"},
+        {[](NetManager* m) { NatNegotiationClientDoneCallback(1, NetAddress(), m); },
+         "1:NAT Negotiation error: Partner did not register with the NAT Negotiation Server\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        bool clientEnd = c.notice[0] == '1';
+        c.call(manager.get());
+        EXPECT_EQ(Notices().back(), c.notice);
+        // The client's failure leaves it idle; the server's texts change nothing.
+        EXPECT_EQ(manager->GetState(), clientEnd ? ENetIdle : ENetServer);
+    }
 }
 
 class NatClientTest : public NatManagerTest {
