@@ -192,8 +192,7 @@ void NatNegotiation::HandleDatagram(const uint8_t* data, int size, const NetAddr
         SendConnectAck(s);
         uint8_t error = body[7];
         if (error != 0) {
-            *found = s;
-            Finish(*Find(cookie), error, NetAddress());
+            Finish(*found, error, NetAddress());
             RemoveFinished();
             return;
         }

@@ -1,3 +1,5 @@
+// The client-message acknowledgement and the cookie request: layouts in
+// NatNegotiation.h.
 #include <sys/random.h>
 #include <sys/socket.h>
 
@@ -5,8 +7,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/LogFile.h"
-#include "net/ConnectionCredentials.h"
 #include "net/NatNegotiationCallbacks.h"
 #include "net/NetManager.h"
 #include "net/NetMessage.h"
@@ -151,17 +151,8 @@ void NetManager::OnNegotiationDone(int32_t, int role, int result, const NetAddre
 
 bool NetManager::ConnectThroughNatNegotiation(const ListedServerEntry& entry, const String& password, bool spectator_)
 {
-    uint8_t symbols[1024];
-    if (password.Length() > 1024 || !PasswordToSymbols(password, symbols)) {
-        gLog.Printf("Server password can contain only letters and digits!\n");
+    if (!OpenClientSocket(password))
         return false;
-    }
-    Disconnect();
-    if (!OpenSocket(0, false, String("")))
-        return false;
-    int limit = 0;
-    GetCfgInt("NetcodeClientMaxBytesPerSecond", limit);
-    SetClientBandwidth(limit == 0 ? -1 : limit);
     serverInfo.password = password;
     spectator = spectator_ ? 1 : 0;
     ConnectToListedServer(entry);

@@ -242,7 +242,7 @@ bool NetManager::StartServer(String mapName, String password, String interfaceTe
     return true;
 }
 
-bool NetManager::Connect(const char* hostText, String password, uint16_t port, uint8_t spectator_)
+bool NetManager::OpenClientSocket(const String& password)
 {
     if (!IsValidPassword(password)) {
         gLog.Printf("Server password can contain only letters and digits!\n");
@@ -254,6 +254,13 @@ bool NetManager::Connect(const char* hostText, String password, uint16_t port, u
     int limit = 0;
     GetCfgInt("NetcodeClientMaxBytesPerSecond", limit);
     SetClientBandwidth(limit == 0 ? -1 : limit);
+    return true;
+}
+
+bool NetManager::Connect(const char* hostText, String password, uint16_t port, uint8_t spectator_)
+{
+    if (!OpenClientSocket(password))
+        return false;
 
     NetAddress address;
     if (!ParseHostAddress(hostText, address)) {

@@ -344,6 +344,9 @@ private:
     // starts over.
     void SendChallengeRequest();
     void RemovePeerAt(int i);
+    // A client's start: the password check, the old connection closed, a
+    // socket on any port and the configured bandwidth; false on failure.
+    bool OpenClientSocket(const String& password);
     // The server connection on a client; null on a server or without one.
     NetPeer* LocalServerPeer() const;
     // The connection slots: the per-address cap, and the clock of accepted

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackEnd.h"
 #include "ServerProcess.h"
 
 namespace {
@@ -71,50 +69,10 @@ std::string RunCommand(const std::string& command)
     return out;
 }
 
-// A UDP socket on 127.0.0.1 standing in for a master or service.
-class FakeEnd {
-public:
-    FakeEnd()
-    {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        socklen_t n = sizeof(a);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-    }
-    ~FakeEnd() { close(fd); }
-
-    void SendTo(int toPort, const std::vector<uint8_t>& bytes)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(toPort));
-        sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    }
-    // The next datagram within the time, with its source port; empty when none.
-    std::vector<uint8_t> Receive(int timeoutMs, int* fromPort = nullptr)
-    {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0)
-            return {};
-        uint8_t buffer[2048];
-        sockaddr_in from{};
-        socklen_t n = sizeof(from);
-        ssize_t size = recvfrom(fd, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &n);
-        if (fromPort)
-            *fromPort = ntohs(from.sin_port);
-        return size > 0 ? std::vector<uint8_t>(buffer, buffer + size) : std::vector<uint8_t>();
-    }
-
-    int port = 0;
-
-private:
-    int fd = -1;
-};
+NetAddress ServerAt(int port)
+{
+    return NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(port));
+}
 
 const std::vector<uint8_t> kMagic = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2};
 
@@ -169,18 +127,18 @@ TEST(SecondListingE2E, QstatReadsTheServerOnTheSecondService)
 
 TEST(SecondListingE2E, CookieFromTheMasterEndsWithoutAServiceAndForeignCookiesAreIgnored)
 {
-    FakeEnd master;
-    FakeEnd stranger;
+    LoopbackEnd master;
+    LoopbackEnd stranger;
     ServerProcess server;
     server.WriteConfig("ListingMaster = \"127.0.0.1:" + std::to_string(master.port) + "\"\n");
     server.AppendToLoader(ShowNetworkTexts);
     server.Start({"+interface", "127.0.0.1"});
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
 
-    stranger.SendTo(server.Port(), CookieMessage(777));
+    stranger.SendTo(ServerAt(server.Port()), CookieMessage(777));
     EXPECT_TRUE(stranger.Receive(500).empty());
 
-    master.SendTo(server.Port(), CookieMessage(16909060));
+    master.SendTo(ServerAt(server.Port()), CookieMessage(16909060));
     std::vector<uint8_t> ack;
     for (int i = 0; i < 20 && (ack.size() < 3 || ack[2] != 0x07); ++i)
         ack = master.Receive(500); // heartbeats of the first listing may come first
@@ -197,8 +155,8 @@ TEST(SecondListingE2E, CookieFromTheMasterEndsWithoutAServiceAndForeignCookiesAr
 
 TEST(SecondListingE2E, NegotiationServiceAcknowledgesThenReportsTheMissingPartner)
 {
-    FakeEnd master;
-    FakeEnd service;
+    LoopbackEnd master;
+    LoopbackEnd service;
     ServerProcess server;
     server.WriteConfig("ListingMaster = \"127.0.0.1:" + std::to_string(master.port) + "\"\n" +
                        "NatNegotiationServer = \"127.0.0.1:" + std::to_string(service.port) + "\"\n");
@@ -206,21 +164,21 @@ TEST(SecondListingE2E, NegotiationServiceAcknowledgesThenReportsTheMissingPartne
     server.Start({"+interface", "127.0.0.1"});
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
 
-    master.SendTo(server.Port(), CookieMessage(0x80000001u));
-    int from = 0;
+    master.SendTo(ServerAt(server.Port()), CookieMessage(0x80000001u));
+    NetAddress from;
     std::vector<uint8_t> init = service.Receive(3000, &from);
     ASSERT_GE(init.size(), 21u);
-    EXPECT_EQ(from, server.Port());
+    EXPECT_EQ(from, ServerAt(server.Port()));
     EXPECT_TRUE(std::equal(kMagic.begin(), kMagic.end(), init.begin()));
     EXPECT_EQ(init[7], 0);  // INIT
     EXPECT_EQ(init[13], 1); // the listed server's role
     const std::vector<uint8_t> cookie(init.begin() + 8, init.begin() + 12);
     EXPECT_EQ(cookie, (std::vector<uint8_t>{0x80, 0, 0, 1}));
 
-    service.SendTo(server.Port(), Negotiation(1, cookie, {}));
+    service.SendTo(ServerAt(server.Port()), Negotiation(1, cookie, {}));
     ASSERT_TRUE(server.WaitForOutput("NAT Negotiation: NN server acknowledged your connection request"))
         << server.Output();
-    service.SendTo(server.Port(), Negotiation(5, cookie, {0, 0, 0, 0, 0, 0, 0, 1}));
+    service.SendTo(ServerAt(server.Port()), Negotiation(5, cookie, {0, 0, 0, 0, 0, 0, 0, 1}));
     ASSERT_TRUE(server.WaitForOutput("NAT Negotiation error: Partner did not register with the NAT Negotiation Server"))
         << server.Output();
     EXPECT_NE(server.Output().find("Received client cookie: -2147483647"), std::string::npos) << server.Output();
