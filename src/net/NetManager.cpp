@@ -134,6 +134,8 @@ NetManager::NetManager()
 NetManager::~NetManager()
 {
     Disconnect();
+    StopSecondListing();
+    StopNatNegotiation();
     ClearScriptMessages();
     for (int i = 0; i < scriptMessageQueue.Count(); ++i)
         delete scriptMessageQueue[i].message;
@@ -240,7 +242,7 @@ bool NetManager::StartServer(String mapName, String password, String interfaceTe
     return true;
 }
 
-bool NetManager::Connect(const char* hostText, String password, uint16_t port, uint8_t spectator_)
+bool NetManager::OpenClientSocket(const String& password)
 {
     if (!IsValidPassword(password)) {
         gLog.Printf("Server password can contain only letters and digits!\n");
@@ -252,6 +254,13 @@ bool NetManager::Connect(const char* hostText, String password, uint16_t port, u
     int limit = 0;
     GetCfgInt("NetcodeClientMaxBytesPerSecond", limit);
     SetClientBandwidth(limit == 0 ? -1 : limit);
+    return true;
+}
+
+bool NetManager::Connect(const char* hostText, String password, uint16_t port, uint8_t spectator_)
+{
+    if (!OpenClientSocket(password))
+        return false;
 
     NetAddress address;
     if (!ParseHostAddress(hostText, address)) {
@@ -291,7 +300,8 @@ void NetManager::CloseSocket()
     if (state == ENetOff)
         return;
     RemoveAllPeers();
-    aseActive = 0;
+    StopSecondListing();
+    StopNatNegotiation();
     if (reportingActive) {
         gServerListing->Shutdown();
         reportingActive = 0;

@@ -7,6 +7,7 @@
 #include "core/Array.h"
 #include "core/String.h"
 #include "net/IdPool.h"
+#include "net/NatNegotiation.h"
 #include "net/NetAddress.h"
 #include "net/NetPeerHost.h"
 #include "net/RateLimiter.h"
@@ -17,6 +18,7 @@ class Entity;
 class World;
 class NetMessage;
 class NetPeer;
+class SecondListing;
 struct ScriptMessageRecord;
 
 enum NetManagerState {
@@ -110,7 +112,7 @@ String GetSocketErrorText();
 // passes through, the peers, the handshake's challenge table, the net ids
 // and replication records of synchronised entities, the script message
 // queue, the traffic counters and the client bandwidth limiter.
-class NetManager : public NetPeerHost {
+class NetManager : public NetPeerHost, public NatNegotiationLink {
 public:
     static constexpr uint16_t kDefaultPort = 3455;
     static constexpr int kMaxChallenges = 1000;
@@ -210,6 +212,30 @@ public:
     // The statistics report (NetManagerStatisticsReport.cpp).
     String PrintStatistics() const;
 
+    // The second listing service (SecondListingManager.cpp): started with
+    // the listing, checked each frame while aseActive, stopped with the socket.
+    void StartSecondListing();
+    void CheckSecondListing();
+    void StopSecondListing();
+    // NAT negotiation (NatNegotiationManager.cpp). The listing master and the
+    // negotiation service are the Cfg settings read at server start or
+    // listed connect; only they (and the partner the service names) are
+    // heard.
+    void ConfigureNatNegotiation();
+    // A client message from the listing master (false: not one, the
+    // datagram goes on as a query).
+    bool HandleListingClientMessage(const uint8_t* data, int size, const NetAddress& from);
+    void HandleNatDatagram(const uint8_t* data, int size, const NetAddress& from);
+    void ThinkNatNegotiation();
+    void StopNatNegotiation();
+    bool ConnectThroughNatNegotiation(const ListedServerEntry& entry, const String& password, bool spectator);
+    void ConnectToListedServer(const ListedServerEntry& entry);
+    void OnNatNegotiationComplete(const NetAddress& remote);
+    void OnNatNegotiationFailed();
+    void SendNegotiationDatagram(const NetAddress& to, const uint8_t* data, int size) override;
+    void OnNegotiationProgress(int32_t cookie, int role, int progress) override;
+    void OnNegotiationDone(int32_t cookie, int role, int result, const NetAddress& remote) override;
+
     bool IsServer() const override { return state == ENetServer; }
     bool IsConnectedClient() const { return state == ENetConnected; }
     NetPeer* GetServerPeer() const { return peers.Count() > 0 ? peers[0] : nullptr; }
@@ -271,6 +297,13 @@ public:
     uint8_t reportingActive = 0;
     uint8_t isPublic = 0;
     int32_t aseActive = 0;
+    SecondListing* secondListing = nullptr;
+    NatNegotiation* natNegotiation = nullptr;
+    NetAddress listingMasterAddress;
+    NetAddress natServiceAddress;
+    // The client's own public address, compared with a listed server's;
+    // nothing sets it yet.
+    uint32_t ownPublicAddress = 0;
     double challengeTime = 0.0;
     int32_t challengeRetries = 0;
     uint8_t pureScripts = 0;
@@ -318,6 +351,9 @@ private:
     // starts over.
     void SendChallengeRequest();
     void RemovePeerAt(int i);
+    // A client's start: the password check, the old connection closed, a
+    // socket on any port and the configured bandwidth; false on failure.
+    bool OpenClientSocket(const String& password);
     // The server connection on a client; null on a server or without one.
     NetPeer* LocalServerPeer() const;
     // The connection slots: the per-address cap, and the clock of accepted

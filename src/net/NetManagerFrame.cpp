@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kListingRefreshSends = 300;
 constexpr uint32_t kBandwidthWindowMs = 10000;
-const uint8_t kNatPrefix[6] = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2};
 
 // Combination of statistics records: the earliest start, the acknowledged
 // count left alone, every other counter summed.
@@ -63,6 +62,8 @@ void NetManager::Receive()
         RebuildTrafficSummary();
     }
 
+    ThinkNatNegotiation();
+
     if (!receiveBuffer)
         receiveBuffer = new NetMessage(kReceiveBufferSize);
     NetAddress from;
@@ -71,13 +72,19 @@ void NetManager::Receive()
         if (size == 0)
             continue;
         const uint8_t* d = receiveBuffer->GetData();
+        // The listing master's client messages carry NAT cookies; from any
+        // other sender they are queries like the rest.
+        if (size >= 3 && d[0] == 0xFE && d[1] == 0xFD && d[2] == 0x06 && HandleListingClientMessage(d, size, from))
+            continue;
         if (d[0] == ';' || (size >= 2 && d[0] == 0xFE && d[1] == 0xFD)) {
             if (reportingActive)
                 gServerListing->HandleQuery(d, size, from.address, from.port);
             continue;
         }
-        if (size >= 6 && std::memcmp(d, kNatPrefix, 6) == 0)
-            continue; // NAT negotiation is not offered by this server
+        if (IsNatNegotiationDatagram(d, size)) {
+            HandleNatDatagram(d, size, from);
+            continue;
+        }
         if (size >= 4 && d[0] == 0xFF && d[1] == 0xFF && d[2] == 0xFF && d[3] == 0xFF) {
             HandleOutOfBand(*receiveBuffer, from);
             continue;
@@ -114,6 +121,7 @@ void NetManager::Receive()
 
     if (reportingActive)
         gServerListing->Think();
+    CheckSecondListing();
 
     if (ScriptTableExists("Hud")) {
         if (state != ENetServer && peers.Count() > 0 && peers[0]->IsStalled())

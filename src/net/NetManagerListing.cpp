@@ -58,6 +58,8 @@ void NetManager::StartServerListing()
     if (state > ENetIdle)
         RemoveAllPeers();
     state = ENetServer;
+    ConfigureNatNegotiation();
+    StartSecondListing();
     if (reportingActive || !gEngine || !gEngine->masterServerAvailable)
         return;
     gServerListing->RegisterKey(100, "max_spectators");

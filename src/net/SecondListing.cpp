@@ -1,0 +1,128 @@
+// Query "s" (one byte) in, the answer of SecondListingReply.h out.
+#include "net/SecondListing.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <vector>
+
+#include "net/SecondListingReply.h"
+#include "net/ServerInfo.h"
+
+SecondListing::SecondListing(const ServerInfo& info_, const char* osName_)
+    : info(info_), osName(osName_ ? osName_ : ""),
+      perSource(kRepliesBurst, kRepliesPerSecond, 1e12, 1e12)
+{
+}
+
+SecondListing::~SecondListing()
+{
+    Shutdown();
+}
+
+bool SecondListing::Start(uint16_t gamePort_, bool isPublic_, uint32_t bindAddress, const NetAddress& master_,
+                          uint32_t now)
+{
+    Shutdown();
+    if (gamePort_ > 0xFFFF - kPortOffset) {
+        errorText = "query port past 65535";
+        return false;
+    }
+    gamePort = gamePort_;
+    queryPort = static_cast<uint16_t>(gamePort_ + kPortOffset);
+    isPublic = isPublic_;
+    master = master_;
+    int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (fd < 0) {
+        errorText = std::strerror(errno);
+        return false;
+    }
+    sockaddr_in local;
+    NetAddress(bindAddress, queryPort).ToSockAddr(local);
+    if (fcntl(fd, F_SETFL, O_NONBLOCK) != 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+        errorText = std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    socketFd = fd;
+    perSource.Clear();
+    byteBudget = kReplyBytesPerSecond;
+    byteBudgetTime = now;
+    // The first report goes out at the first check, once the server runs.
+    reportDue = isPublic && master.address != 0;
+    lastReport = now;
+    return true;
+}
+
+void SecondListing::Shutdown()
+{
+    if (socketFd != -1) {
+        close(socketFd);
+        socketFd = -1;
+    }
+}
+
+bool SecondListing::TakeBytes(size_t bytes, uint32_t now)
+{
+    uint32_t elapsed = now - byteBudgetTime;
+    if (elapsed < 0x80000000u) {
+        byteBudget += elapsed * kReplyBytesPerSecond / 1000.0;
+        if (byteBudget > kReplyBytesPerSecond)
+            byteBudget = kReplyBytesPerSecond;
+    }
+    byteBudgetTime = now;
+    if (byteBudget < static_cast<double>(bytes))
+        return false;
+    byteBudget -= static_cast<double>(bytes);
+    return true;
+}
+
+void SecondListing::SendReply(const NetAddress& to, bool limited, uint32_t now)
+{
+    if (limited && !perSource.HasBudget(to.address, now))
+        return;
+    std::vector<uint8_t> reply = BuildSecondListingReply(info, gamePort, CollectSecondListingRules(info, osName.c_str()));
+    if (limited && (!TakeBytes(reply.size(), now) || !perSource.Allow(to.address, now)))
+        return;
+    sockaddr_in target;
+    to.ToSockAddr(target);
+    sendto(socketFd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target));
+}
+
+void SecondListing::HandleDatagram(const uint8_t* data, int size, const NetAddress& from, uint32_t now)
+{
+    if (socketFd == -1 || size != 1 || data[0] != 's')
+        return;
+    SendReply(from, true, now);
+}
+
+bool SecondListing::Check(uint32_t now)
+{
+    if (socketFd == -1)
+        return false;
+    uint8_t buffer[2048];
+    for (;;) {
+        sockaddr_in source;
+        socklen_t sourceLength = sizeof(source);
+        ssize_t n = recvfrom(socketFd, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&source),
+                             &sourceLength);
+        if (n < 0) {
+            // An ICMP answer to an earlier reply is no failure of ours.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
+                break;
+            errorText = std::strerror(errno);
+            return false;
+        }
+        HandleDatagram(buffer, static_cast<int>(n), NetAddress::FromSockAddr(source), now);
+    }
+    if (isPublic && master.address != 0 && (reportDue || now - lastReport >= kReportIntervalMs)) {
+        reportDue = false;
+        lastReport = now;
+        SendReply(master, false, now);
+    }
+    return true;
+}

@@ -1,0 +1,185 @@
+// The second listing service and NAT cookies, seen from outside the running
+// server: a real browser (qstat) on the query port, a fake listing master
+// and a fake negotiation service on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "LoopbackEnd.h"
+#include "ServerProcess.h"
+
+namespace {
+
+// The console shows every text the network hands the scripts.
+const char* const ShowNetworkTexts = R"(
+function DuskMenu_MultiplayerErrorCallback(code, text)
+    MsgBox("MPERR " .. tostring(code) .. " " .. tostring(text))
+end
+)";
+
+// Players in slots 0 and 3 (team 1, red) and 5 (team 0, blue), in a team mode.
+const char* const ListedPlayers = R"(
+MPCfg = { GameMode = "Team Deathmatch" }
+local update = Showcase.UpdateListing
+function Showcase.UpdateListing()
+    update()
+    GAMESPY.SetPlayerInfo(0, "Ann", 7, 30, 1, 1)
+    GAMESPY.SetPlayerInfo(3, "Cid", 2, 50, 0, 1)
+    GAMESPY.SetPlayerInfo(5, "Bob", 3, 40, 2, 0)
+end
+)";
+
+std::string FindOnPath(const std::vector<std::string>& names)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        for (const std::string& name : names) {
+            std::string candidate = dir + "/" + name;
+            if (!dir.empty() && access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+NetAddress ServerAt(int port)
+{
+    return NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(port));
+}
+
+const std::vector<uint8_t> kMagic = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2};
+
+// FE FD 06, instance key, message key, negotiation header with the cookie.
+std::vector<uint8_t> CookieMessage(uint32_t cookie)
+{
+    std::vector<uint8_t> m = {0xFE, 0xFD, 0x06, 1, 2, 3, 4, 0, 0, 0, 9};
+    m.insert(m.end(), kMagic.begin(), kMagic.end());
+    m.push_back(3);
+    m.push_back(0);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        m.push_back(static_cast<uint8_t>(cookie >> shift));
+    return m;
+}
+
+std::vector<uint8_t> Negotiation(uint8_t type, const std::vector<uint8_t>& cookieBytes, std::vector<uint8_t> body)
+{
+    std::vector<uint8_t> m = kMagic;
+    m.push_back(3);
+    m.push_back(type);
+    m.insert(m.end(), cookieBytes.begin(), cookieBytes.end());
+    m.insert(m.end(), body.begin(), body.end());
+    return m;
+}
+
+} // namespace
+
+TEST(SecondListingE2E, QstatReadsTheServerOnTheSecondService)
+{
+    std::string qstat = FindOnPath({"qstat", "quakestat"});
+    if (qstat.empty())
+        GTEST_SKIP() << "qstat is not installed";
+    ServerProcess server;
+    server.AppendToLoader(ListedPlayers);
+    server.Start({"+interface", "127.0.0.1"});
+    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
+
+    // qstat adds 123 to the game port it is given.
+    std::string command = qstat + " -eye 127.0.0.1:" + std::to_string(server.Port()) + " -P -R -raw '|' 2>&1";
+    std::string out = RunCommand(command);
+    EXPECT_NE(out.find("Demo Server"), std::string::npos) << out;
+    EXPECT_NE(out.find("DM_Sacred"), std::string::npos) << out;
+    EXPECT_NE(out.find("Ann"), std::string::npos) << out;
+    EXPECT_NE(out.find("Bob"), std::string::npos) << out;
+    EXPECT_NE(out.find("redteam=1 4"), std::string::npos) << out;
+    EXPECT_NE(out.find("blueteam=6"), std::string::npos) << out;
+    EXPECT_NE(out.find("os=Linux"), std::string::npos) << out;
+    EXPECT_NE(out.find("cfg_votingallowed=00000000000000000000"), std::string::npos) << out;
+    // Ann is listed before Bob: slot order.
+    EXPECT_LT(out.find("Ann"), out.find("Bob")) << out;
+}
+
+TEST(SecondListingE2E, CookieFromTheMasterEndsWithoutAServiceAndForeignCookiesAreIgnored)
+{
+    LoopbackEnd master;
+    LoopbackEnd stranger;
+    ServerProcess server;
+    server.WriteConfig("ListingMaster = \"127.0.0.1:" + std::to_string(master.port) + "\"\n");
+    server.AppendToLoader(ShowNetworkTexts);
+    server.Start({"+interface", "127.0.0.1"});
+    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
+
+    stranger.SendTo(ServerAt(server.Port()), CookieMessage(777));
+    EXPECT_TRUE(stranger.Receive(500).empty());
+
+    master.SendTo(ServerAt(server.Port()), CookieMessage(16909060));
+    std::vector<uint8_t> ack;
+    for (int i = 0; i < 20 && (ack.size() < 3 || ack[2] != 0x07); ++i)
+        ack = master.Receive(500); // heartbeats of the first listing may come first
+    const std::vector<uint8_t> expected = {0xFE, 0xFD, 0x07, 1, 2, 3, 4, 0, 0, 0, 9};
+    EXPECT_EQ(ack, expected);
+    ASSERT_TRUE(server.WaitForOutput("NAT Negotiation: Received client cookie: 16909060")) << server.Output();
+    ASSERT_TRUE(server.WaitForOutput("NAT Negotiation error: Unable to communicate with NAT Negotiation Server"))
+        << server.Output();
+    std::string out = server.Output();
+    EXPECT_LT(out.find("Received client cookie: 16909060"), out.find("Unable to communicate")) << out;
+    EXPECT_EQ(out.find("cookie: 777"), std::string::npos) << out;
+    EXPECT_NE(out.find("MPERR 0 NAT Negotiation: Received client cookie"), std::string::npos) << out;
+}
+
+TEST(SecondListingE2E, NegotiationServiceAcknowledgesThenReportsTheMissingPartner)
+{
+    LoopbackEnd master;
+    LoopbackEnd service;
+    ServerProcess server;
+    server.WriteConfig("ListingMaster = \"127.0.0.1:" + std::to_string(master.port) + "\"\n" +
+                       "NatNegotiationServer = \"127.0.0.1:" + std::to_string(service.port) + "\"\n");
+    server.AppendToLoader(ShowNetworkTexts);
+    server.Start({"+interface", "127.0.0.1"});
+    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
+
+    master.SendTo(ServerAt(server.Port()), CookieMessage(0x80000001u));
+    NetAddress from;
+    std::vector<uint8_t> init = service.Receive(3000, &from);
+    ASSERT_GE(init.size(), 21u);
+    EXPECT_EQ(from, ServerAt(server.Port()));
+    EXPECT_TRUE(std::equal(kMagic.begin(), kMagic.end(), init.begin()));
+    EXPECT_EQ(init[7], 0);  // INIT
+    EXPECT_EQ(init[13], 1); // the listed server's role
+    const std::vector<uint8_t> cookie(init.begin() + 8, init.begin() + 12);
+    EXPECT_EQ(cookie, (std::vector<uint8_t>{0x80, 0, 0, 1}));
+
+    service.SendTo(ServerAt(server.Port()), Negotiation(1, cookie, {}));
+    ASSERT_TRUE(server.WaitForOutput("NAT Negotiation: NN server acknowledged your connection request"))
+        << server.Output();
+    service.SendTo(ServerAt(server.Port()), Negotiation(5, cookie, {0, 0, 0, 0, 0, 0, 0, 1}));
+    ASSERT_TRUE(server.WaitForOutput("NAT Negotiation error: Partner did not register with the NAT Negotiation Server"))
+        << server.Output();
+    EXPECT_NE(server.Output().find("Received client cookie: -2147483647"), std::string::npos) << server.Output();
+}
