@@ -151,7 +151,10 @@ private:
         if (blast.multiplayer ? player : o.playerState != nullptr)
             Shock(o);
 
-        if (!body->IsPinned() && static_cast<double>(dist) > 0.0001)
+        // A missile's body is pinned while its flight moves it: a multiplayer
+        // blast adds to the flight instead.
+        const bool free = !body->IsPinned() || (blast.multiplayer && o.missile);
+        if (free && static_cast<double>(dist) > 0.0001)
             Push(o, *body, d, m, reference, pushPoint);
         else if (o.playerState && o.controller)
             o.AddVelocity(ControllerPush(o, d, m, entity));
