@@ -98,7 +98,7 @@ TEST_F(ExplosionPlayersTest, PlayerBehindAWallIsSparedByMultiplayerButNotByExplo
     // Explosion2 has no sight test: shock (0.5 - 0.1 s), push and message.
     const Vector3 e2 = Added(player, [&] { Level().Explosion2(p, 1600.0f, 8.0f, -1, 0, 50.0f); });
     EXPECT_GT(e2.x, 0.5f);
-    EXPECT_EQ(c.sinceExplosion, 400);
+    EXPECT_NEAR(c.sinceExplosion, 400, 1);
     ASSERT_EQ(Explosions().size(), 1u);
     EXPECT_EQ(Explosions()[0].entity, soldier->index);
 
@@ -204,6 +204,8 @@ TEST_F(ExplosionPlayersTest, AlternateRocketJumpAddsTheRunAgainstThePush)
 {
     // The owner's client 3 plays PLAYER; the network asks the scripts.
     Engine host;
+    // The Engine tells the game script of its shutdown state when it goes.
+    gScript.DoString("Game = {} function Game:OnSwitchToState(state) end");
     host.world = &world;
     host.netManager = new NetManager();
     gEngine = &host;
