@@ -10,7 +10,10 @@
 #include <vector>
 
 class HavokWorld;
+class KitBody;
+class KitWorld;
 class World;
+class WorldMesh;
 
 // One blast: its arguments, the serial its operation gave it and the rules
 // that set the two operations apart.
@@ -72,6 +75,14 @@ inline Vector3 UnitOrZero(const Vector3& v)
 // On every axis each box's minimum is at most the other's maximum plus the
 // tolerance.
 bool BoxesTouchWithin(const AABB& a, const AABB& b, float tolerance);
+
+// Where a blast pushes a mesh: its vertex nearest the blast when that is
+// nearer than dist (dist, point and direction then follow the vertex).
+void NearestVertexPush(WorldMesh* mesh, const Vector3& blast, float& dist, Vector3& point, Vector3& direction);
+
+// A blast's stand-in for the ragdolls' distance queries, added to the kit
+// world: a small fixed sphere at the centre (group 7, mass 10).
+KitBody* AddBlastBody(KitWorld& kit, const Vector3& position);
 
 // The passes, in the order the operations run them. Each answers false when
 // a handler released the level, after which nothing of it may be touched.

@@ -119,16 +119,8 @@ private:
         Vector3 d = reference - p;
         float dist = d.Length();
         if (dist < 3.0f * r && entity)
-            if (WorldMesh* mesh = entity->AsWorldMesh()) {
-                float nearest = 0.0f;
-                Vector3 vertex(0.0f, 0.0f, 0.0f);
-                mesh->FindNearestVertex(p, nearest, vertex);
-                if (dist > nearest) {
-                    dist = nearest;
-                    pushPoint = vertex;
-                    d = vertex - p;
-                }
-            }
+            if (WorldMesh* mesh = entity->AsWorldMesh())
+                NearestVertexPush(mesh, p, dist, pushPoint, d);
         if (!(dist < r))
             return;
 

@@ -25,10 +25,8 @@ void RunBlast(HavokWorld& level, const ExplosionBlast& blast)
     ExplosionRagdollPass(level, blast, watch);
 }
 
-} // namespace
-
-void HavokWorld::Explosion2(const Vector3& position, float strength, float radius, int ownerClient, int userValue,
-                            float damage)
+ExplosionBlast MakeBlast(const Vector3& position, float strength, float radius, int ownerClient, int userValue,
+                         float damage)
 {
     ExplosionBlast blast;
     blast.position = position;
@@ -37,6 +35,15 @@ void HavokWorld::Explosion2(const Vector3& position, float strength, float radiu
     blast.ownerClient = ownerClient;
     blast.userValue = userValue;
     blast.damage = damage;
+    return blast;
+}
+
+} // namespace
+
+void HavokWorld::Explosion2(const Vector3& position, float strength, float radius, int ownerClient, int userValue,
+                            float damage)
+{
+    ExplosionBlast blast = MakeBlast(position, strength, radius, ownerClient, userValue, damage);
     blast.serial = ++gExplosion2Serial;
     RunBlast(*this, blast);
 }
@@ -44,13 +51,7 @@ void HavokWorld::Explosion2(const Vector3& position, float strength, float radiu
 void HavokWorld::MultiplayerExplosion(const Vector3& position, float strength, float radius, int ownerClient,
                                       int userValue, float damage, float upFactor)
 {
-    ExplosionBlast blast;
-    blast.position = position;
-    blast.strength = strength;
-    blast.radius = radius;
-    blast.ownerClient = ownerClient;
-    blast.userValue = userValue;
-    blast.damage = damage;
+    ExplosionBlast blast = MakeBlast(position, strength, radius, ownerClient, userValue, damage);
     blast.upFactor = upFactor;
     blast.multiplayer = true;
     blast.serial = ++gMultiplayerExplosionSerial;
