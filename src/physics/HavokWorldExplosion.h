@@ -6,7 +6,6 @@
 #include "math/Vector3.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class HavokWorld;

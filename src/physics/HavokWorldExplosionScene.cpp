@@ -15,6 +15,8 @@
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
+#include <memory>
+
 namespace {
 
 // Box touch tolerance of the activation chain.
