@@ -1,6 +1,7 @@
 #include "physics/PhysicsEngineLink.h"
 
 #include "physics/GlassPhysicsLink.h"
+#include "physics/ItemPhysicsLink.h"
 #include "physics/LevelPhysicsHooks.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNetHooks.h"
@@ -8,6 +9,7 @@
 #include "physics/PhysicsObjectLink.h"
 #include "physics/PhysicsObjectScriptLink.h"
 #include "physics/RagdollHooksLink.h"
+#include "physics/ScriptBodyLink.h"
 #include "physics/ScriptPhysicsLink.h"
 
 PhysicsEngineLink* PhysicsEngineLink::Get()
@@ -50,8 +52,10 @@ void InstallPhysicsLink()
     gNetPhysicsHooks = PhysicsNetHooks::Get();
     gNetObjectHooks = PhysicsNetObjects::Get();
     ScriptPhysicsHooks::Set(ScriptPhysicsLink::Get());
+    ScriptBodyHooks::Set(ScriptBodyLink::Get());
     PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
     ScriptPhysicsObjectHooks::Set(PhysicsObjectScriptLink::Get());
     gRagdollHooks = RagdollHooksLink::Get();
     InstallGlassPhysicsLink();
+    ItemPhysicsHooks::Set(ItemPhysicsLink::GetLink());
 }
