@@ -26,6 +26,12 @@ local function Say(text)
     DSConsole_AddMessage(text)
 end
 
+-- The listing mode: waiting (1) while nobody plays, playing (2) once
+-- somebody does; the server starts closed (mode 0) until the first join.
+local function UpdateListingMode()
+    GAMESPY.SetGameMode(Game.playerCount > 0 and 2 or 1)
+end
+
 DoFile("../Data/LScripts/Main/Players.lua")
 DoFile("../Data/LScripts/Main/Showcase.lua")
 
@@ -99,6 +105,7 @@ function Game:AfterNewClientConnected(clientId)
     Say("Player " .. tostring(clientId) .. " joined")
     Players.OnConnect(clientId)
     Showcase.UpdateListing()
+    UpdateListingMode()
 end
 
 function Game:AfterClientDisconnected(clientId)
@@ -108,6 +115,7 @@ function Game:AfterClientDisconnected(clientId)
         self.playerCount = self.playerCount - 1
         Say("Player " .. tostring(clientId) .. " left")
         Showcase.UpdateListing()
+        UpdateListingMode()
     end
 end
 
@@ -131,6 +139,8 @@ function Game_GetMsg(name, a, b, c, d)
         Game.players[a].frags = Game.players[a].frags + 1
         if Cfg.FragLimit > 0 and Game.players[a].frags >= Cfg.FragLimit then
             Say("Player " .. tostring(a) .. " wins the round")
+            Game.rounds = (Game.rounds or 0) + 1
+            NET.SetGameSpyVariable("rounds", tostring(Game.rounds))
             Game:OnPlay(true)
         end
     end
@@ -143,7 +153,9 @@ end
 function Game_InterpretVariable(name, value)
 end
 
+-- The demo's own listing key: rounds won since the server started.
 function Game_SetupCustomGameSpyVariables()
+    NET.SetupGameSpyVariable("rounds", false, tostring(Game.rounds or 0))
 end
 
 function Game_BackupServerSettings()

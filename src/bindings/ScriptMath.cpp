@@ -70,12 +70,6 @@ Vector3 RotateByQuaternion(const Quaternion& q, const Vector3& v)
     return Matrix4(q).TransformVector(v);
 }
 
-Vector3 TransformCoord(const Matrix4& m, const Vector3& p)
-{
-    Vector4 r = m.TransformVector4(Vector4(p.x, p.y, p.z, 1.0f));
-    return Vector3(r.x / r.w, r.y / r.w, r.z / r.w);
-}
-
 Quaternion SafeNormalized(const Quaternion& q)
 {
     float length = sqrtf(q.Dot(q));

@@ -2,6 +2,7 @@
 
 #include "math/Matrix4.h"
 #include "math/Quaternion.h"
+#include "math/TransformCoord.h"
 #include "math/Vector3.h"
 
 class Script;
@@ -20,7 +21,5 @@ Vector3 QuaternionToEuler(const Quaternion& q);
 
 // v rotated by the rotation matrix of q (as a row vector, the engine's rule).
 Vector3 RotateByQuaternion(const Quaternion& q, const Vector3& v);
-// The point (p, 1) times m, divided by the resulting w.
-Vector3 TransformCoord(const Matrix4& m, const Vector3& p);
 // q scaled to unit length; a zero quaternion becomes the identity.
 Quaternion SafeNormalized(const Quaternion& q);

@@ -98,6 +98,12 @@ void SendMapLoadedReply(NetPeer& server, bool loaded);
 // Reads "host[:port]" (optionally quoted): a dotted IPv4 address or a name
 // to look up. False for text that is neither.
 bool ParseHostAddress(const char* text, NetAddress& out);
+
+// Custom listing keys take the numbers 103 up to 251, one per accepted setup
+// for the life of the process.
+constexpr int32_t kFirstCustomListingKey = 103;
+constexpr int32_t kCustomListingKeyEnd = 252;
+extern int32_t gNextGameSpyKeyId;
 String GetSocketErrorText();
 
 // The one network object of the process: the UDP socket every datagram
@@ -197,9 +203,10 @@ public:
     void SetStatsNrToAvg(int32_t count);
     void SendVariable(int32_t clientId, const char* name, const char* value);
     void SetServerFramerate(int32_t framesPerSecond);
-    // Custom listing keys: built with the server listings.
-    void SetupGameSpyVariable(const char* name, bool isText, const char* value) { (void)name, (void)isText, (void)value; }
-    void SetGameSpyVariable(const char* name, const char* value) { (void)name, (void)value; }
+    // The scripts' own listing keys (NetManagerListing.cpp): a name with a
+    // blank is refused, and so is every setup once the key numbers run out.
+    void SetupGameSpyVariable(const char* name, bool isText, const char* value);
+    void SetGameSpyVariable(const char* name, const char* value);
     // The statistics report (NetManagerStatisticsReport.cpp).
     String PrintStatistics() const;
 

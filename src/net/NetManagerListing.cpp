@@ -1,12 +1,55 @@
 #include <arpa/inet.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/LogFile.h"
 #include "engine/Engine.h"
 #include "net/NetManager.h"
 #include "net/ServerListing.h"
 #include "script/Script.h"
+
+// The key number the next custom listing key receives; at the end of the
+// range no further key is taken.
+int32_t gNextGameSpyKeyId = kFirstCustomListingKey;
+
+namespace {
+
+bool HasBlank(const char* name)
+{
+    return std::strchr(name, ' ') != nullptr;
+}
+
+} // namespace
+
+void NetManager::SetupGameSpyVariable(const char* name, bool isText, const char* value)
+{
+    if (!name || HasBlank(name) || gNextGameSpyKeyId >= kCustomListingKeyEnd)
+        return;
+    ListingVariable variable;
+    variable.key = static_cast<uint32_t>(gNextGameSpyKeyId++);
+    variable.name = String(name);
+    variable.isText = isText;
+    variable.value = String(value ? value : "");
+    variable.number = isText ? 0 : std::atoi(variable.value.Text());
+    serverInfo.customVariables.Push(variable);
+    gServerListing->RegisterKey(static_cast<int>(variable.key), name);
+}
+
+void NetManager::SetGameSpyVariable(const char* name, const char* value)
+{
+    if (!name || HasBlank(name))
+        return;
+    for (int i = 0; i < serverInfo.customVariables.Count(); ++i) {
+        ListingVariable& variable = serverInfo.customVariables[i];
+        if (std::strcmp(variable.name.Text(), name) != 0)
+            continue;
+        variable.value = String(value ? value : "");
+        if (!variable.isText)
+            variable.number = std::atoi(variable.value.Text());
+    }
+}
 
 void NetManager::StartServerListing()
 {

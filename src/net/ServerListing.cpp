@@ -1,24 +1,143 @@
+// Sends on the game socket: the query answers (layouts in ListingAnswers.cpp)
+// and, to the first master, heartbeats (03, instance key, key\0value\0 pairs,
+// "statechanged"\0 flag\0, \0; ListingHeartbeat.cpp).
 #include "net/ServerListing.h"
 
+#include <netinet/in.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+
+#include <chrono>
+
 #include "core/SystemInfo.h"
+#include "net/ListingHeartbeat.h"
+#include "net/ListingService.h"
+#include "net/ListingValues.h"
+#include "net/NetManager.h"
+#include "script/Script.h"
 
 namespace {
 
 ServerListing gOwnListing;
+
+uint64_t NowMs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The Cfg text setting, "" when missing or not a text.
+String CfgText(const char* key)
+{
+    if (!gScript.IsOpen())
+        return String("");
+    ScriptValue value = gScript.GetGlobals().GetField("Cfg").GetField(key);
+    if (!value.IsString())
+        return String("");
+    const char* text = value.ToString();
+    return String(text ? text : "");
+}
 
 } // namespace
 
 ServerListing* gServerListing = &gOwnListing;
 const char* const kListingGameName = "duskhammer";
 
+ServerListing::ServerListing() = default;
+ServerListing::~ServerListing() = default;
+
 void ServerListing::StartAvailabilityCheck(const char*) {}
-int ServerListing::PollAvailabilityCheck() { return 1; }
-void ServerListing::RegisterKey(int, const char*) {}
-int ServerListing::StartReporting(int, uint16_t, const char*, bool, NetManager*) { return 0; }
-void ServerListing::HandleQuery(const uint8_t*, int, uint32_t, uint16_t) {}
-void ServerListing::Think() {}
-void ServerListing::StateChanged() {}
-void ServerListing::Shutdown() {}
+
+int ServerListing::PollAvailabilityCheck()
+{
+    return 1;
+}
+
+void ServerListing::RegisterKey(int key, const char* name)
+{
+    keyNames.Register(key, name);
+}
+
+int ServerListing::StartReporting(int socket, uint16_t, const char*, bool isPublic_, NetManager* owner)
+{
+    Shutdown();
+    String master = CfgText("ListingMaster");
+    NetAddress masterAt;
+    if (master.Length() > 0 && master.Text()[0] != '\0') {
+        if (!ParseHostAddress(master.Text(), masterAt) || masterAt.port == 0)
+            return 3;
+        hasMaster = true;
+        masterAddress = masterAt.address;
+        masterPort = masterAt.port;
+    }
+    socketFd = socket;
+    isPublic = isPublic_;
+    source = std::make_unique<ServerInfoListingSource>(owner->serverInfo);
+    service = std::make_unique<ListingService>(
+        keyNames, *source,
+        [this](uint32_t address, uint16_t port, const ListingDatagram& datagram) {
+            Send(address, port, datagram.data(), datagram.size());
+        });
+    service->SetLocalOnly(!isPublic);
+    while (getrandom(instanceKey, sizeof(instanceKey), 0) != static_cast<ssize_t>(sizeof(instanceKey))) {
+    }
+    SendHeartbeat(false);
+    return 0;
+}
+
+void ServerListing::HandleQuery(const uint8_t* data, int size, uint32_t address, uint16_t port)
+{
+    if (service && data && size > 0)
+        service->HandleQuery(data, static_cast<size_t>(size), address, port, NowMs());
+}
+
+void ServerListing::Think()
+{
+    if (service && NowMs() - lastHeartbeatMs >= kHeartbeatMs)
+        SendHeartbeat(false);
+}
+
+void ServerListing::StateChanged()
+{
+    SendHeartbeat(true);
+}
+
+void ServerListing::Shutdown()
+{
+    service.reset();
+    source.reset();
+    socketFd = -1;
+    hasMaster = false;
+    masterAddress = 0;
+    masterPort = 0;
+}
+
+bool ServerListing::GetMasterAddress(uint32_t& address, uint16_t& port) const
+{
+    if (!hasMaster)
+        return false;
+    address = masterAddress;
+    port = masterPort;
+    return true;
+}
+
+void ServerListing::SendHeartbeat(bool stateChanged)
+{
+    lastHeartbeatMs = NowMs();
+    if (!source || !hasMaster || !isPublic)
+        return;
+    ListingDatagram beat = BuildHeartbeat(instanceKey, ReadListingTable(*source, keyNames), stateChanged);
+    Send(masterAddress, masterPort, beat.data(), beat.size());
+}
+
+void ServerListing::Send(uint32_t address, uint16_t port, const uint8_t* data, size_t size) const
+{
+    if (socketFd < 0)
+        return;
+    sockaddr_in target;
+    NetAddress(address, port).ToSockAddr(target);
+    sendto(socketFd, data, size, 0, reinterpret_cast<sockaddr*>(&target), sizeof(target));
+}
 
 bool WaitForMasterServer()
 {

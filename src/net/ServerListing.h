@@ -1,36 +1,65 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "net/ListingKeyNames.h"
 
 class NetManager;
+class ListingService;
+class ServerInfoListingSource;
 
 // The server's road to the master-server listing: the availability check,
-// key registration, reporting on the server's own socket, query datagrams
-// and the state-change notice. This stand-in answers the availability check
-// with "available" at once, accepts every call and sends nothing; the
-// listing replies are installed in gServerListing when they exist.
+// key registration, reporting on the server's own socket, the answers to
+// browsers' query datagrams and the state-change notice. The first master
+// is the Cfg setting ListingMaster ("host:port"); empty, nothing is sent to
+// any master and only queries are answered.
 class ServerListing {
 public:
-    virtual ~ServerListing() = default;
+    static constexpr uint32_t kHeartbeatMs = 60000;
 
-    // Availability check of the master list for the game name.
+    ServerListing();
+    virtual ~ServerListing();
+
+    // Availability check of the master list for the game name. The master
+    // setting is only read once reporting starts (the settings are not
+    // loaded yet when the engine checks), so the list counts as available.
     virtual void StartAvailabilityCheck(const char* gameName);
     // 0 while waiting, 1 when available, anything else when not.
     virtual int PollAvailabilityCheck();
-    // Key numbers 50..254 are taken, others ignored. The name text must stay
-    // valid while the key is registered.
+    // Key numbers 50..254 are taken, others ignored.
     virtual void RegisterKey(int key, const char* name);
     // Starts reporting on the server's socket; 0 on success, 3 when the
-    // master's name does not resolve, 5 when the master sent no challenge.
+    // master's name does not resolve.
     virtual int StartReporting(int socket, uint16_t portNetworkOrder, const char* gameName, bool isPublic,
                                NetManager* owner);
-    // A query datagram (';' or FE FD) from an IPv4 source.
+    // A query datagram (';' or FE FD) from an IPv4 source (network byte
+    // order, port in host order).
     virtual void HandleQuery(const uint8_t* data, int size, uint32_t address, uint16_t port);
-    // Per-frame processing while reporting.
+    // Per-frame processing while reporting: the regular heartbeat.
     virtual void Think();
     // The listed values changed: report them now.
     virtual void StateChanged();
     virtual void Shutdown();
+
+    // The first master while reporting to one (network byte order, port in
+    // host order); false when none is set.
+    bool GetMasterAddress(uint32_t& address, uint16_t& port) const;
+
+private:
+    void SendHeartbeat(bool stateChanged);
+    void Send(uint32_t address, uint16_t port, const uint8_t* data, size_t size) const;
+
+    ListingKeyNames keyNames;
+    std::unique_ptr<ServerInfoListingSource> source;
+    std::unique_ptr<ListingService> service;
+    int socketFd = -1;
+    bool isPublic = false;
+    bool hasMaster = false;
+    uint32_t masterAddress = 0;
+    uint16_t masterPort = 0;
+    uint8_t instanceKey[4] = {};
+    uint64_t lastHeartbeatMs = 0;
 };
 
 extern ServerListing* gServerListing;

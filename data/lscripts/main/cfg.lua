@@ -5,6 +5,9 @@
 Cfg = {
     ServerName = "Demo Server",
     ServerPort = 3455,
+    -- The first master-server listing, "host:port"; empty: the server is
+    -- listed nowhere and only answers the browsers that ask it.
+    ListingMaster = "",
     ServerFPS = 45,
     MaxPlayers = 8,
     MaxClientsPerAddress = 4,

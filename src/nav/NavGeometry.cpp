@@ -1,0 +1,32 @@
+#include "nav/NavGeometry.h"
+
+float Distance(const Vector3& a, const Vector3& b)
+{
+    return (a - b).Length();
+}
+
+bool IntersectSegmentTriangle(const Ray& ray, const Vector3& p0, const Vector3& p1, const Vector3& p2, float& t)
+{
+    const Vector3 e1 = p1 - p0;
+    const Vector3 e2 = p2 - p0;
+    const Vector3 pvec = Vector3::Cross(ray.direction, e2);
+    float det = e1.Dot(pvec);
+    Vector3 tvec;
+    if (det > 0.0f) {
+        tvec = ray.origin - p0;
+    } else {
+        tvec = p0 - ray.origin;
+        det = -det;
+    }
+    if (det < 0.0001f)
+        return false;
+    const float u = tvec.Dot(pvec);
+    if (u < 0.0f || u > det)
+        return false;
+    const Vector3 qvec = Vector3::Cross(tvec, e1);
+    const float v = ray.direction.Dot(qvec);
+    if (v < 0.0f || u + v > det)
+        return false;
+    t = e2.Dot(qvec) * (1.0f / det);
+    return true;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "math/Vector3.h"
+#include "world/Ray.h"
+
+// Length of a - b.
+float Distance(const Vector3& a, const Vector3& b);
+
+// Ray against one triangle, either face. On a hit t is the ray parameter in
+// units of the direction's length; t is not limited (hits behind the origin
+// and past any segment end are reported; callers test the range). The
+// parallel test compares the unnormalised determinant with 0.0001, so very
+// small triangles are missed. Edges and corners count as hits.
+bool IntersectSegmentTriangle(const Ray& ray, const Vector3& p0, const Vector3& p1, const Vector3& p2, float& t);
