@@ -3,6 +3,7 @@
 
 #include "models/Model.h"
 #include "physics/HavokWorld.h"
+#include "physics/HavokWorldExplosion.h"
 #include "physics/KitBody.h"
 #include "physics/KitCast.h"
 #include "physics/KitGroupFilter.h"
@@ -17,21 +18,6 @@ namespace {
 constexpr float kProbeReach = 50.0f;
 constexpr float kPi = 3.14159265f;
 
-// A small fixed sphere at the centre that stands in for the exploding thing
-// when the caller has no body of its own.
-KitBody* MakeProbe(KitWorld* kit, const Vector3& centre)
-{
-    KitBodyInfo info;
-    info.shape = KitShape::CreateSphere(0.01f);
-    info.position = centre;
-    info.motionType = KIT_MOTION_FIXED;
-    info.filterInfo = MakeCollisionFilterInfo(7, 0);
-    info.mass = 10.0f;
-    KitBody* probe = new KitBody(info);
-    kit->AddBody(probe);
-    return probe;
-}
-
 } // namespace
 
 void HavokRagdoll::RagdollSelfExplosion(const Vector3& centre, float strength, float radius, int a, int b,
@@ -41,7 +27,7 @@ void HavokRagdoll::RagdollSelfExplosion(const Vector3& centre, float strength, f
     if (!world)
         return;
     KitWorld* kit = world->GetKitWorld();
-    KitBody* temporary = probe ? nullptr : MakeProbe(kit, centre);
+    KitBody* temporary = probe ? nullptr : AddBlastBody(*kit, centre);
     KitBody* probeBody = probe ? probe : temporary;
     const float n = static_cast<float>(bodies.Count());
     float maxDamage = 0.0f;

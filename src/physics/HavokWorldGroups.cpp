@@ -1,4 +1,5 @@
 #include "physics/HavokWorld.h"
+#include "physics/HavokWorldExplosion.h"
 
 #include "core/SaveToken.h"
 #include "core/StreamValue.h"
@@ -453,24 +454,6 @@ void HavokWorld::ApplyListenerRule(PhysicsObject* object, uint8_t group)
         Objects().EnableCollisions(object, true, p.ListenerThreshold1, p.ListenerThreshold2, 0.0f);
 }
 
-namespace {
-
-// The push point and distance of a blast on a mesh: the mesh's vertex nearest
-// the blast when that is nearer than the given point.
-void NearestPush(WorldMesh* mesh, const Vector3& blast, float& dist, Vector3& point, Vector3& direction)
-{
-    float n = 0.0f;
-    Vector3 v(0.0f, 0.0f, 0.0f);
-    mesh->FindNearestVertex(blast, n, v);
-    if (dist > n) {
-        dist = n;
-        point = v;
-        direction = v - blast;
-    }
-}
-
-} // namespace
-
 void HavokWorld::ExplodeMesh(int index, const Vector3& p, float r, float s, int ownerClient, int userValue, float D,
                              int serial)
 {
@@ -505,7 +488,7 @@ void HavokWorld::ExplodeMesh(int index, const Vector3& p, float r, float s, int 
         Vector3 point = body ? body->GetCenterOfMass() : center;
         Vector3 d = center - p;
         if (mesh)
-            NearestPush(mesh, p, dist, point, d);
+            NearestVertexPush(mesh, p, dist, point, d);
         float f = r > 0.0f ? 1.0f - dist / r : 0.0f;
         if (f < 0.0f)
             f = 0.0f;
@@ -552,7 +535,7 @@ void HavokWorld::ExplodeMesh(int index, const Vector3& p, float r, float s, int 
         KitBody* body = Objects().GetBody(q);
         Vector3 point = body ? body->GetCenterOfMass() : c;
         Vector3 d = c - p;
-        NearestPush(e, p, ed, point, d);
+        NearestVertexPush(e, p, ed, point, d);
         if (ed < r) {
             float f = 1.0f - ed / r;
             if (f < 0.0f)
@@ -587,12 +570,6 @@ void HavokWorld::ActiveMeshGroupActivate(uint8_t group)
     }
     // The chain: groups of any number whose box touches an activated box.
     const float tolerance = 0.005f;
-    auto touch = [tolerance](const AABB& a, const AABB& b) {
-        for (int k = 0; k < 3; ++k)
-            if (a.min[k] > b.max[k] + tolerance || b.min[k] > a.max[k] + tolerance)
-                return false;
-        return true;
-    };
     size_t processed = 0;
     while (boxes.size() > processed) {
         processed = boxes.size();
@@ -600,7 +577,7 @@ void HavokWorld::ActiveMeshGroupActivate(uint8_t group)
             ActiveMeshGroup* g = meshGroups[i];
             bool activated = false;
             for (size_t j = 0; j < boxes.size() && g->Mesh; ++j) {
-                if (touch(g->Mesh->worldBox, boxes[j]) && !(g->Flags & MESH_GROUP_DISABLED)) {
+                if (BoxesTouchWithin(g->Mesh->worldBox, boxes[j], tolerance) && !(g->Flags & MESH_GROUP_DISABLED)) {
                     ActivateGroupAt(i, boxes);
                     activated = true;
                     break;

@@ -32,6 +32,8 @@
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
+#include <cmath>
+
 namespace {
 
 int FirstRecordOf(const Array<GlassFragment*>& list, const WorldMesh* mesh)
@@ -62,6 +64,11 @@ bool PlaceRecord(Array<GlassFragment*>& list, int position, WorldMesh* mesh, flo
 bool HasGaps(const Array<GlassFragment*>& list)
 {
     return list.Find(nullptr) >= 0;
+}
+
+bool Finite(const Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 } // namespace
@@ -124,7 +131,9 @@ bool Glass::LoadGlass(Stream& stream)
     const Vector3 position = in.Vec3();
     const float radius = in.F32();
     const Vector3 direction = in.Vec3();
-    if (!in.Ok())
+    // A time, point or radius no running pane holds would stall its tick or
+    // send its fragments off with NaN velocities.
+    if (!in.Ok() || !std::isfinite(seconds) || !Finite(position) || !std::isfinite(radius) || !Finite(direction))
         return false;
     broken = wasBroken != 0;
     done = wasDone != 0;
@@ -136,6 +145,9 @@ bool Glass::LoadGlass(Stream& stream)
 
     const bool loaded = RecreateFragments(stream) && LoadFragmentEntries(stream);
     DropUnusableFragments();
+    // The tick lets pending fragments go from the end of the list: it must be
+    // in the order the running pane keeps it.
+    SortPending();
     if (!loaded)
         return false;
     if (broken || done) {
@@ -179,7 +191,9 @@ bool Glass::LoadFragmentEntries(Stream& stream)
         const int32_t unreleased = rest.I32();
         const int32_t pendingAt = rest.I32();
         const float activationTime = pendingAt != -1 ? rest.F32() : 0.0f;
-        if (!rest.Ok() || !ValidPosition(unreleased, n) || !ValidPosition(pendingAt, n))
+        // A fragment is unreleased until the break, then pending: never both.
+        if (!rest.Ok() || !ValidPosition(unreleased, n) || !ValidPosition(pendingAt, n) ||
+            (unreleased != -1 && pendingAt != -1) || !std::isfinite(activationTime))
             return false;
         if (inWorld)
             world->AddEntity(m);

@@ -1,0 +1,93 @@
+#pragma once
+
+// The passes of the level's spherical blasts (HavokWorld::Explosion2 and
+// HavokWorld::MultiplayerExplosion), shared by both operations.
+#include "math/AABB.h"
+#include "math/Vector3.h"
+
+#include <cstdint>
+#include <vector>
+
+class HavokWorld;
+class KitBody;
+class KitWorld;
+class World;
+class WorldMesh;
+
+// One blast: its arguments, the serial its operation gave it and the rules
+// that set the two operations apart.
+struct ExplosionBlast {
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    float strength = 0.0f;
+    float radius = 0.0f;
+    int ownerClient = -1;
+    int userValue = 0;
+    float damage = 0.0f;
+    float upFactor = 1.0f;
+    bool multiplayer = false;
+    int serial = 0;
+};
+
+// An entity the object pass reached, by its index in the World's table: a
+// handler of an earlier "EXPLOSION" may destroy it before its own message.
+struct ExplosionHit {
+    int32_t entityIndex = 0;
+    float damage = 0.0f;
+};
+
+// The hit list of one call. A handler may start another blast while the
+// outer one still reads its list, so each call leases a list of its own;
+// leased lists keep their storage for later calls.
+class ExplosionHitLease {
+public:
+    ExplosionHitLease();
+    ~ExplosionHitLease();
+    ExplosionHitLease(const ExplosionHitLease&) = delete;
+    ExplosionHitLease& operator=(const ExplosionHitLease&) = delete;
+
+    std::vector<ExplosionHit>& Hits() { return *hits; }
+
+private:
+    std::vector<ExplosionHit>* hits;
+};
+
+// Whether the level a blast runs in is still its World's: a script handler
+// may release the level in the middle of the blast, which then stops.
+class ExplosionLevelWatch {
+public:
+    explicit ExplosionLevelWatch(HavokWorld& level);
+    bool LevelAlive() const;
+
+private:
+    World* world;
+    HavokWorld* level;
+    bool linked;
+};
+
+// v / |v|, and the zero vector for a zero v.
+inline Vector3 UnitOrZero(const Vector3& v)
+{
+    const float length = v.Length();
+    return length > 0.0f ? v * (1.0f / length) : Vector3(0.0f, 0.0f, 0.0f);
+}
+
+// On every axis each box's minimum is at most the other's maximum plus the
+// tolerance.
+bool BoxesTouchWithin(const AABB& a, const AABB& b, float tolerance);
+
+// Where a blast pushes a mesh: its vertex nearest the blast when that is
+// nearer than dist (dist, point and direction then follow the vertex).
+void NearestVertexPush(WorldMesh* mesh, const Vector3& blast, float& dist, Vector3& point, Vector3& direction);
+
+// A blast's stand-in for the ragdolls' distance queries, added to the kit
+// world: a small fixed sphere at the centre (group 7, mass 10).
+KitBody* AddBlastBody(KitWorld& kit, const Vector3& position);
+
+// The passes, in the order the operations run them. Each answers false when
+// a handler released the level, after which nothing of it may be touched.
+void ExplosionObjectPass(HavokWorld& level, const ExplosionBlast& blast, std::vector<ExplosionHit>& hits);
+bool ExplosionMessageStep(HavokWorld& level, const ExplosionBlast& blast, const std::vector<ExplosionHit>& hits,
+                          const ExplosionLevelWatch& watch);
+bool ExplosionGlassPass(HavokWorld& level, const ExplosionBlast& blast, const ExplosionLevelWatch& watch);
+bool ExplosionMeshGroupPass(HavokWorld& level, const ExplosionBlast& blast, const ExplosionLevelWatch& watch);
+void ExplosionRagdollPass(HavokWorld& level, const ExplosionBlast& blast, const ExplosionLevelWatch& watch);
