@@ -7,9 +7,6 @@
 
 namespace {
 
-// Off (DISABLED_) until the level's blasts are in this tree: without them
-// Explosion2 and MultiplayerExplosion raise no message.
-
 // The EXPLOSION and BROKEN_GLASS messages kept as they arrive (all
 // arguments, in order).
 const char* const kHelpers = R"(
@@ -72,7 +69,7 @@ function Game:LoadLevel(name)
 end
 )";
 
-TEST(WorldBlastsE2E, DISABLED_BlastsReportSerialsInOrderTakeTheColumnAndBreakThePane)
+TEST(WorldBlastsE2E, BlastsReportSerialsInOrderTakeTheColumnAndBreakThePane)
 {
     ServerProcess server;
     server.AppendToLoader(std::string(kWorldFixtureHelpers) + kHelpers + kBlasts);
@@ -87,7 +84,7 @@ TEST(WorldBlastsE2E, DISABLED_BlastsReportSerialsInOrderTakeTheColumnAndBreakThe
 
 // The demo's console command: a blast by the pane (serial 1) breaks it, one
 // by the crate (serial 2) reaches the crate; the console shows both messages.
-TEST(WorldBlastsE2E, DISABLED_BoomShowsTheMessagesTheScriptsReceive)
+TEST(WorldBlastsE2E, BoomShowsTheMessagesTheScriptsReceive)
 {
     ServerProcess server;
     server.Start({"+interface", "127.0.0.1"});
