@@ -403,6 +403,10 @@ void HavokWorld::MakeUnderwater(bool on)
             b->SetDamping(1.0f - (1.0f - l) / uw.RaiseLinear, 1.0f - (1.0f - a) / uw.RaiseAngular);
         else
             b->SetDamping(1.0f - (1.0f - l) * uw.RaiseLinear, 1.0f - (1.0f - a) * uw.RaiseAngular);
+        // Players swim: no gravity pulls them down while under water.
+        Entity* owner = b->GetPropertyPointer<Entity>(KIT_PROPERTY_OWNER);
+        if (owner && owner->physicsObject && Objects().IsPlayer(owner->physicsObject))
+            Objects().EnableGravity(owner->physicsObject, !on);
     }
     for (int i = 0; i < ragdolls.Count(); ++i)
         ragdolls[i]->MakeUnderwater(on, uw.RaiseLinear, uw.RaiseAngular);

@@ -45,6 +45,9 @@ public:
     // Called by a world that is going away.
     void RemoveWorld(PhysicsWorld* world);
 
+    // The world whose kit world holds the body; null for none.
+    PhysicsWorld* FindWorldOfBody(KitBody* body) const;
+
     // 1 (with the owner) when the body is its owner's physics object, 2 (with
     // the owner and the joint) when it is a body of the owner model's ragdoll,
     // else 0.

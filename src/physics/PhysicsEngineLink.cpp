@@ -9,6 +9,7 @@
 #include "physics/PhysicsObjectLink.h"
 #include "physics/PhysicsObjectScriptLink.h"
 #include "physics/RagdollHooksLink.h"
+#include "physics/ScriptBodyLink.h"
 #include "physics/ScriptPhysicsLink.h"
 
 PhysicsEngineLink* PhysicsEngineLink::Get()
@@ -51,6 +52,7 @@ void InstallPhysicsLink()
     gNetPhysicsHooks = PhysicsNetHooks::Get();
     gNetObjectHooks = PhysicsNetObjects::Get();
     ScriptPhysicsHooks::Set(ScriptPhysicsLink::Get());
+    ScriptBodyHooks::Set(ScriptBodyLink::Get());
     PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
     ScriptPhysicsObjectHooks::Set(PhysicsObjectScriptLink::Get());
     gRagdollHooks = RagdollHooksLink::Get();

@@ -73,6 +73,9 @@ public:
         (void)object, (void)friction, (void)restitution;
     }
     virtual void SetAngularDamping(PhysicsObject* object, float damping) { (void)object, (void)damping; }
+    // Off: the object no longer falls (a player under water); on: the
+    // world's gravity again.
+    virtual void EnableGravity(PhysicsObject* object, bool on) { (void)object, (void)on; }
     virtual bool IsPlayer(PhysicsObject* object) { (void)object; return false; }
     // False when the object has no sight (no object module).
     virtual bool GetSightParams(PhysicsObject* object, SightParams& out) { (void)object, (void)out; return false; }

@@ -131,6 +131,12 @@ void PhysicsObjectLink::SetAngularDamping(PhysicsObject* object, float damping)
         object->SetAngularDamping(damping);
 }
 
+void PhysicsObjectLink::EnableGravity(PhysicsObject* object, bool on)
+{
+    if (object)
+        object->EnableGravity(on);
+}
+
 bool PhysicsObjectLink::IsPlayer(PhysicsObject* object)
 {
     return object && object->IsPlayer();

@@ -24,6 +24,7 @@ public:
     void ScaleMass(PhysicsObject* object, float factor) override;
     void SetMaterial(PhysicsObject* object, float friction, float restitution) override;
     void SetAngularDamping(PhysicsObject* object, float damping) override;
+    void EnableGravity(PhysicsObject* object, bool on) override;
     bool IsPlayer(PhysicsObject* object) override;
     bool GetSightParams(PhysicsObject* object, SightParams& out) override;
     Vector3 GetPawnHeadPos(PhysicsObject* object) override;

@@ -86,6 +86,40 @@ public:
     void SetPhantomPosition(KitBody* body, const Vector3& position);
     Vector3 GetPhantomPosition(KitBody* body);
 
+    // Single kit bodies for the scripts (bodies may be null: the getters then
+    // give the values shown, the setters do nothing). Values that are not
+    // finite never reach the kit: such a setter keeps the body as it is.
+    static Vector3 GetHavokBodyPosition(KitBody* body);             // (0, 0, 0)
+    static void SetHavokBodyPosition(KitBody* body, const Vector3& position);
+    static Quaternion GetHavokBodyRotation(KitBody* body);          // (1, 0, 0, 0)
+    // A rotation of length 0 keeps the old one; others are normalised.
+    static void SetHavokBodyRotation(KitBody* body, const Quaternion& rotation);
+    static Vector3 GetHavokBodyVelocity(KitBody* body);             // (0, 0, 0)
+    // A pinned body keeps its velocity.
+    static void SetHavokBodyVelocity(KitBody* body, const Vector3& velocity);
+    static void PinHavokBody(KitBody* body, bool pinned);
+    static bool IsHavokBodyPinned(KitBody* body);                   // true
+    static bool IsHavokBodyInWorld(KitBody* body);                  // false
+    // exclude: the body leaves line traces; otherwise it is traced again.
+    static void RemoveHavokBodyFromIS(KitBody* body, bool exclude);
+    // The group byte of the world mesh that owns the body; else 0.
+    static int GetHavokBodyActiveGroup(KitBody* body);
+    // Takes the body out of its kit world when it is in one.
+    void RemoveBody(KitBody* body);
+
+    // Level meshes in and out of the simulation: the level bodies of the
+    // meshes of a group (their meshes hidden while out), or of one mesh.
+    void StaticMeshGroupEnable(uint8_t group, bool enable);
+    void StaticMeshEnable(Entity* mesh, bool enable);
+    // Collision listeners for a random share of the objects whose mass lies
+    // strictly between minMass and maxMass (of one mesh group, or of all
+    // with group -1); the number of objects changed.
+    int EnableCollisionsToAll(bool enable, float t1, float t2, float minMass, float maxMass, float percent,
+                              int group);
+    // For the first active object, else the first mesh group, of that name;
+    // false when there is none.
+    bool EnableCollisionsToMesh(bool enable, const char* name, float t1, float t2);
+
     // Single bodies and simple blasts for the scripts (bodies may be null).
     // The impulse at the point on a movable body in the kit world, woken up.
     void HitPhysicObject(KitBody* body, const Vector3& point, const Vector3& impulse);

@@ -4,6 +4,8 @@
 #include "physics/KitBody.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsWorld.h"
+#include "world/World.h"
 
 namespace {
 
@@ -116,4 +118,18 @@ void ScriptPhysicsLink::EnableLineTraceCollisions(PhysicsObject* object, bool on
 bool ScriptPhysicsLink::CanLineTraceCollision(PhysicsObject* object)
 {
     return object->GetPhysicsBody() && object->CanLineTraceCollision();
+}
+
+int ScriptPhysicsLink::EnableCollisionsToAll(World* world, bool on, float interval, float second, float minMass,
+                                             float maxMass, float chance, int meshGroup)
+{
+    if (!world || !world->physicsWorld)
+        return 0;
+    return world->physicsWorld->EnableCollisionsToAll(on, interval, second, minMass, maxMass, chance, meshGroup);
+}
+
+bool ScriptPhysicsLink::EnableCollisionsToMesh(World* world, bool on, const char* meshName, float interval,
+                                               float second)
+{
+    return world && world->physicsWorld && world->physicsWorld->EnableCollisionsToMesh(on, meshName, interval, second);
 }

@@ -26,6 +26,10 @@ public:
     void EnableCollisions(PhysicsObject* object, bool on, float interval, float second, float third) override;
     void EnableLineTraceCollisions(PhysicsObject* object, bool on) override;
     bool CanLineTraceCollision(PhysicsObject* object) override;
+    // The level physics world's objects and mesh groups by mass or by name.
+    int EnableCollisionsToAll(World* world, bool on, float interval, float second, float minMass, float maxMass,
+                              float chance, int meshGroup) override;
+    bool EnableCollisionsToMesh(World* world, bool on, const char* meshName, float interval, float second) override;
 
     // Ragdolls (ScriptPhysicsLinkRagdoll.cpp).
     void EnableRagdollCollisions(Entity* model, int joint, float interval, float second) override;
