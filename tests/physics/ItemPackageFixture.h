@@ -97,7 +97,7 @@ inline std::vector<uint8_t> ItemPartObject(const ItemPart& part)
     return o.bytes;
 }
 
-inline bool WriteItemPackage(const std::string& path, const std::vector<ItemPart>& parts)
+inline std::vector<uint8_t> ItemPackage(const std::vector<ItemPart>& parts)
 {
     std::vector<std::vector<uint8_t>> data;
     for (const ItemPart& p : parts)
@@ -127,9 +127,15 @@ inline bool WriteItemPackage(const std::string& path, const std::vector<ItemPart
     }
     for (const std::vector<uint8_t>& d : data)
         f.bytes.insert(f.bytes.end(), d.begin(), d.end());
+    return f.bytes;
+}
+
+inline bool WriteItemPackage(const std::string& path, const std::vector<ItemPart>& parts)
+{
+    const std::vector<uint8_t> bytes = ItemPackage(parts);
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
         return false;
-    const bool written = std::fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose(out) == 0 && written;
 }

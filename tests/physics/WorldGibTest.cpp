@@ -105,6 +105,35 @@ TEST_F(WorldGib, WithoutAnObjectOrJointTheGibStartsAtRest)
         EXPECT_EQ(ragdoll->bodies[i].body->GetLinearVelocity().LengthSquared(), 0.0f);
 }
 
+// Without an object of its own the model's active ragdoll gives the motion,
+// taken from the body of the named joint.
+TEST_F(WorldGib, WithoutAnObjectTheNamedJointsBodyGivesTheMotion)
+{
+    Model* lying = BuildTestRagdoll(Level(), world, Vector3(0.0f, 8.0f, 0.0f));
+    AnimatedMesh skeleton;
+    for (int j = 0; j < kTestRagdollJoints; ++j) {
+        Bone bone;
+        bone.name = String(("j" + std::to_string(j)).c_str());
+        skeleton.skeleton.bones.Push(bone);
+    }
+    lying->mesh = &skeleton;
+    HavokRagdoll* source = RagdollOf(lying);
+    EnableTestRagdoll(source);
+    source->bodies[2].body->SetLinearVelocity(Vector3(0.0f, 0.0f, 6.0f));
+    ASSERT_EQ(source->bodies[2].joint, 5);
+
+    Entity* made = world.MakeGib(lying, "rag", RAGDOLL_GROUP_DEFAULT, "j5");
+    Entity* unnamed = world.MakeGib(lying, "rag", RAGDOLL_GROUP_DEFAULT, "nojoint");
+    lying->mesh = nullptr;
+    ASSERT_TRUE(made && unnamed);
+    HavokRagdoll* gib = RagdollOf(made->AsModel());
+    for (int i = 0; i < gib->bodies.Count(); ++i)
+        EXPECT_NEAR(gib->bodies[i].body->GetLinearVelocity().z, 6.0f, 1e-3f) << "body " << i;
+    HavokRagdoll* still = RagdollOf(unnamed->AsModel());
+    for (int i = 0; i < still->bodies.Count(); ++i)
+        EXPECT_EQ(still->bodies[i].body->GetLinearVelocity().LengthSquared(), 0.0f) << "body " << i;
+}
+
 TEST_F(WorldGib, GibWithoutARagdollIsDroppedAndMissingFilesGiveNone)
 {
     const int slots = world.entities.Count();

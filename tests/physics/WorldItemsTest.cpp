@@ -54,7 +54,7 @@ TEST_F(WorldItems, PartsTakeTheItemsMotionMassRatioAndLifetime)
 {
     Entity* item = NewItem(Vector3(5.0f, 3.0f, 0.0f));
     const int before = LiveEntities();
-    // No blast strength: the parts keep exactly the item's motion.
+    // No push: the parts keep the item's motion exactly.
     const int index = world.ExplodeItem(item, package.c_str(), 0.0f, 5.0f, 12.0f, 1.5f, false, "lid",
                                         Vector3(0.0f, 0.0f, 0.0f));
 
@@ -95,6 +95,24 @@ TEST_F(WorldItems, PartsTakeTheItemsMotionMassRatioAndLifetime)
         EXPECT_NEAR(part->physicsObject->GetAngularVelocity().y, 0.5f, 1e-4f);
         EXPECT_TRUE(part->physicsObject->IsActive());
     }
+}
+
+// The parts are pushed away from the item's centre of mass plus the offset,
+// only within the radius.
+TEST_F(WorldItems, PartsArePushedAwayFromTheOffsetCentre)
+{
+    Entity* item = NewItem(Vector3(0.0f, 20.0f, 0.0f));
+    item->physicsObject->SetVelocity(Vector3(0.0f, 0.0f, 0.0f));
+    item->physicsObject->SetAngularVelocity(Vector3(0.0f, 0.0f, 0.0f));
+    world.ExplodeItem(item, package.c_str(), 10.0f, 5.0f, 5.0f, 1.0f, false, nullptr, Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_GT(Part("lid")->physicsObject->GetVelocity().y, 0.0f);
+    EXPECT_LT(Part("floorboard")->physicsObject->GetVelocity().y, 0.0f);
+
+    // Lifted 4 up (the parts' centres lie 2 above and 2 below the item): the
+    // lid goes down, the floorboard is out of reach.
+    world.ExplodeItem(item, package.c_str(), 10.0f, 5.0f, 5.0f, 1.0f, false, nullptr, Vector3(0.0f, 4.0f, 0.0f));
+    EXPECT_LT(Part("lid")->physicsObject->GetVelocity().y, 0.0f);
+    EXPECT_EQ(Part("floorboard")->physicsObject->GetVelocity().y, 0.0f);
 }
 
 TEST_F(WorldItems, ReportNameMatchesOnlyTheWholeNameAndOwnGroupIs26)
