@@ -16,6 +16,8 @@ function(engine_test name)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+    # The test framework's header is the heaviest part of every test file.
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "ENGINE_BUILD_DIR=${PROJECT_BINARY_DIR};ENGINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -194,14 +194,10 @@ int EntityExplodeItem(lua_State* L)
     bool ownGroup = script.GetBool(8, false);
     Vector3 offset = ReadVectorArgs(script, 9);
     World* world = EngineWorld();
-    Entity* reported = nullptr;
-    if (world && e && e->physicsObject &&
-        Physics().ExplodeItem(world, e, package, strength, radius, lifetime, scale, ownGroup, reportName, offset,
-                              reported)) {
-        script.PushInt(Script::EntityIndex(reported));
-    } else {
+    if (world && e && e->physicsObject)
+        script.PushInt(world->ExplodeItem(e, package, strength, radius, lifetime, scale, ownGroup, reportName, offset));
+    else
         script.PushNil();
-    }
     return 1;
 }
 
@@ -212,7 +208,7 @@ int EntityDamageItem(lua_State* L)
     const char* package = script.GetString(2, nullptr);
     const char* meshName = script.GetString(3, nullptr);
     World* world = EngineWorld();
-    Entity* replacement = (world && e && e->physicsObject) ? Physics().DamageItem(world, e, package, meshName) : nullptr;
+    Entity* replacement = (world && e && e->physicsObject) ? world->DamageItem(e, package, meshName) : nullptr;
     script.PushInt(Script::EntityIndex(replacement));
     return 1;
 }

@@ -92,22 +92,8 @@ public:
         (void)model, (void)joint, (void)interval, (void)second;
     }
 
-    // Items and collision reports of the level's physics world. Without the
-    // item code nothing breaks and no body is found: ExplodeItem gives false
-    // (the scripts get nil), DamageItem no replacement, the reports 0 and false.
-    virtual bool ExplodeItem(World* world, Entity* item, const char* package, float strength, float radius,
-                             float lifetime, float scale, bool ownGroup, const char* reportName,
-                             const Vector3& offset, Entity*& reported)
-    {
-        (void)world, (void)item, (void)package, (void)strength, (void)radius, (void)lifetime, (void)scale;
-        (void)ownGroup, (void)reportName, (void)offset, (void)reported;
-        return false;
-    }
-    virtual Entity* DamageItem(World* world, Entity* item, const char* package, const char* meshName)
-    {
-        (void)world, (void)item, (void)package, (void)meshName;
-        return nullptr;
-    }
+    // Collision reports of the level's physics world. Without the physics
+    // code no body is found: the reports give 0 and false.
     // The number of bodies changed.
     virtual int EnableCollisionsToAll(World* world, bool on, float interval, float second, float minMass,
                                       float maxMass, float chance, int meshGroup)

@@ -317,9 +317,10 @@ int LateVBsBegin(lua_State*)
 
 int LateVBsEnd(lua_State*)
 {
-    // Building the late vertex buffers is a renderer's; the server has none.
-    if (World* world = GetWorld())
+    if (World* world = GetWorld()) {
+        world->LateVBsEnd();
         world->lateMeshesOn = 0;
+    }
     return 0;
 }
 

@@ -13,6 +13,10 @@ public:
     void ClearMeshCache(World& world) override;
     Matrix4 GetJointMatrix(Entity* model, int joint) override;
     bool GetRagdollRootPosition(Entity* model, Vector3& out) override;
+    float GetMeshScale(Entity* model) override;
+    bool GetGibJointVelocities(Entity* model, const char* jointName, Vector3& linear, Vector3& angular) override;
+    void TakePoseForGib(Entity* model, Entity* gib) override;
+    bool EnableGibRagdoll(Entity* gib, int argument, const Vector3& linear, const Vector3& angular) override;
 };
 
 // Installs the link in gModelHooks; start-up calls it once.

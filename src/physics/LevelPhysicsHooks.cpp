@@ -235,3 +235,15 @@ Entity* LevelPhysicsHooks::LineTraceEntity(PhysicsWorld* physicsWorld, const Vec
         return nullptr;
     return r.owner;
 }
+
+void LevelPhysicsHooks::SetTimeToDeleteMeshGroup(PhysicsWorld* physicsWorld, uint8_t group, float time, float spread)
+{
+    if (physicsWorld)
+        physicsWorld->SetTimeToDeleteMeshGroup(group, time, spread);
+}
+
+void LevelPhysicsHooks::SetCollisionGroupMeshGroup(PhysicsWorld* physicsWorld, uint8_t group, int collisionGroup)
+{
+    if (physicsWorld)
+        physicsWorld->SetCollisionGroupMeshGroup(group, static_cast<uint32_t>(collisionGroup));
+}

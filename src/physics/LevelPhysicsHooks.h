@@ -36,6 +36,9 @@ public:
     void SetRegionPhantomPosition(PhysicsWorld* physicsWorld, void* phantom, const Vector3& position) override;
     Vector3 GetRegionPhantomPosition(PhysicsWorld* physicsWorld, void* phantom) override;
 
+    void SetTimeToDeleteMeshGroup(PhysicsWorld* physicsWorld, uint8_t group, float time, float spread) override;
+    void SetCollisionGroupMeshGroup(PhysicsWorld* physicsWorld, uint8_t group, int collisionGroup) override;
+
     Vector3 GetPhysicsObjectPosition(PhysicsObject* object) override;
     Entity* LineTraceEntity(PhysicsWorld* physicsWorld, const Vector3& from, const Vector3& to) override;
 };

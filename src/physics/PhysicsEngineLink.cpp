@@ -1,6 +1,7 @@
 #include "physics/PhysicsEngineLink.h"
 
 #include "physics/GlassPhysicsLink.h"
+#include "physics/ItemPhysicsLink.h"
 #include "physics/LevelPhysicsHooks.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNetHooks.h"
@@ -56,4 +57,5 @@ void InstallPhysicsLink()
     ScriptPhysicsObjectHooks::Set(PhysicsObjectScriptLink::Get());
     gRagdollHooks = RagdollHooksLink::Get();
     InstallGlassPhysicsLink();
+    ItemPhysicsHooks::Set(ItemPhysicsLink::GetLink());
 }

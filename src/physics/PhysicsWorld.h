@@ -131,6 +131,12 @@ public:
     // Throws the resting objects within the radius onto a target in flightTime.
     void ExplosionParabolic(const Vector3& centre, float flightTime, float radius, const Vector3& target);
 
+    // The level's mesh groups of a group number: timed deletion (a time of 0
+    // deletes them now) and their collision group; the latter returns the
+    // number of groups.
+    void SetTimeToDeleteMeshGroup(uint8_t group, float time, float spread);
+    int SetCollisionGroupMeshGroup(uint8_t group, uint32_t collisionGroup);
+
     bool Load(Stream& stream);
     bool Save(Stream& stream);
 

@@ -25,6 +25,30 @@ public:
         (void)model, (void)out;
         return false;
     }
+
+    // The gib side of World::MakeGib. The scale the model's mesh was loaded
+    // at (1.0 for anything that is no Model with a mesh).
+    virtual float GetMeshScale(Entity* model)
+    {
+        (void)model;
+        return 1.0f;
+    }
+    // The named joint's body velocities while the model's ragdoll is active;
+    // false (velocities untouched) otherwise.
+    virtual bool GetGibJointVelocities(Entity* model, const char* jointName, Vector3& linear, Vector3& angular)
+    {
+        (void)model, (void)jointName, (void)linear, (void)angular;
+        return false;
+    }
+    // The gib takes the model's pose and lies as a ragdoll from now on.
+    virtual void TakePoseForGib(Entity* model, Entity* gib) { (void)model, (void)gib; }
+    // Sets the gib's ragdoll going with the velocities; false when the gib
+    // has no ragdoll holder.
+    virtual bool EnableGibRagdoll(Entity* gib, int argument, const Vector3& linear, const Vector3& angular)
+    {
+        (void)gib, (void)argument, (void)linear, (void)angular;
+        return false;
+    }
 };
 
 extern ModelHooks* gModelHooks;

@@ -3,6 +3,8 @@
 #include "core/Array.h"
 #include "math/Vector3.h"
 
+#include <cstdint>
+
 class World;
 class Entity;
 class WorldMesh;
@@ -102,6 +104,17 @@ public:
         (void)object;
         return Vector3(0.0f, 0.0f, 0.0f);
     }
+    // The mesh groups of a group number in the physics world: timed deletion
+    // (time 0 deletes them now) and their collision group.
+    virtual void SetTimeToDeleteMeshGroup(PhysicsWorld* physicsWorld, uint8_t group, float time, float spread)
+    {
+        (void)physicsWorld, (void)group, (void)time, (void)spread;
+    }
+    virtual void SetCollisionGroupMeshGroup(PhysicsWorld* physicsWorld, uint8_t group, int collisionGroup)
+    {
+        (void)physicsWorld, (void)group, (void)collisionGroup;
+    }
+
     // The entity hit by a line from a point to a point, or null.
     virtual Entity* LineTraceEntity(PhysicsWorld* physicsWorld, const Vector3& from, const Vector3& to)
     {

@@ -630,14 +630,18 @@ void World::DeleteAntiPortal(const String& n) {
         if (!(ap->name == n)) {
             continue;
         }
-        antiPortals.RemoveAt(i);
-        for (int z = 0; z < zones.Count(); z++) {
-            int k = zones[z]->antiPortals.Find(ap);
+        // The zones that list it are the Engine's World's (this one without
+        // a host); each list closes the gap with its last entry.
+        World* host = GetHostWorld();
+        Array<Zone*>& listing = host ? host->zones : zones;
+        for (int z = 0; z < listing.Count(); z++) {
+            int k = listing[z]->antiPortals.Find(ap);
             if (k >= 0) {
-                zones[z]->antiPortals.RemoveAt(k);
+                listing[z]->antiPortals.RemoveAtSwap(k);
             }
         }
         delete ap;
+        antiPortals.RemoveAtSwap(i);
         return;
     }
 }

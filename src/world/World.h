@@ -4,6 +4,7 @@
 #include "core/HashMap.h"
 #include "core/Package.h"
 #include "core/String.h"
+#include "math/AABB.h"
 #include "math/Plane.h"
 #include "math/Vector3.h"
 #include "math/Vector4.h"
@@ -101,6 +102,17 @@ public:
     void SetTimeToDeleteMeshGroup(uint8_t group, float time, float spread);
     void RemoveMeshGroup(uint8_t group);
     void SetCollisionGroupMeshGroup(uint8_t group, int collisionGroup);
+
+    // Default texture maps of every level mesh. The cube maps are a
+    // renderer's alone: nothing on the server.
+    void SetDefaultDetailMaps(const String& name, float first, float second);
+    void SetDefaultCubeMaps(const String& name);
+    void SetDefaultNormalMaps(const String& name);
+    // Ends the late vertex-buffer phase (the flag is the caller's).
+    void LateVBsEnd();
+    // The entities of a type in the zones the box touches whose world boxes
+    // touch it, each once, at most capacity of them; returns the count.
+    int CollectEntitiesInBox(int type, const AABB& box, Entity** out, int capacity);
 
     // Anti-portals by name.
     void EnableAntiPortal(const String& name, bool enable);

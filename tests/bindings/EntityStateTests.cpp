@@ -23,14 +23,6 @@ public:
         calls.push_back("ragdoll collisions " + std::to_string(joint) + " " + Show(interval) + " " + Show(second));
     }
     void EnableRagdollLineTraces(Entity*, bool on) override { calls.push_back("ragdoll traces " + Show(on)); }
-    bool ExplodeItem(World*, Entity*, const char* package, float, float, float, float, bool, const char* reportName,
-                     const Vector3&, Entity*& reported) override
-    {
-        calls.push_back(std::string("explode ") + package + " " + (reportName ? reportName : "(none)"));
-        reported = part;
-        return true;
-    }
-    Entity* DamageItem(World*, Entity*, const char*, const char*) override { return part; }
     int EnableCollisionsToAll(World*, bool, float, float, float, float, float, int meshGroup) override
     {
         return meshGroup == -1 ? 4 : 1;
@@ -49,7 +41,6 @@ public:
     }
 
     std::vector<std::string> calls;
-    Entity* part = nullptr;
 };
 
 class CountingRagdolls : public RagdollHooks {
@@ -209,19 +200,13 @@ TEST_F(EntityState, ItemsAndCollisionReports)
 {
     std::string item = std::to_string(NewEntityWithBody()->index);
     std::string plain = std::to_string(NewEntity()->index);
-    // Until the item code is installed nothing breaks.
-    EXPECT_EQ(Shown("ENTITY.ExplodeItem(" + item + ", 'crate_parts', 10, 5)"), "nil");
-    EXPECT_EQ(Shown("ENTITY.DamageItem(" + item + ", 'crate_parts', 'lid')"), "0");
-    ScriptPhysicsHooks::Set(&bodies);
+    // The World breaks items: a package without parts reports 0 and makes no
+    // replacement; an entity without a body gives nil and 0.
     EXPECT_EQ(Shown("ENTITY.ExplodeItem(" + item + ", 'crate_parts', 10, 5)"), "0");
     EXPECT_EQ(Shown("ENTITY.ExplodeItem(" + plain + ", 'crate_parts', 10, 5)"), "nil");
-    bodies.part = NewEntity();
-    std::string part = std::to_string(bodies.part->index);
-    EXPECT_EQ(Shown("ENTITY.ExplodeItem(" + item + ", 'crate_parts', 10, 5, 30, 1, 'lid')"), part);
-    EXPECT_EQ(Shown("ENTITY.DamageItem(" + item + ")"), part);
+    EXPECT_EQ(Shown("ENTITY.DamageItem(" + item + ", 'crate_parts', 'lid')"), "0");
     EXPECT_EQ(Shown("ENTITY.DamageItem(" + plain + ")"), "0");
-    const std::vector<std::string> expected = {"explode crate_parts (none)", "explode crate_parts lid"};
-    EXPECT_EQ(bodies.calls, expected);
+    ScriptPhysicsHooks::Set(&bodies);
     EXPECT_EQ(Shown("ENTITY.EnableCollisionsToAll()"), "4");
     EXPECT_EQ(Shown("ENTITY.EnableCollisionsToAll(true, 1, 1, 1, 1, 1, 2)"), "1");
     EXPECT_EQ(Shown("ENTITY.EnableCollisionsToMesh(true, 'door')"), "true");

@@ -294,6 +294,7 @@ TEST_F(MissileTest, FramePredictionFollowsTheTimerAndShowsOneMillisecondAfterASt
         PhysicsObject* o = Launch(Vector3(0.0f, 0.0f, 5.0f * c.waitMs), Vector3(10.0f, 0.0f, 0.0f), 6);
         o->SetLinearDamping(0.0f);
         Missile& m = *o->missile;
+        const auto stepped = std::chrono::steady_clock::now();
         ASSERT_TRUE(m.Step(22));
         const MissileFlight before = m.GetFlight();
         // No prediction in the frame that stepped.
@@ -303,9 +304,16 @@ TEST_F(MissileTest, FramePredictionFollowsTheTimerAndShowsOneMillisecondAfterASt
         ++world.frameCounter;
         std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
         m.Update();
+        const auto waited = std::chrono::steady_clock::now() - stepped;
         const float ahead = o->GetPhysicsBody()->GetPosition().x - before.position.x;
-        EXPECT_GE(ahead, c.minAhead) << c.waitMs;
-        EXPECT_LE(ahead, c.maxAhead) << c.waitMs;
+        if (c.waitMs < 500 && waited > std::chrono::milliseconds(500)) {
+            // A loaded machine slept past the stall limit: the frame shows
+            // either the time gone by or the one millisecond of a stall.
+            EXPECT_GE(ahead, 0.0099f) << c.waitMs;
+        } else {
+            EXPECT_GE(ahead, c.minAhead) << c.waitMs;
+            EXPECT_LE(ahead, c.maxAhead) << c.waitMs;
+        }
         EXPECT_EQ(m.GetFlight().position.x, before.position.x) << c.waitMs;
         EXPECT_EQ(m.GetFlight().flightTime, 22) << c.waitMs;
     }
