@@ -54,7 +54,8 @@ TEST_F(WorldItems, PartsTakeTheItemsMotionMassRatioAndLifetime)
 {
     Entity* item = NewItem(Vector3(5.0f, 3.0f, 0.0f));
     const int before = LiveEntities();
-    const int index = world.ExplodeItem(item, package.c_str(), 10.0f, 5.0f, 12.0f, 1.5f, false, "lid",
+    // Strength 0: no radial push, so the parts keep exactly the item's motion.
+    const int index = world.ExplodeItem(item, package.c_str(), 0.0f, 5.0f, 12.0f, 1.5f, false, "lid",
                                         Vector3(0.0f, 0.0f, 0.0f));
 
     // The entry of another class yields no mesh and is skipped.
