@@ -16,18 +16,17 @@ ScriptBodyHooks& Bodies()
     return ScriptBodyHooks::Get();
 }
 
-// Mesh-group entries: argument 1 the group (default 0), then the switch.
-struct GroupArgs {
-    World* world;
-    int group;
-    bool enable;
-};
-
-GroupArgs ReadGroupArgs(Script& script, bool enableDefault)
+// The mesh-group switches: argument 1 the group (default 0), argument 2 the
+// switch; nothing without a World.
+template <void (ScriptBodyHooks::*Switch)(World*, int, bool), bool EnableDefault>
+int GroupSwitch(lua_State* L)
 {
+    Script script(L, 0);
     int group = script.GetInt(1, 0);
-    bool enable = script.GetBool(2, enableDefault);
-    return {EngineWorld(), group, enable};
+    bool enable = script.GetBool(2, EnableDefault);
+    if (World* world = EngineWorld())
+        (Bodies().*Switch)(world, group, enable);
+    return 0;
 }
 
 int SetHavokBodyPosition(lua_State* L)
@@ -173,42 +172,6 @@ int SetBunnyHopAcceleration(lua_State* L)
     return 0;
 }
 
-int ActiveMeshGroupEnable(lua_State* L)
-{
-    Script script(L, 0);
-    GroupArgs a = ReadGroupArgs(script, false);
-    if (a.world)
-        Bodies().ActiveMeshGroupEnable(a.world, a.group, a.enable);
-    return 0;
-}
-
-int StaticMeshGroupEnable(lua_State* L)
-{
-    Script script(L, 0);
-    GroupArgs a = ReadGroupArgs(script, true);
-    if (a.world)
-        Bodies().StaticMeshGroupEnable(a.world, a.group, a.enable);
-    return 0;
-}
-
-int ActiveMeshGroupStaticMeshEnable(lua_State* L)
-{
-    Script script(L, 0);
-    GroupArgs a = ReadGroupArgs(script, false);
-    if (a.world)
-        Bodies().ActiveMeshGroupStaticMeshEnable(a.world, a.group, a.enable);
-    return 0;
-}
-
-int ActiveMeshGroupRecurrentActivationEnable(lua_State* L)
-{
-    Script script(L, 0);
-    GroupArgs a = ReadGroupArgs(script, false);
-    if (a.world)
-        Bodies().ActiveMeshGroupRecurrentActivationEnable(a.world, a.group, a.enable);
-    return 0;
-}
-
 int ActiveMeshGroupActivate(lua_State* L)
 {
     Script script(L, 0);
@@ -278,10 +241,11 @@ const luaL_Reg gLibPHYSICS[] = {
     {"GetHavokBodyActiveGroup", GetHavokBodyActiveGroup},
     {"SetGravity", SetGravity},
     {"SetBunnyHopAcceleration", SetBunnyHopAcceleration},
-    {"ActiveMeshGroupEnable", ActiveMeshGroupEnable},
-    {"StaticMeshGroupEnable", StaticMeshGroupEnable},
-    {"ActiveMeshGroupStaticMeshEnable", ActiveMeshGroupStaticMeshEnable},
-    {"ActiveMeshGroupRecurrentActivationEnable", ActiveMeshGroupRecurrentActivationEnable},
+    {"ActiveMeshGroupEnable", GroupSwitch<&ScriptBodyHooks::ActiveMeshGroupEnable, false>},
+    {"StaticMeshGroupEnable", GroupSwitch<&ScriptBodyHooks::StaticMeshGroupEnable, true>},
+    {"ActiveMeshGroupStaticMeshEnable", GroupSwitch<&ScriptBodyHooks::ActiveMeshGroupStaticMeshEnable, false>},
+    {"ActiveMeshGroupRecurrentActivationEnable",
+     GroupSwitch<&ScriptBodyHooks::ActiveMeshGroupRecurrentActivationEnable, false>},
     {"ActiveMeshGroupActivate", ActiveMeshGroupActivate},
     {"ActiveMeshGroupSetActivationParams", ActiveMeshGroupSetActivationParams},
     {"StaticMeshEnable", StaticMeshEnable},
