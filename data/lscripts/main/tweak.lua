@@ -99,6 +99,11 @@ Tweak = {
     Glass = {
         MinimalGlassBreakMass = 20.0,
         MinimalGlassBreakSpeed = 10.0,
+        ActivationDelay = 1.0,
+        ActivationSpeed = 1.0,
+        TimeToDelete = 30.0,
+        TimeToDeleteRnd = 10.0,
+        ExplosionRangeModifier = 0.6,
     },
     PathfinderColors = {},
 }
