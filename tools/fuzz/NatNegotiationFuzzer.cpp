@@ -28,9 +28,6 @@
 #include "net/ServerInfo.h"
 #include "script/Script.h"
 
-// The answers read only the Cfg and MPCfg tables: no engine libraries.
-void RegisterScriptLibraries() {}
-
 namespace {
 
 class CountingLink : public NatNegotiationLink {
