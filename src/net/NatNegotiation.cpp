@@ -110,14 +110,18 @@ NatNegotiation::Session* NatNegotiation::Find(int32_t cookie)
     return nullptr;
 }
 
-void NatNegotiation::Start(int32_t cookie, int role, uint32_t now)
+bool NatNegotiation::Start(int32_t cookie, int role, uint32_t now)
 {
     if (Find(cookie))
-        return;
+        return false;
+    auto underWay = std::count_if(running.begin(), running.end(), [](const Session& s) { return s.stage != EStageDone; });
+    if (underWay >= kMaxRunning)
+        return false;
     Session s{cookie, role, EStageInit, now, now, NetAddress(), false};
     running.push_back(s);
     if (service.address != 0)
         SendInit(s);
+    return true;
 }
 
 void NatNegotiation::SendInit(const Session& s)

@@ -87,14 +87,18 @@ class NatNegotiation {
 public:
     static constexpr uint32_t kTimeoutMs = 10000;
     static constexpr uint32_t kResendMs = 500;
+    // Each negotiation sends on its own for seconds: a flood of cookies must
+    // not turn the server into a packet source.
+    static constexpr int kMaxRunning = 16;
 
     // A service address of 0 means none is configured: every negotiation
     // ends with ENatNoService at the next Think.
     NatNegotiation(NatNegotiationLink& link, const NetAddress& service, const NetAddress& localAddress);
 
     // Starts one negotiation; the hooks are called only from Think and
-    // HandleDatagram. A cookie already under way is not started twice.
-    void Start(int32_t cookie, int role, uint32_t now);
+    // HandleDatagram. A cookie already under way is not started twice; false
+    // when it was not started (already under way, or kMaxRunning are).
+    bool Start(int32_t cookie, int role, uint32_t now);
     // A datagram that begins with the magic; foreign senders are ignored.
     void HandleDatagram(const uint8_t* data, int size, const NetAddress& from, uint32_t now);
     // Resends and time-outs.

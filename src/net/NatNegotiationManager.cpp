@@ -11,6 +11,7 @@
 #include "net/NetManager.h"
 #include "net/NetMessage.h"
 #include "net/SecondListingSettings.h"
+#include "net/ServerListing.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ void NatNegotiationCookieCallback(int32_t cookie, NetManager* manager)
 {
     if (!manager->natNegotiation)
         manager->ConfigureNatNegotiation();
-    manager->natNegotiation->Start(cookie, ENatRoleServer, manager->GetTime());
+    if (!manager->natNegotiation->Start(cookie, ENatRoleServer, manager->GetTime()))
+        return;
     char text[128];
     std::snprintf(text, sizeof(text), "NAT Negotiation: Received client cookie: %d\n", cookie);
     manager->MultiplayerError(EMessageNotice, text);
@@ -109,6 +111,11 @@ bool NetManager::HandleListingClientMessage(const uint8_t* data, int size, const
     bool hasCookie = false;
     if (!ParseListingClientMessage(data, size, message, hasCookie))
         return false;
+    // The source address is forgeable; the instance key went only to the
+    // master, in the heartbeats.
+    uint32_t ownKey = 0;
+    if (!gServerListing->GetInstanceKey(ownKey) || message.instanceKey != ownKey)
+        return true;
     std::vector<uint8_t> ack = BuildClientMessageAck(message);
     SendNegotiationDatagram(from, ack.data(), static_cast<int>(ack.size()));
     if (hasCookie)

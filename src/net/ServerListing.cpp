@@ -121,6 +121,15 @@ bool ServerListing::GetMasterAddress(uint32_t& address, uint16_t& port) const
     return true;
 }
 
+bool ServerListing::GetInstanceKey(uint32_t& key) const
+{
+    if (!service)
+        return false;
+    key = (static_cast<uint32_t>(instanceKey[0]) << 24) | (static_cast<uint32_t>(instanceKey[1]) << 16) |
+          (static_cast<uint32_t>(instanceKey[2]) << 8) | instanceKey[3];
+    return true;
+}
+
 void ServerListing::SendHeartbeat(bool stateChanged)
 {
     lastHeartbeatMs = NowMs();

@@ -45,6 +45,10 @@ public:
     // The first master while reporting to one (network byte order, port in
     // host order); false when none is set.
     bool GetMasterAddress(uint32_t& address, uint16_t& port) const;
+    // The random key the heartbeats carry (its 4 bytes read big-endian);
+    // false while not reporting. Only the master knows it, so a client
+    // message bearing it comes from the master.
+    bool GetInstanceKey(uint32_t& key) const;
 
 private:
     void SendHeartbeat(bool stateChanged);

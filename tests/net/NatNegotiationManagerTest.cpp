@@ -13,6 +13,7 @@
 
 #include "LoopbackEnd.h"
 #include "NetManagerFixture.h"
+#include "engine/Engine.h"
 #include "net/NatNegotiation.h"
 #include "net/NatNegotiationCallbacks.h"
 
@@ -39,9 +40,13 @@ Bytes AddressBody(const NetAddress& a, uint8_t error)
     return b;
 }
 
-Bytes CookieMessage(const Bytes& cookie)
+// A client message under the instance key the master learnt from the
+// heartbeat (bytes 1..4 of it).
+Bytes CookieMessage(const Bytes& key, const Bytes& cookie)
 {
-    Bytes m = {0xFE, 0xFD, 0x06, 0, 0, 0, 1, 0, 0, 0, 2};
+    Bytes m = {0xFE, 0xFD, 0x06};
+    m.insert(m.end(), key.begin(), key.end());
+    m.insert(m.end(), {0, 0, 0, 2});
     Bytes header = Packet(0, cookie);
     m.insert(m.end(), header.begin(), header.end());
     return m;
@@ -59,13 +64,30 @@ protected:
     void TearDown() override
     {
         manager.reset();
+        gEngine = nullptr;
         ScriptFixture::TearDown();
     }
 
+    // A public server reporting to the master, which keeps the instance key
+    // of the first heartbeat.
     void StartServer()
     {
+        engine.masterServerAvailable = 1;
+        gEngine = &engine;
+        manager->isPublic = 1;
         port = FindFreeUdpPort();
         ASSERT_TRUE(manager->StartServer(String("DM_Test"), String(""), String("127.0.0.1"), port));
+        Bytes heartbeat = master.Receive(500);
+        ASSERT_GE(heartbeat.size(), 5u);
+        ASSERT_EQ(heartbeat[0], 3);
+        key.assign(heartbeat.begin() + 1, heartbeat.begin() + 5);
+    }
+    Bytes CookieMessage(const Bytes& cookie) const { return ::CookieMessage(key, cookie); }
+    Bytes WithKey(Bytes head, const Bytes& tail) const
+    {
+        head.insert(head.end(), key.begin(), key.end());
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
     }
     NetAddress ServerAddress() const { return NetAddress(htonl(INADDR_LOOPBACK), port); }
 
@@ -94,8 +116,10 @@ protected:
 
     LoopbackEnd master;
     LoopbackEnd service;
+    Engine engine;
     std::unique_ptr<ClockedNetManager> manager;
     uint16_t port = 0;
+    Bytes key;
 };
 
 TEST_F(NatManagerTest, OnlyTheListingMastersCookieIsTakenAndAcknowledged)
@@ -107,19 +131,28 @@ TEST_F(NatManagerTest, OnlyTheListingMastersCookieIsTakenAndAcknowledged)
     Pump();
     EXPECT_TRUE(stranger.Receive(20).empty());
     EXPECT_TRUE(Notices().empty());
+    // The master's address is forgeable: without the heartbeat's instance
+    // key nothing is acknowledged or started.
+    Bytes forged = key;
+    forged[3] ^= 1;
+    master.SendTo(ServerAddress(), ::CookieMessage(forged, {0, 0, 0, 6}));
+    master.SendTo(ServerAddress(), ::CookieMessage({0, 0, 0, 0}, {0, 0, 0, 7}));
+    Pump();
+    EXPECT_TRUE(master.Receive(20).empty());
+    EXPECT_TRUE(Notices().empty());
 
     master.SendTo(ServerAddress(), CookieMessage({0, 0, 1, 0}));
     Pump();
-    EXPECT_EQ(master.Receive(200), (Bytes{0xFE, 0xFD, 0x07, 0, 0, 0, 1, 0, 0, 0, 2}));
+    EXPECT_EQ(master.Receive(200), WithKey({0xFE, 0xFD, 0x07}, {0, 0, 0, 2}));
     EXPECT_EQ(Notices(), (std::vector<std::string>{"0:NAT Negotiation: Received client cookie: 256\n"}));
     // No service configured: the negotiation ends at the next pass.
     Pump();
     EXPECT_EQ(Notices().back(), "0:NAT Negotiation error: Unable to communicate with NAT Negotiation Server\n");
 
     // A client message without a cookie is acknowledged and nothing starts.
-    master.SendTo(ServerAddress(), {0xFE, 0xFD, 0x06, 0, 0, 0, 1, 0, 0, 0, 3});
+    master.SendTo(ServerAddress(), WithKey({0xFE, 0xFD, 0x06}, {0, 0, 0, 3}));
     Pump();
-    EXPECT_EQ(master.Receive(200), (Bytes{0xFE, 0xFD, 0x07, 0, 0, 0, 1, 0, 0, 0, 3}));
+    EXPECT_EQ(master.Receive(200), WithKey({0xFE, 0xFD, 0x07}, {0, 0, 0, 3}));
     EXPECT_EQ(Notices().size(), 2u);
 }
 
