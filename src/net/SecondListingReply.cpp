@@ -64,21 +64,26 @@ std::vector<uint8_t> BuildSecondListingReply(const ServerInfo& info, uint16_t ga
     PutText(out, info.mapName.Text());
     PutText(out, info.version.Text());
     PutText(out, info.IsPassworded() ? "1" : "0");
-    PutText(out, std::to_string(CountUsedPlayers(info)).c_str());
-    PutText(out, std::to_string(info.maxPlayers).c_str());
+    std::string maxPlayers = std::to_string(info.maxPlayers);
+    // Room for the count as if every used player fitted: fewer take no more.
+    size_t countRoom = TextSize(std::to_string(CountUsedPlayers(info)).c_str()) + TextSize(maxPlayers.c_str());
 
-    // The header is at most 4 + 9 * 255 bytes, well inside the limit. The
+    // The header is at most 4 + 4 * 255 + 31 bytes, inside the limit. The
     // players come first for room (browsers show them), one byte stays for
     // the end of the rules, and the rules take what is left.
     std::vector<uint8_t> rows;
+    int listed = 0;
     for (const ListingPlayer& p : info.players) {
         if (!p.inUse)
             continue;
         std::vector<uint8_t> row = PlayerRow(info, p);
-        if (out.size() + 1 + rows.size() + row.size() > kSecondListingMaxReply)
+        if (out.size() + countRoom + 1 + rows.size() + row.size() > kSecondListingMaxReply)
             break;
         rows.insert(rows.end(), row.begin(), row.end());
+        ++listed;
     }
+    PutText(out, std::to_string(listed).c_str());
+    PutText(out, maxPlayers.c_str());
     for (const SecondListingRule& rule : rules) {
         // An empty key would read as the end of the rules (a custom key may
         // have an empty name).

@@ -19,10 +19,13 @@ class ServerInfo;
 //          4 colour, 8 score, 16 ping, 32 last text), then the flagged texts
 //          in that order.
 // Players that would take the answer past kSecondListingMaxReply are left
-// out, then the rules that no longer fit beside them.
+// out (the used player count says how many rows follow), then the rules
+// that no longer fit beside them.
 
 constexpr int kSecondListingMaxText = 254;
-constexpr int kSecondListingMaxReply = 8192;
+// One unfragmented datagram: the query is a single byte from an unchecked
+// source, so the answer must not be much larger.
+constexpr int kSecondListingMaxReply = 1400;
 
 struct SecondListingRule {
     std::string key;

@@ -76,10 +76,24 @@ NetAddress ServerAt(int port)
 
 const std::vector<uint8_t> kMagic = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2};
 
-// FE FD 06, instance key, message key, negotiation header with the cookie.
-std::vector<uint8_t> CookieMessage(uint32_t cookie)
+// The instance key of the first listing's heartbeat (kind 3, key in bytes
+// 1..4): the master learns it there.
+std::vector<uint8_t> HeartbeatKey(const LoopbackEnd& master)
 {
-    std::vector<uint8_t> m = {0xFE, 0xFD, 0x06, 1, 2, 3, 4, 0, 0, 0, 9};
+    for (int i = 0; i < 20; ++i) {
+        std::vector<uint8_t> d = master.Receive(500);
+        if (d.size() >= 5 && d[0] == 3)
+            return std::vector<uint8_t>(d.begin() + 1, d.begin() + 5);
+    }
+    return {};
+}
+
+// FE FD 06, instance key, message key, negotiation header with the cookie.
+std::vector<uint8_t> CookieMessage(const std::vector<uint8_t>& key, uint32_t cookie)
+{
+    std::vector<uint8_t> m = {0xFE, 0xFD, 0x06};
+    m.insert(m.end(), key.begin(), key.end());
+    m.insert(m.end(), {0, 0, 0, 9});
     m.insert(m.end(), kMagic.begin(), kMagic.end());
     m.push_back(3);
     m.push_back(0);
@@ -135,14 +149,22 @@ TEST(SecondListingE2E, CookieFromTheMasterEndsWithoutAServiceAndForeignCookiesAr
     server.Start({"+interface", "127.0.0.1"});
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
 
-    stranger.SendTo(ServerAt(server.Port()), CookieMessage(777));
+    const std::vector<uint8_t> key = HeartbeatKey(master);
+    ASSERT_EQ(key.size(), 4u);
+    stranger.SendTo(ServerAt(server.Port()), CookieMessage(key, 777));
     EXPECT_TRUE(stranger.Receive(500).empty());
+    // From the master's address but under another key: forged.
+    std::vector<uint8_t> otherKey = key;
+    otherKey[0] ^= 0x80;
+    master.SendTo(ServerAt(server.Port()), CookieMessage(otherKey, 555));
 
-    master.SendTo(ServerAt(server.Port()), CookieMessage(16909060));
+    master.SendTo(ServerAt(server.Port()), CookieMessage(key, 16909060));
     std::vector<uint8_t> ack;
     for (int i = 0; i < 20 && (ack.size() < 3 || ack[2] != 0x07); ++i)
         ack = master.Receive(500); // heartbeats of the first listing may come first
-    const std::vector<uint8_t> expected = {0xFE, 0xFD, 0x07, 1, 2, 3, 4, 0, 0, 0, 9};
+    std::vector<uint8_t> expected = {0xFE, 0xFD, 0x07};
+    expected.insert(expected.end(), key.begin(), key.end());
+    expected.insert(expected.end(), {0, 0, 0, 9});
     EXPECT_EQ(ack, expected);
     ASSERT_TRUE(server.WaitForOutput("NAT Negotiation: Received client cookie: 16909060")) << server.Output();
     ASSERT_TRUE(server.WaitForOutput("NAT Negotiation error: Unable to communicate with NAT Negotiation Server"))
@@ -150,6 +172,7 @@ TEST(SecondListingE2E, CookieFromTheMasterEndsWithoutAServiceAndForeignCookiesAr
     std::string out = server.Output();
     EXPECT_LT(out.find("Received client cookie: 16909060"), out.find("Unable to communicate")) << out;
     EXPECT_EQ(out.find("cookie: 777"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cookie: 555"), std::string::npos) << out;
     EXPECT_NE(out.find("MPERR 0 NAT Negotiation: Received client cookie"), std::string::npos) << out;
 }
 
@@ -164,7 +187,9 @@ TEST(SecondListingE2E, NegotiationServiceAcknowledgesThenReportsTheMissingPartne
     server.Start({"+interface", "127.0.0.1"});
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
 
-    master.SendTo(ServerAt(server.Port()), CookieMessage(0x80000001u));
+    const std::vector<uint8_t> key = HeartbeatKey(master);
+    ASSERT_EQ(key.size(), 4u);
+    master.SendTo(ServerAt(server.Port()), CookieMessage(key, 0x80000001u));
     NetAddress from;
     std::vector<uint8_t> init = service.Receive(3000, &from);
     ASSERT_GE(init.size(), 21u);

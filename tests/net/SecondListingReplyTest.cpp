@@ -241,12 +241,32 @@ TEST_F(SecondListingReplyTest, LongTextsAreCutAndOverflowingRulesLeftOut)
     }
     Answer a = Build();
     EXPECT_EQ(a.head[2], std::string(254, 'n'));
-    // Every rule that is there is whole; the custom ones that do not fit are
-    // gone, and the player still follows the rules' end.
+    // Every rule that is there is whole; those that do not fit are gone, and
+    // the player still follows the rules' end.
     EXPECT_LT(a.rules.size(), 47u + 40u);
-    EXPECT_GT(a.rules.size(), 47u);
+    EXPECT_GT(a.rules.size(), 0u);
     ASSERT_EQ(a.players.size(), 1u);
     EXPECT_EQ(a.players[0].fields[0], std::string(254, 'p'));
+}
+
+// The answer to a one-byte query stays one small datagram: players keep
+// their room first, and the count names the rows that follow.
+TEST_F(SecondListingReplyTest, AFullServerFitsOneSmallDatagramWithItsCountTrue)
+{
+    size_t rulesAlone = Build().rules.size();
+    info.teams[0].inUse = true;
+    info.teams[0].name = String(std::string(200, 't').c_str());
+    for (int i = 0; i < ServerInfo::kSlots; ++i)
+        info.players[i] = ListingPlayer{true, String((std::to_string(i) + std::string(200, 'p')).c_str()), i, 9, 0, 0};
+    std::vector<uint8_t> bytes = BuildSecondListingReply(info, 3455, CollectSecondListingRules(info, "Linux"));
+    EXPECT_LE(bytes.size(), 1400u);
+    Answer a = AnswerReader(bytes).Read();
+    ASSERT_TRUE(a.ok);
+    ASSERT_GE(a.players.size(), 2u);
+    EXPECT_LT(a.players.size(), static_cast<size_t>(ServerInfo::kSlots));
+    EXPECT_EQ(a.head[7], std::to_string(a.players.size()));
+    EXPECT_EQ(a.players[1].fields[0].substr(0, 2), "1p"); // slot order
+    EXPECT_LT(a.rules.size(), rulesAlone);
 }
 
 } // namespace

@@ -83,7 +83,7 @@ TEST_F(SecondListingServiceTest, ASourceGetsTenRepliesAtOnceThenFiveASecond)
 
 TEST_F(SecondListingServiceTest, AllRepliesTogetherStayWithinTheByteBudget)
 {
-    // Big answers: about 8 KiB each, so 256 KiB a second is some 32 of them.
+    // Full answers: some 1.4 KiB each, so 256 KiB a second is some 190 of them.
     for (int i = 0; i < 60; ++i) {
         std::string name = "k" + std::to_string(i) + std::string(120, 'k');
         info.customVariables.Push(ListingVariable{uint32_t(103 + i), String(name.c_str()), true,
@@ -91,7 +91,7 @@ TEST_F(SecondListingServiceTest, AllRepliesTogetherStayWithinTheByteBudget)
     }
     ASSERT_TRUE(Start(false));
     std::vector<std::unique_ptr<LoopbackEnd>> sources;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 250; ++i) {
         sources.emplace_back(new LoopbackEnd(0x7F000100u + static_cast<uint32_t>(i)));
         sources.back()->SendTo(QueryAddress(), {'s'});
     }
