@@ -66,7 +66,7 @@ void SecondListing::Shutdown()
     }
 }
 
-bool SecondListing::TakeBytes(size_t bytes, uint32_t now)
+void SecondListing::RefillBytes(uint32_t now)
 {
     uint32_t elapsed = now - byteBudgetTime;
     if (elapsed < 0x80000000u) {
@@ -75,19 +75,26 @@ bool SecondListing::TakeBytes(size_t bytes, uint32_t now)
             byteBudget = kReplyBytesPerSecond;
     }
     byteBudgetTime = now;
-    if (byteBudget < static_cast<double>(bytes))
-        return false;
-    byteBudget -= static_cast<double>(bytes);
-    return true;
 }
 
 void SecondListing::SendReply(const NetAddress& to, bool limited, uint32_t now)
 {
-    if (limited && !perSource.HasBudget(to.address, now))
-        return;
-    std::vector<uint8_t> reply = BuildSecondListingReply(info, gamePort, CollectSecondListingRules(info, osName.c_str()));
-    if (limited && (!TakeBytes(reply.size(), now) || !perSource.Allow(to.address, now)))
-        return;
+    // The answer takes Lua lookups: build it only once both budgets admit
+    // a reply of the largest size, and once per Check for every sender.
+    if (limited) {
+        RefillBytes(now);
+        if (!perSource.HasBudget(to.address, now) || byteBudget < kSecondListingMaxReply)
+            return;
+    }
+    if (!replyBuilt) {
+        reply = BuildSecondListingReply(info, gamePort, CollectSecondListingRules(info, osName.c_str()));
+        replyBuilt = true;
+    }
+    if (limited) {
+        if (!perSource.Allow(to.address, now))
+            return;
+        byteBudget -= static_cast<double>(reply.size());
+    }
     sockaddr_in target;
     to.ToSockAddr(target);
     sendto(socketFd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target));
@@ -105,7 +112,9 @@ bool SecondListing::Check(uint32_t now)
     if (socketFd == -1)
         return false;
     uint8_t buffer[2048];
-    for (;;) {
+    replyBuilt = false;
+    // A bounded share of the frame: what is left waits for the next Check.
+    for (int i = 0; i < kMaxDatagramsPerCheck; ++i) {
         sockaddr_in source;
         socklen_t sourceLength = sizeof(source);
         ssize_t n = recvfrom(socketFd, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&source),
@@ -124,5 +133,7 @@ bool SecondListing::Check(uint32_t now)
         lastReport = now;
         SendReply(master, false, now);
     }
+    replyBuilt = false;
+    reply.clear();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/NetAddress.h"
 #include "net/RateLimiter.h"
@@ -21,6 +22,8 @@ public:
     static constexpr double kRepliesBurst = 10.0;
     static constexpr double kRepliesPerSecond = 5.0;
     static constexpr double kReplyBytesPerSecond = 256.0 * 1024.0;
+    // Datagrams taken from the socket per Check.
+    static constexpr int kMaxDatagramsPerCheck = 256;
 
     // `info` must outlive the service; `osName` fills the "os" rule.
     SecondListing(const ServerInfo& info, const char* osName);
@@ -44,7 +47,7 @@ public:
 
 private:
     void SendReply(const NetAddress& to, bool limited, uint32_t now);
-    bool TakeBytes(size_t bytes, uint32_t now);
+    void RefillBytes(uint32_t now);
 
     const ServerInfo& info;
     std::string osName;
@@ -59,4 +62,7 @@ private:
     RateLimiter perSource;
     double byteBudget = kReplyBytesPerSecond;
     uint32_t byteBudgetTime = 0;
+    // The answer of the current Check, built on the first reply it sends.
+    std::vector<uint8_t> reply;
+    bool replyBuilt = false;
 };
