@@ -41,8 +41,11 @@ void ListingService::HandleQuery(const uint8_t* data, size_t size, uint32_t addr
         break;
     }
     case ListingQuery::kChallenged: {
-        if (!challenge.IsValid(query.challenge, address, port, nowMs))
+        // A wrong guess costs the source a reply, or guessing would be free.
+        if (!challenge.IsValid(query.challenge, address, port, nowMs)) {
+            limits.TakeReply(address, 0, limitTime);
             return;
+        }
         ListingTable table = ReadListingTable(source, names);
         replies = BuildSplitAnswer(query.id, table, query.rules, query.players, query.teams);
         break;

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "LoopbackEnd.h"
+#include "e2e/ListingQueryClient.h"
+#include "net/ListingService.h"
+#include "net/ListingValues.h"
 #include "net/NatNegotiation.h"
+#include "net/ServerInfo.h"
 
 namespace {
 
@@ -36,6 +40,31 @@ TEST(NatNegotiationCap, NewCookiesAreRefusedWhileSixteenRun)
     EXPECT_EQ(link.done, 16);
     EXPECT_TRUE(negotiation.Start(17, ENatRoleServer, NatNegotiation::kTimeoutMs));
     EXPECT_EQ(negotiation.Count(), 1);
+}
+
+// Challenge guesses take from the source's reply budget: after ten wrong
+// ones the source is refused even a fresh challenge until the budget grows.
+TEST(ListingChallengeGuesses, WrongChallengesSpendTheSourcesBudget)
+{
+    const uint8_t id[4] = {1, 2, 3, 4};
+    ServerInfo info;
+    ListingKeyNames names;
+    ServerInfoListingSource source(info);
+    int replies = 0;
+    ListingService service(names, source, [&](uint32_t, uint16_t, const ListingDatagram&) { ++replies; });
+    const uint32_t guesser = inet_addr("10.2.2.2");
+    for (int32_t guess = 0; guess < 10; ++guess) {
+        std::vector<uint8_t> q = ListingQueryClient::ChallengedQuery(id, guess, true, false, false);
+        service.HandleQuery(q.data(), q.size(), guesser, 5000, 100000);
+    }
+    EXPECT_EQ(replies, 0);
+    std::vector<uint8_t> request = ListingQueryClient::ChallengeRequest(id);
+    service.HandleQuery(request.data(), request.size(), guesser, 5000, 100000);
+    EXPECT_EQ(replies, 0);
+    service.HandleQuery(request.data(), request.size(), inet_addr("10.2.2.3"), 5000, 100000);
+    EXPECT_EQ(replies, 1); // another source keeps its own budget
+    service.HandleQuery(request.data(), request.size(), guesser, 5000, 101000);
+    EXPECT_EQ(replies, 2);
 }
 
 } // namespace
