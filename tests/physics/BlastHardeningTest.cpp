@@ -3,6 +3,10 @@
 #include "ExplosionTestUtil.h"
 
 #include "physics/ActiveMeshGroup.h"
+#include "physics/ScriptWorldPhysicsLink.h"
+
+#include <cmath>
+#include <limits>
 
 #include <set>
 
@@ -42,6 +46,13 @@ protected:
         params.Notify = 1;
         Level().ActiveMeshGroupSetActivationParams(number, params);
     }
+    // Takes the ball out of the world before the next case.
+    void Drop(PhysicsObject* ball)
+    {
+        for (int i = 1; i < world.entities.Count(); ++i)
+            if (Entity* e = world.entities[i]; e && e->physicsObject == ball)
+                delete ball, e->physicsObject = nullptr;
+    }
     std::set<int> GroupsLeft()
     {
         std::set<int> out;
@@ -74,4 +85,63 @@ TEST_F(BlastHardeningTest, ExplodeMeshHandlerThatDeletesItsGroupLeavesTheOthers)
     Level().ExplodeMesh(0, Vector3(0.0f, 0.0f, 0.0f), 5.0f, 1.0f, 0, 0, 0.0f, 0);
     EXPECT_EQ(GroupsLeft(), (std::set<int>{2, 3}));
     EXPECT_EQ(Messages().size(), 1u);
+}
+
+namespace {
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+bool FiniteVelocity(PhysicsObject* o)
+{
+    const Vector3 v = o->GetPhysicsBody()->GetLinearVelocity();
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+} // namespace
+
+TEST_F(BlastHardeningTest, ScriptBlastsWithANonFiniteArgumentAreRefused)
+{
+    struct Case {
+        const char* what;
+        Vector3 position;
+        float strength, radius, upFactor;
+    };
+    const Case cases[] = {
+        {"infinite strength", Vector3(0.0f, 0.0f, 0.0f), kInf, 5.0f, 1.0f},
+        {"NaN strength", Vector3(0.0f, 0.0f, 0.0f), kNaN, 5.0f, 1.0f},
+        {"infinite radius", Vector3(0.0f, 0.0f, 0.0f), 100.0f, kInf, 1.0f},
+        {"NaN position", Vector3(kNaN, 0.0f, 0.0f), 100.0f, 5.0f, 1.0f},
+        {"infinite position", Vector3(0.0f, -kInf, 0.0f), 100.0f, 5.0f, 1.0f},
+        {"infinite up factor", Vector3(0.0f, 0.0f, 0.0f), 100.0f, 5.0f, kInf},
+    };
+    ScriptWorldPhysicsHooks* link = ScriptWorldPhysicsLink::Get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsObject* ball = Ball(Vector3(1.0f, 0.0f, 0.0f));
+        ClearMessages();
+        if (std::isfinite(c.upFactor))
+            link->Explosion2(&world, c.position, c.strength, c.radius, -1, 0, 1.0f);
+        link->MultiplayerExplosion(&world, c.position, c.strength, c.radius, -1, 0, 1.0f, c.upFactor);
+        EXPECT_TRUE(FiniteVelocity(ball));
+        EXPECT_TRUE(Explosions().empty());
+        Drop(ball);
+    }
+    // A finite blast still goes off.
+    PhysicsObject* ball = Ball(Vector3(1.0f, 0.0f, 0.0f));
+    link->Explosion2(&world, Vector3(0.0f, 0.0f, 0.0f), 100.0f, 5.0f, -1, 0, 1.0f);
+    EXPECT_EQ(Explosions().size(), 1u);
+    EXPECT_GT(ball->GetPhysicsBody()->GetLinearVelocity().x, 0.0f);
+    Drop(ball);
+}
+
+TEST_F(BlastHardeningTest, AnInfiniteImpulseIsDropped)
+{
+    PhysicsObject* ball = Ball(Vector3(1.0f, 0.0f, 0.0f));
+    ball->ApplyImpulse(Vector3(kInf, 0.0f, 0.0f), nullptr);
+    ball->ApplyImpulse(Vector3(1.0f, kInf, 0.0f), nullptr);
+    EXPECT_TRUE(FiniteVelocity(ball));
+    ball->ApplyImpulse(Vector3(80.0f, 0.0f, 0.0f), nullptr);
+    EXPECT_GT(ball->GetPhysicsBody()->GetLinearVelocity().x, 0.0f);
+    Drop(ball);
 }
