@@ -2,7 +2,10 @@
 // against arguments that are not finite numbers.
 #include "ExplosionTestUtil.h"
 
+#include "engine/Engine.h"
+#include "net/NetManager.h"
 #include "physics/ActiveMeshGroup.h"
+#include "physics/PlayerController.h"
 #include "physics/ScriptWorldPhysicsLink.h"
 
 #include <cmath>
@@ -66,6 +69,15 @@ protected:
     {
         Script script(L, 0);
         gBlast->Level().SetTimeToDeleteMeshGroup(static_cast<uint8_t>(script.GetInt(1, 0)), 0.0f, 0.0f);
+        return 0;
+    }
+    // Destroys every entity's object, the owner's player's too.
+    static int DropAll(lua_State*)
+    {
+        World& w = gBlast->world;
+        for (int i = 1; i < w.entities.Count(); ++i)
+            if (Entity* e = w.entities[i])
+                delete e->physicsObject, e->physicsObject = nullptr;
         return 0;
     }
 };
@@ -144,4 +156,41 @@ TEST_F(BlastHardeningTest, AnInfiniteImpulseIsDropped)
     ball->ApplyImpulse(Vector3(80.0f, 0.0f, 0.0f), nullptr);
     EXPECT_GT(ball->GetPhysicsBody()->GetLinearVelocity().x, 0.0f);
     Drop(ball);
+}
+
+// The owner's player is asked of the scripts, which may destroy the objects
+// the blast reaches: it is asked before the pass over the objects.
+TEST_F(BlastHardeningTest, OwnerLookupThatDestroysAnObjectRunsBeforeThePass)
+{
+    Engine host;
+    gScript.DoString("Game = {} function Game:OnSwitchToState(state) end");
+    host.world = &world;
+    host.netManager = new NetManager();
+    gEngine = &host;
+    PhysicsTuning::MultiPlayerMove& mp = engine.tuning.multiPlayerMove;
+    mp.AlternateRocketJump = true;
+    mp.AlternateRocketJumpOnlyMyRockets = true;
+    mp.AlternateRocketJumpWorkAboveThisStrength = 1.0f;
+
+    Entity* playerEntity = NewEntity(Vector3(0.0f, 0.0f, 0.0f));
+    playerEntity->physicsObject =
+        physics->CreatePhysicsObject(playerEntity->position, playerEntity->rotation, 100, playerEntity, 1.0f, -1, false);
+    ASSERT_TRUE(playerEntity->physicsObject && playerEntity->physicsObject->controller);
+    Ball(Vector3(0.0f, 0.0f, 3.0f));
+    lua_register(gScript.GetState(), "DropAll", DropAll);
+    gScript.DoString(("ASKED = 0 function GetPlayerEntityByClient(c) ASKED = ASKED + 1 DropAll() return " +
+                      std::to_string(playerEntity->index) + " end")
+                         .c_str());
+    Level().MultiplayerExplosion(Vector3(2.0f, 0.0f, 1.5f), 1600.0f, 6.0f, 3, 0, 0.0f, 1.0f);
+    EXPECT_EQ(gScript.GetGlobals().GetField("ASKED").ToInt(), 1);
+    EXPECT_TRUE(Explosions().empty());
+
+    // A plain blast does not ask.
+    gScript.DoString("ASKED = 0");
+    Level().Explosion2(Vector3(2.0f, 0.0f, 1.5f), 100.0f, 6.0f, 3, 0, 0.0f);
+    EXPECT_EQ(gScript.GetGlobals().GetField("ASKED").ToInt(), 0);
+    gEngine = nullptr;
+    delete host.netManager;
+    host.netManager = nullptr;
+    host.world = nullptr;
 }
