@@ -5,6 +5,9 @@
 #include "engine/Engine.h"
 #include "net/NetManager.h"
 #include "physics/ActiveMeshGroup.h"
+#include "physics/KitWorld.h"
+#include "physics/PhysicsEngine.h"
+#include "physics/PhysicsWorld.h"
 #include "physics/PlayerController.h"
 #include "physics/ScriptWorldPhysicsLink.h"
 
@@ -193,4 +196,25 @@ TEST_F(BlastHardeningTest, OwnerLookupThatDestroysAnObjectRunsBeforeThePass)
     delete host.netManager;
     host.netManager = nullptr;
     host.world = nullptr;
+}
+
+// A script's warm-up time: the step count follows the time up to a minute of
+// steps; a time that is not finite or is negative warms nothing.
+TEST(WarmUpHardening, StepsFollowTheTimeUpToAMinute)
+{
+    PhysicsEngine engine;
+    PhysicsWorld* pw = engine.CreateWorld(nullptr, 5.0f, 0.3f);
+    struct Case {
+        float seconds;
+        int steps;
+    };
+    const Case cases[] = {{2.0f, 120}, {0.5f, 30},  {0.01f, 1},           {0.0f, 0},    {-1.0f, 0},
+                          {kNaN, 0},   {-kInf, 0},  {60.0f, 3600},        {100.0f, 3600},
+                          {kInf, 0},    {4.0e9f, 3600}};
+    for (const Case& c : cases) {
+        const int before = pw->GetLevel()->GetKitWorld()->GetStepCount();
+        pw->WarmUp(c.seconds);
+        EXPECT_EQ(pw->GetLevel()->GetKitWorld()->GetStepCount() - before, c.steps) << c.seconds;
+    }
+    delete pw;
 }
