@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+class Entity;
 class HavokWorld;
 class KitBody;
 class KitWorld;
@@ -85,7 +86,11 @@ KitBody* AddBlastBody(KitWorld& kit, const Vector3& position);
 
 // The passes, in the order the operations run them. Each answers false when
 // a handler released the level, after which nothing of it may be touched.
-void ExplosionObjectPass(HavokWorld& level, const ExplosionBlast& blast, std::vector<ExplosionHit>& hits);
+// The player of the blast's owner, asked of the scripts only when the
+// rocket-jump rule needs it; the caller checks the level afterwards.
+Entity* ExplosionOwnerPlayer(HavokWorld& level, const ExplosionBlast& blast);
+void ExplosionObjectPass(HavokWorld& level, const ExplosionBlast& blast, Entity* ownerPlayer,
+                         std::vector<ExplosionHit>& hits);
 bool ExplosionMessageStep(HavokWorld& level, const ExplosionBlast& blast, const std::vector<ExplosionHit>& hits,
                           const ExplosionLevelWatch& watch);
 bool ExplosionGlassPass(HavokWorld& level, const ExplosionBlast& blast, const ExplosionLevelWatch& watch);

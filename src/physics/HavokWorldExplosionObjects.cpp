@@ -80,18 +80,19 @@ const PhysicsTuning& TuningOf(HavokWorld& level)
 }
 
 // What one call reads of the tuning, and the owner's player entity, asked of
-// the scripts at most once per call.
+// the scripts before the pass.
 class ObjectPass {
 public:
-    ObjectPass(HavokWorld& level, const ExplosionBlast& blast, std::vector<ExplosionHit>& hits)
-        : level(level), blast(blast), hits(hits), tuning(TuningOf(level))
+    ObjectPass(HavokWorld& level, const ExplosionBlast& blast, Entity* ownerPlayer, std::vector<ExplosionHit>& hits)
+        : level(level), blast(blast), hits(hits), tuning(TuningOf(level)), ownerPlayer(ownerPlayer)
     {
     }
 
     void Run()
     {
         hits.clear();
-        // Objects only move here; a handler runs in the message step.
+        // Objects only move here: no script runs in this loop (the owner was
+        // asked before it), handlers run in the message step.
         for (int i = 0; i < level.activeObjects.Count(); ++i)
             if (PhysicsObject* o = level.activeObjects[i])
                 Reach(*o);
@@ -208,7 +209,7 @@ private:
         const PhysicsTuning::MultiPlayerMove& mp = tuning.multiPlayerMove;
         if (!mp.AlternateRocketJump)
             return v;
-        if (mp.AlternateRocketJumpOnlyMyRockets && OwnerPlayer() != entity)
+        if (mp.AlternateRocketJumpOnlyMyRockets && ownerPlayer != entity)
             return v;
         if (!(m / kControllerDivisor > mp.AlternateRocketJumpWorkAboveThisStrength))
             return v;
@@ -225,27 +226,27 @@ private:
         return v;
     }
 
-    Entity* OwnerPlayer()
-    {
-        if (!ownerAsked) {
-            ownerAsked = true;
-            if (gEngine && gEngine->netManager)
-                ownerPlayer = gEngine->netManager->GetPlayerEntityByClient(blast.ownerClient);
-        }
-        return ownerPlayer;
-    }
-
     HavokWorld& level;
     const ExplosionBlast& blast;
     std::vector<ExplosionHit>& hits;
     const PhysicsTuning& tuning;
-    bool ownerAsked = false;
-    Entity* ownerPlayer = nullptr;
+    Entity* const ownerPlayer;
 };
 
 } // namespace
 
-void ExplosionObjectPass(HavokWorld& level, const ExplosionBlast& blast, std::vector<ExplosionHit>& hits)
+Entity* ExplosionOwnerPlayer(HavokWorld& level, const ExplosionBlast& blast)
 {
-    ObjectPass(level, blast, hits).Run();
+    const PhysicsTuning::MultiPlayerMove& mp = TuningOf(level).multiPlayerMove;
+    if (!blast.multiplayer || !mp.AlternateRocketJump || !mp.AlternateRocketJumpOnlyMyRockets)
+        return nullptr;
+    // The network asks the scripts, which may change the level.
+    return gEngine && gEngine->netManager ? gEngine->netManager->GetPlayerEntityByClient(blast.ownerClient)
+                                          : nullptr;
+}
+
+void ExplosionObjectPass(HavokWorld& level, const ExplosionBlast& blast, Entity* ownerPlayer,
+                         std::vector<ExplosionHit>& hits)
+{
+    ObjectPass(level, blast, ownerPlayer, hits).Run();
 }

@@ -14,8 +14,11 @@ int gMultiplayerExplosionSerial = 0;
 void RunBlast(HavokWorld& level, const ExplosionBlast& blast)
 {
     const ExplosionLevelWatch watch(level);
+    Entity* const ownerPlayer = ExplosionOwnerPlayer(level, blast);
+    if (!watch.LevelAlive())
+        return;
     ExplosionHitLease lease;
-    ExplosionObjectPass(level, blast, lease.Hits());
+    ExplosionObjectPass(level, blast, ownerPlayer, lease.Hits());
     if (!ExplosionMessageStep(level, blast, lease.Hits(), watch))
         return;
     if (!ExplosionGlassPass(level, blast, watch))

@@ -503,10 +503,10 @@ void HavokWorld::ExplodeMesh(int index, const Vector3& p, float r, float s, int 
         return;
     }
 
+    // The handler of "EXPLODEMESH" may delete or explode groups: the message
+    // goes last, once this group's record is gone and its debris is out.
     auto params = meshGroupParams.find(number);
-    if (params != meshGroupParams.end() && params->second.Notify)
-        gScript.SendGameMessage("EXPLODEMESH", "%d,%f,%f,%f", static_cast<int>(number), static_cast<double>(p.x),
-                                static_cast<double>(p.y), static_cast<double>(p.z));
+    const bool notify = params != meshGroupParams.end() && params->second.Notify;
     Array<WorldMesh*> debris = g->Debris;
     if (mesh) {
         for (int i = 0; i < mesh->children.Count(); ++i)
@@ -546,6 +546,9 @@ void HavokWorld::ExplodeMesh(int index, const Vector3& p, float r, float s, int 
             }
         }
     }
+    if (notify)
+        gScript.SendGameMessage("EXPLODEMESH", "%d,%f,%f,%f", static_cast<int>(number), static_cast<double>(p.x),
+                                static_cast<double>(p.y), static_cast<double>(p.z));
 }
 
 void HavokWorld::ActivateGroupAt(int index, std::vector<AABB>& boxes)

@@ -54,6 +54,8 @@ void PhysicsObject::ApplyImpulse(const Vector3& impulse, const Vector3* point)
         return;
     const float cap = GetImpulseCap();
     const float length = impulse.Length();
+    if (!std::isfinite(length))
+        return;
     PendingImpulse at;
     at.hasPoint = point ? 1 : 0;
     if (point)
@@ -62,9 +64,6 @@ void PhysicsObject::ApplyImpulse(const Vector3& impulse, const Vector3* point)
         ApplyTo(body, impulse, at);
         return;
     }
-    // A NaN length fails the test above: nothing of it is applied or queued.
-    if (!(length > cap))
-        return;
     const float total = length < 10.0f * cap ? length : 10.0f * cap;
     PendingImpulse* node = new PendingImpulse(at);
     node->direction = impulse * (1.0f / length);

@@ -25,6 +25,8 @@
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -94,7 +96,12 @@ void PhysicsWorld::UpdateObjects(uint32_t elapsedMs)
 
 void PhysicsWorld::WarmUp(float seconds)
 {
-    for (int i = 0; static_cast<float>(i) < seconds * 60.0f; ++i)
+    // A script's time: not a number or below zero warms nothing, and more
+    // than a minute is held to a minute so a huge value cannot hang the server.
+    const int64_t maxSteps = 60 * 60;
+    const float wanted = std::isfinite(seconds) && seconds > 0.0f ? std::ceil(seconds * 60.0f) : 0.0f;
+    const int64_t steps = wanted < static_cast<float>(maxSteps) ? static_cast<int64_t>(wanted) : maxSteps;
+    for (int64_t i = 0; i < steps; ++i)
         Level->GetKitWorld()->Step(1.0f / 60.0f);
     Level->pendingRemovals.Reset(0);
 }

@@ -6,7 +6,17 @@
 #include "physics/ScriptTraceCopy.h"
 #include "world/World.h"
 
+#include <cmath>
+
 namespace {
+
+// A blast refuses any argument the physics would turn into NaN. Damage only
+// goes into messages and is left alone.
+bool FiniteBlast(const Vector3& p, float strength, float radius, float upFactor)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(strength) &&
+           std::isfinite(radius) && std::isfinite(upFactor);
+}
 
 PhysicsWorld* LevelPhysics(World* world)
 {
@@ -76,6 +86,8 @@ bool ScriptWorldPhysicsLink::CheckStartGlass(World* world, void* body, const Vec
 void ScriptWorldPhysicsLink::Explosion2(World* world, const Vector3& position, float strength, float radius,
                                         int ownerClient, int userValue, float damage)
 {
+    if (!FiniteBlast(position, strength, radius, 1.0f))
+        return;
     if (HavokWorld* level = LevelWorld(world))
         level->Explosion2(position, strength, radius, ownerClient, userValue, damage);
 }
@@ -84,6 +96,8 @@ void ScriptWorldPhysicsLink::MultiplayerExplosion(World* world, const Vector3& p
                                                   float radius, int ownerClient, int userValue, float damage,
                                                   float upFactor)
 {
+    if (!FiniteBlast(position, strength, radius, upFactor))
+        return;
     if (HavokWorld* level = LevelWorld(world))
         level->MultiplayerExplosion(position, strength, radius, ownerClient, userValue, damage, upFactor);
 }
