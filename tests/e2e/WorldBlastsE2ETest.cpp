@@ -35,6 +35,13 @@ end
 // also takes the destructible column, whose halves come into the World; a
 // blast under the pane breaks it there and then.
 const char* const kBlasts = R"(
+-- Which fragments a blast lets go at once depends on the pane's random cuts.
+local function AnyFragment()
+    for i = 0, 99 do
+        if Found(string.format("glass_skylightphys%02d", i)) then return true end
+    end
+    return false
+end
 local loadLevel = Game.LoadLevel
 function Game:LoadLevel(name)
     loadLevel(self, name)
@@ -60,12 +67,12 @@ function Game:LoadLevel(name)
     m = ExplosionOf(crate)
     Report("Multiplayer blast", m ~= nil and m[5] == 1 and m[6] == 3 and m[7] == 5)
 
-    Report("Pane in place", Found("glass_skylight") and not Found("glass_skylightphys00"))
+    Report("Pane in place", Found("glass_skylight") and not AnyFragment())
     WORLD.Explosion2(11, 4.2, 11, 50, 3)
     local p = Panes[1]
     Report("BROKEN_GLASS at the blast", p ~= nil and Near(p[1], 11) and Near(p[2], 4.2) and Near(p[3], 11)
         and p[4] == p.frame)
-    Report("Pane gone, fragments in", not Found("glass_skylight") and Found("glass_skylightphys00"))
+    Report("Pane gone, fragments in", not Found("glass_skylight") and AnyFragment())
 end
 )";
 
