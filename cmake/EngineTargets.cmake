@@ -18,6 +18,11 @@ function(engine_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
     # The test framework's header is the heaviest part of every test file.
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    # GCC 12 reports string concatenation inside libstdc++ as out of bounds or
+    # overflowing at -O2 (known false positives that newer releases fixed).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "ENGINE_BUILD_DIR=${PROJECT_BINARY_DIR};ENGINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

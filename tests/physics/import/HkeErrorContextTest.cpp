@@ -44,7 +44,7 @@ TEST(HkeErrorContext, DeepNestingPastTheStackKeepsCounting)
     for (int i = 0; i < 20; ++i)
         c.Pop();
     EXPECT_EQ(c.GetDepth(), -1);
-    EXPECT_EQ(c.GetMessages().back(), std::string(3 * 12, ' ') + "deep");
+    EXPECT_EQ(c.GetMessages().back(), std::string(3 * 12, ' ').append("deep"));
 }
 
 // An unknown body in a spring inside the first world: the world's line, the

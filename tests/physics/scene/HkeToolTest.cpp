@@ -11,7 +11,7 @@ namespace {
 std::vector<std::string> RunTool(const std::string& arguments)
 {
     std::vector<std::string> lines;
-    FILE* p = popen((std::string(HKETOOL) + " " + arguments).c_str(), "r");
+    FILE* p = popen(std::string(HKETOOL).append(" ").append(arguments).c_str(), "r");
     if (!p)
         return lines;
     char buffer[512];
@@ -47,7 +47,7 @@ bool Has(const std::vector<std::string>& lines, const std::string& line)
 // model at its bind position, four joints, nothing reported.
 TEST(HkeToolTest, InspectListsThePlayerScene)
 {
-    const std::vector<std::string> lines = RunTool(std::string("inspect ") + PLAYER_SCENE);
+    const std::vector<std::string> lines = RunTool(std::string("inspect ").append(PLAYER_SCENE));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "RESULT 0");
     EXPECT_EQ(CountPrefix(lines, "REPORT "), 0);
@@ -69,7 +69,7 @@ TEST(HkeToolTest, InspectListsThePlayerScene)
 TEST(HkeToolTest, LevelBuildsThenReadsTheCache)
 {
     TempWorkDir dir;
-    const std::string scene = std::string("level ") + PLAYER_SCENE;
+    const std::string scene = std::string("level ").append(PLAYER_SCENE);
     struct Case {
         const char* scale;
         const char* mopp;
