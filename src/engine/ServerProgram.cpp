@@ -17,6 +17,7 @@
 #include "engine/StopSignals.h"
 #include "fs/FileSystem.h"
 #include "models/ModelLink.h"
+#include "nav/WorldNavigation.h"
 #include "fs/PakArchive.h"
 #include "script/Script.h"
 #include "world/GlassLink.h"
@@ -321,6 +322,7 @@ void InstallSubsystemLinks()
     InstallRegionCreator();
     InstallModelHooks();
     InstallGlassHooks();
+    InstallWorldNavigation();
 }
 
 int ServerMain(int argc, char** argv)

@@ -58,10 +58,15 @@ World::World() {
     if (gWorldHost) {
         dynamicLightsMode = gWorldHost->DynamicLightsSetting();
     }
+    if (gWorldNavigationFactory) {
+        navigation = gWorldNavigationFactory(*this);
+    }
 }
 
 World::~World() {
     Release();
+    // Navigation paths and the pathfinder may read the World: they go first.
+    navigation.reset();
     for (int i = 0; i < models.Count(); i++) {
         delete models[i];
     }

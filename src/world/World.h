@@ -10,6 +10,7 @@
 #include "math/Vector4.h"
 #include "world/Environment.h"
 #include "world/Sky.h"
+#include "world/WorldNavigationSlot.h"
 
 #include <cstdint>
 
@@ -199,7 +200,10 @@ public:
     Entity* activeEntities = nullptr;
     Entity* pickedEntity = nullptr;
     PhysicsWorld* physicsWorld = nullptr;
+    // Which navigation structure the level uses: 1 the waypoint-set graph,
+    // 0 the zone/portal pathfinder.
     uint8_t useWaypointGraph = 0;
+    std::unique_ptr<WorldNavigationSlot> navigation;
     float levelScale = 1.0f;
     float farClipDistance = 4096.0f;
     uint8_t fogOn = 0;
