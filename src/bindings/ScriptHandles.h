@@ -21,6 +21,8 @@ public:
         KindNetMessage,
         // The network's receive buffer lent to GetNetEvent: readable only.
         KindReceivedNetMessage,
+        // A path of the zone/portal pathfinder (PATH library).
+        KindPathfinderPath,
     };
 
     // Frees an object the scripts own.

@@ -20,8 +20,10 @@ WaypointSetGraph::WaypointSetGraph()
 
 WaypointSetGraph::~WaypointSetGraph()
 {
-    // The paths outlive the graph (their owners delete them): leave them
-    // empty and unbound.
+    // The script path table is the graph's own and goes with it; other
+    // paths outlive the graph (their owners delete them): leave them empty
+    // and unbound.
+    paths.DeleteAll();
     EmptyLivePaths();
     while (livePaths.Count() > 0)
         livePaths[livePaths.Count() - 1]->SetGraph(nullptr);
