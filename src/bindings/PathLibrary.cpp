@@ -104,8 +104,8 @@ int Release(lua_State* L)
 int GetShortest(lua_State* L)
 {
     Script script(L, 0);
-    const Vector3 from(script.GetFloat(2, 0.0f), script.GetFloat(3, 0.0f), script.GetFloat(4, 0.0f));
-    const Vector3 to(script.GetFloat(5, 0.0f), script.GetFloat(6, 0.0f), script.GetFloat(7, 0.0f));
+    const Vector3 from = PointArg(script, 2);
+    const Vector3 to = PointArg(script, 5);
     World* world = EngineWorld();
     float length = 0.0f;
     if (world && UsesWaypointGraph(*world)) {

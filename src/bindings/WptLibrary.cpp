@@ -2,35 +2,22 @@
 // whichever structure the level uses (the World's useWaypointGraph switch):
 // the waypoint-set graph, where a waypoint is one index and a zone argument
 // is ignored, or the zone/portal pathfinder, where it is a zone and a
-// waypoint of that zone. The editing entries work through the renderer's
-// camera and so do nothing on the server.
+// waypoint of that zone. The editing entries (WptEditingEntries.cpp) work
+// through the renderer's camera and so do nothing on the server.
 #include "bindings/NavBindings.h"
 #include "bindings/ScriptLibraries.h"
+#include "bindings/WptEntries.h"
 
 #include "engine/Engine.h"
 #include "script/Script.h"
-#include "world/Camera.h"
 
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <utility>
 
 namespace {
-
-Vector3 PointArg(Script& script, int first)
-{
-    return Vector3(script.GetFloat(first, 0.0f), script.GetFloat(first + 1, 0.0f), script.GetFloat(first + 2, 0.0f));
-}
-
-void PushPoint(Script& script, const Vector3& p)
-{
-    script.PushFloat(p.x);
-    script.PushFloat(p.y);
-    script.PushFloat(p.z);
-}
 
 // ---- Queries -------------------------------------------------------------
 
@@ -188,12 +175,6 @@ int GetClosest(lua_State* L)
     return 2;
 }
 
-// The graph's waypoint i; null for an index that names none.
-const Waypoint* GraphWaypoint(const WaypointSetGraph& graph, int i)
-{
-    return i >= 0 && i < graph.waypoints.Count() ? &graph.waypoints[i] : nullptr;
-}
-
 int GetPosition(lua_State* L)
 {
     Script script(L, 0);
@@ -246,282 +227,22 @@ int GetWaypointByPathNumber(lua_State* L)
     return 2;
 }
 
-// ---- Editing ---------------------------------------------------------------
-
-// The renderer's current camera, through which the editing entries pick and
-// whose editing flag tells them the structure being edited; null without a
-// renderer, as always on the server.
-const Camera* EditingCamera()
-{
-    if (!gEngine || !gEngine->renderer)
-        return nullptr;
-    // The renderer does not hand out its camera yet.
-    return nullptr;
-}
-
-// What an editing entry works on: the camera and, by its editing flag, the
-// World's graph or its pathfinder. Without a camera or a World, nothing.
-struct EditTarget {
-    const Camera* camera = nullptr;
-    WaypointSetGraph* graph = nullptr;
-    NavPathfinder* pathfinder = nullptr;
-
-    explicit operator bool() const { return camera != nullptr; }
-};
-
-EditTarget EditingTarget()
-{
-    EditTarget target;
-    const Camera* camera = EditingCamera();
-    World* world = EngineWorld();
-    if (!camera || !world)
-        return target;
-    target.camera = camera;
-    WorldNavigation& navigation = NavigationOf(*world);
-    if (camera->flags & Camera::kEditing)
-        target.graph = &navigation.graph;
-    else
-        target.pathfinder = navigation.pathfinder.get();
-    return target;
-}
-
-// Screen rectangle x1, y1, x2, y2 from arguments 1-4, put in order.
-struct ScreenRect {
-    int x1, y1, x2, y2;
-};
-
-ScreenRect RectangleArg(Script& script)
-{
-    int x1 = script.GetInt(1, 0);
-    int y1 = script.GetInt(2, 0);
-    int x2 = script.GetInt(3, 0);
-    int y2 = script.GetInt(4, 0);
-    if (x2 < x1)
-        std::swap(x1, x2);
-    if (y2 < y1)
-        std::swap(y1, y2);
-    return {x1, y1, x2, y2};
-}
-
-const Vector3 kNewWaypointPosition(0.5f, 0.5f, 0.5f);
-
-int Add(lua_State* L)
-{
-    Script script(L, 0);
-    int index = -1;
-    if (EditTarget target = EditingTarget()) {
-        if (target.graph) {
-            Waypoint w{};
-            w.position = kNewWaypointPosition;
-            w.setId = uint16_t(target.graph->NewSet());
-            index = target.graph->AddWaypoint(w);
-        } else {
-            index = target.pathfinder->AddWaypoint(kNewWaypointPosition);
-        }
-    }
-    script.PushInt(index);
-    return 1;
-}
-
-int SetPos(lua_State* L)
-{
-    Script script(L, 0);
-    const int index = script.GetInt(1, 0);
-    const Vector3 p = PointArg(script, 2);
-    if (EditTarget target = EditingTarget()) {
-        if (!target.graph)
-            target.pathfinder->SetPos(index, p);
-        else if (GraphWaypoint(*target.graph, index))
-            target.graph->SetPos(index, p, true);
-    }
-    return 0;
-}
-
-int GetPos(lua_State* L)
-{
-    Script script(L, 0);
-    const int index = script.GetInt(1, 0);
-    EditTarget target = EditingTarget();
-    if (!target)
-        return 0;
-    Vector3 p(0.0f, 0.0f, 0.0f);
-    if (target.graph) {
-        if (const Waypoint* w = GraphWaypoint(*target.graph, index))
-            p = w->position;
-    } else if (!target.pathfinder->GetEditWaypointPosition(index, p)) {
-        return 0;
-    }
-    PushPoint(script, p);
-    return 3;
-}
-
-int Pick(lua_State* L)
-{
-    Script script(L, 0);
-    const int x = script.GetInt(1, 0);
-    const int y = script.GetInt(2, 0);
-    const float radius = script.GetFloat(3, 0.0f);
-    int index = -1;
-    if (EditTarget target = EditingTarget()) {
-        index = target.graph ? target.graph->Pick(target.camera, x, y, radius, false)
-                             : target.pathfinder->Pick(x, y, radius);
-    }
-    script.PushInt(index);
-    return 1;
-}
-
-int Select(lua_State* L)
-{
-    Script script(L, 0);
-    const ScreenRect r = RectangleArg(script);
-    const float radius = script.GetFloat(5, 0.0f);
-    const bool select = script.GetInt(6, 0) != 0;
-    int result = -1;
-    if (EditTarget target = EditingTarget()) {
-        if (target.graph) {
-            const int rect[4] = {r.x1, r.x2, r.y1, r.y2};
-            result = target.graph->Select(target.camera, radius, rect, select);
-        } else {
-            const int rect[4] = {r.x1, r.y1, r.x2, r.y2};
-            result = target.pathfinder->Select(radius, rect, select);
-        }
-    }
-    script.PushInt(result);
-    return 1;
-}
-
-int SelectFloors(lua_State* L)
-{
-    Script script(L, 0);
-    const ScreenRect r = RectangleArg(script);
-    const bool flag = script.GetInt(5, 0) != 0;
-    if (EditTarget target = EditingTarget()) {
-        if (target.graph) {
-            const int rect[4] = {r.x1, r.x2, r.y1, r.y2};
-            target.graph->floors.SelectByRay(target.camera, rect, flag);
-        } else {
-            const int rect[4] = {r.x1, r.y1, r.x2, r.y2};
-            target.pathfinder->SelectFloors(rect, flag);
-        }
-    }
-    return 0;
-}
-
-int MoveSelected(lua_State* L)
-{
-    Script script(L, 0);
-    const Vector3 offset = PointArg(script, 1);
-    if (EditTarget target = EditingTarget()) {
-        if (target.graph)
-            target.graph->MoveSelected(offset);
-        else
-            target.pathfinder->MoveSelected(offset);
-    }
-    return 0;
-}
-
-int DeleteSelected(lua_State* L)
-{
-    (void)L;
-    if (EditTarget target = EditingTarget()) {
-        if (target.graph)
-            target.graph->DeleteSelected();
-        else
-            target.pathfinder->DeleteSelected();
-    }
-    return 0;
-}
-
-int RecalculateSelected(lua_State* L)
-{
-    (void)L;
-    if (EditTarget target = EditingTarget()) {
-        if (target.graph)
-            target.graph->RecalculateSelected();
-        else
-            target.pathfinder->RecalculateSelected();
-    }
-    return 0;
-}
-
-// The picked waypoint's set becomes the current set; no pick starts a new
-// set with the next Add.
-int FastPickCurrentSet(lua_State* L)
-{
-    Script script(L, 0);
-    const int x = script.GetInt(1, 0);
-    const int y = script.GetInt(2, 0);
-    const float radius = script.GetFloat(3, 0.0f);
-    EditTarget target = EditingTarget();
-    if (!target.graph)
-        return 0;
-    WaypointSetGraph& graph = *target.graph;
-    const int i = graph.Pick(target.camera, x, y, radius, false);
-    graph.currentSet = i != -1 ? graph.waypoints[i].setId : graph.setCount;
-    return 0;
-}
-
-// Switches the picked waypoint's set (disabled sets can be picked): an
-// enabled set is disabled and its waypoints unselected.
-int EnableDisableSet(lua_State* L)
-{
-    Script script(L, 0);
-    const int x = script.GetInt(1, 0);
-    const int y = script.GetInt(2, 0);
-    const float radius = script.GetFloat(3, 0.0f);
-    EditTarget target = EditingTarget();
-    if (!target.graph)
-        return 0;
-    WaypointSetGraph& graph = *target.graph;
-    const int i = graph.Pick(target.camera, x, y, radius, true);
-    if (i == -1)
-        return 0;
-    const uint16_t set = graph.waypoints[i].setId;
-    if (!graph.IsSetEnabled(set)) {
-        graph.setEnabled[set] = 1;
-        return 0;
-    }
-    graph.setEnabled[set] = 0;
-    for (Waypoint& w : graph.waypoints) {
-        if (w.setId == set)
-            w.selected = 0;
-    }
-    if (graph.currentSet == set)
-        graph.currentSet = graph.setCount;
-    return 0;
-}
-
-int UnselectAll(lua_State* L)
-{
-    (void)L;
-    if (EditTarget target = EditingTarget()) {
-        if (target.graph) {
-            target.graph->SelectAll(false);
-            target.graph->floors.SelectAll(false);
-        } else {
-            target.pathfinder->Select(0.0f, nullptr, false);
-            target.pathfinder->SelectFloors(nullptr, false);
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 const luaL_Reg gLibWPT[] = {
-    {"Add", Add},
-    {"SetPos", SetPos},
-    {"GetPos", GetPos},
-    {"Pick", Pick},
-    {"Select", Select},
-    {"SelectFloors", SelectFloors},
-    {"MoveSelected", MoveSelected},
-    {"DeleteSelected", DeleteSelected},
-    {"FastPickCurrentSet", FastPickCurrentSet},
-    {"EnableDisableSet", EnableDisableSet},
-    {"RecalculateSelected", RecalculateSelected},
+    {"Add", WptAdd},
+    {"SetPos", WptSetPos},
+    {"GetPos", WptGetPos},
+    {"Pick", WptPick},
+    {"Select", WptSelect},
+    {"SelectFloors", WptSelectFloors},
+    {"MoveSelected", WptMoveSelected},
+    {"DeleteSelected", WptDeleteSelected},
+    {"FastPickCurrentSet", WptFastPickCurrentSet},
+    {"EnableDisableSet", WptEnableDisableSet},
+    {"RecalculateSelected", WptRecalculateSelected},
     {"GetLength", GetLength},
-    {"UnselectAll", UnselectAll},
+    {"UnselectAll", WptUnselectAll},
     {"Load", Load},
     {"FlipZ", FlipZ},
     {"GetRandomPoint", GetRandomPoint},
