@@ -2,6 +2,9 @@
 
 #include "bindings/ScriptLibraries.h"
 
+#include "core/SystemInfo.h"
+
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -156,6 +159,66 @@ TEST_F(WptFixture, RandomPointIsAWaypointShiftedOrNothing)
     EXPECT_EQ(Shown("WPT.GetRandomPoint()"), "");
     LoadLevel(WpsFileBytes({{5, 6, 7, 0}}, {}));
     EXPECT_EQ(Shown("WPT.GetRandomPoint()"), "6,6,6");
+}
+
+TEST_F(WptFixture, RandomPointIsSeededByTheWholeSecond)
+{
+    std::vector<FixtureWaypoint> line;
+    for (int i = 0; i < 10; i++)
+        line.push_back({float(i), 0, 0, 0});
+    LoadLevel(WpsFileBytes(line, {}));
+    // Two calls in one second give the same point: the waypoint of the first
+    // rand() after seeding with that second.
+    for (int attempt = 0; attempt < 5; attempt++) {
+        const uint32_t second = GetTime() / 1000;
+        const std::string first = Shown("WPT.GetRandomPoint()");
+        const std::string again = Shown("WPT.GetRandomPoint()");
+        if (GetTime() / 1000 != second)
+            continue; // a second boundary fell between the calls
+        srand(second);
+        const int expected = rand() % 10;
+        EXPECT_EQ(first, std::to_string(expected + 1) + ",0,-1");
+        EXPECT_EQ(again, first);
+        return;
+    }
+    FAIL() << "no two calls within one second";
+}
+
+// Records what WPT.Load hands the zone/portal pathfinder.
+class RecordingPathfinder : public NavPathfinder {
+public:
+    using NavPathfinder::NavPathfinder;
+    bool Load(const char* file, float scale, bool dropPortals) override
+    {
+        Calls().push_back("Load " + std::string(file) + " " + std::to_string(scale) + " " +
+                          std::to_string(dropPortals));
+        return true;
+    }
+    bool LoadFloors(const char* file, float scale) override
+    {
+        Calls().push_back("LoadFloors " + std::string(file) + " " + std::to_string(scale));
+        return true;
+    }
+    void Clear() override { Calls().push_back("Clear"); }
+    static std::vector<std::string>& Calls()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+};
+
+TEST_F(WptFixture, OldFormatFallbackLoadsWpmAndFlmOfTheBaseName)
+{
+    gPathfinderFactory = [](World& w) -> std::unique_ptr<NavPathfinder> {
+        return std::make_unique<RecordingPathfinder>(w);
+    };
+    RecordingPathfinder::Calls().clear();
+    const std::string base = PathOf("old");
+    StderrOf("WPT.Load('" + base + ".wpm.sav', 1)");
+    gPathfinderFactory = nullptr;
+    EXPECT_EQ(RecordingPathfinder::Calls(),
+              (std::vector<std::string>{"Clear", "Load " + base + ".wpm 1.000000 1",
+                                        "LoadFloors " + base + ".flm 1.000000"}));
 }
 
 TEST_F(WptFixture, PathfinderModeAnswersAsTheEmptyPathfinder)
