@@ -19,8 +19,6 @@
 
 namespace {
 
-// ---- Queries -------------------------------------------------------------
-
 // GetLength's own paths, one of each kind, kept for the process and bound to
 // the live World's structures: a World the Engine replaced unbinds the graph
 // path as its graph goes, and the pathfinder path is made again for the new
