@@ -53,6 +53,12 @@ function Game:LoadLevel(name)
         WORLD.Release()
         self.levelFailed = WORLD.LoadMap("../Data/Levels/" .. level .. "/" .. level .. ".mpk", name) == false
         WORLD.Init()
+        -- The level's waypoint-set navigation, named after its .wpm: the
+        -- .wps beside the level in levels.pak, the .fls at the same path on
+        -- the disk.
+        if not self.levelFailed and WPT and WPT.Load then
+            WPT.Load("../data/levels/" .. level .. "/" .. level .. ".wpm")
+        end
         -- Settle the level's bodies before anyone sees them.
         PHYSICS.WarmUp()
     end
@@ -260,6 +266,8 @@ function Hud_OnConsoleTab(text)
     if found then DSConsole_SetCurrText(found) end
 end
 
+-- The demo level's navigation ("path"), which its bot walks.
+DoFile("../Data/LScripts/Main/Nav.lua")
 -- The demo level's bot and replicated entities.
 DoFile("../Data/LScripts/Main/Bot.lua")
 DoFile("../Data/LScripts/Main/Launch.lua")

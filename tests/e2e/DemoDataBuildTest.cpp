@@ -51,7 +51,8 @@ class DemoDataBuild : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : { "tools/levelgen/levelgen", "tools/modelgen/modelgen", "tools/pak/pak" }) {
+        for (const char* tool :
+             { "tools/levelgen/levelgen", "tools/navgen/navgen", "tools/modelgen/modelgen", "tools/pak/pak" }) {
             if (!fs::exists(fs::path(BuildDir()) / tool))
                 GTEST_SKIP() << tool << " not built";
         }
@@ -82,6 +83,11 @@ TEST_F(DemoDataBuild, StepsWorkUnderAPathWithCapitals)
     fs::create_directories(data / "models");
     const fs::path level = staging / "dm_sacred/dm_sacred.mpk";
     ASSERT_EQ(RunTool(root, "tools/levelgen/levelgen", Quoted(level)), 0);
+    fs::create_directories(data / "levels/dm_sacred");
+    ASSERT_EQ(RunTool(root, "tools/navgen/navgen",
+                      Quoted(level) + " " + Quoted(staging / "dm_sacred/dm_sacred.wps") + " "
+                          + Quoted(data / "levels/dm_sacred/dm_sacred.fls")),
+              0);
     ASSERT_EQ(RunTool(root, "tools/pak/pak", "create " + Quoted(data / "levels.pak") + " " + Quoted(staging)), 0);
     ASSERT_EQ(RunTool(root, "tools/modelgen/modelgen", Quoted(data / "models")), 0);
     const fs::path scripts = fs::path(EnvOr("ENGINE_SOURCE_DIR", ENGINE_SOURCE_DIR_DEFAULT)) / "data/lscripts";
@@ -90,7 +96,8 @@ TEST_F(DemoDataBuild, StepsWorkUnderAPathWithCapitals)
         0);
 
     const fs::path built = fs::path(BuildDir()) / "game/data";
-    for (const char* file : { "levels.pak", "models/player.dhmdl", "models/player.run.ani", "lscripts.pak" }) {
+    for (const char* file : { "levels.pak", "levels/dm_sacred/dm_sacred.fls", "models/player.dhmdl",
+                              "models/player.run.ani", "lscripts.pak" }) {
         const std::string bytes = FileBytes(data / file);
         EXPECT_FALSE(bytes.empty()) << file;
         EXPECT_EQ(bytes, FileBytes(built / file)) << file;

@@ -103,8 +103,8 @@ TEST_F(ReplicationE2E, TheBotIsCreatedFollowsItsPatrolAndLeavesAndReturnsByConso
     EXPECT_NE(crate->objectId, -1);
     EXPECT_EQ(crate->kind, 1);
 
-    // While the client sends input, its world frames move the bot along
-    // hall A's patrol line.
+    // While the client sends input, its world frames move the bot along its
+    // patrol, on the floor of the halls (where exactly is NavDemoE2E's).
     std::set<float> xs;
     ASSERT_TRUE(TickUntil(client, [&] {
         for (const DecodedRecord& r : client.records)
@@ -116,9 +116,10 @@ TEST_F(ReplicationE2E, TheBotIsCreatedFollowsItsPatrolAndLeavesAndReturnsByConso
         if (r.create || r.netId != botId || !r.hasPosition)
             continue;
         EXPECT_EQ(r.updateFlags & 0x10, 0x10);
-        EXPECT_GE(r.position.x, 2.0f - 0.01f);
-        EXPECT_LE(r.position.x, 14.0f + 0.01f);
-        EXPECT_NEAR(r.position.z, 12.0f, 0.01f);
+        EXPECT_GT(r.position.x, 0.0f);
+        EXPECT_LT(r.position.x, 32.0f);
+        EXPECT_GT(r.position.z, 0.0f);
+        EXPECT_LT(r.position.z, 16.0f);
         EXPECT_NEAR(r.position.y, 0.0f, 0.01f);
     }
 

@@ -1,17 +1,56 @@
--- The demo level's patrolling bot: a model that walks up and down hall A,
--- replicated to the clients with its animations ("bot" tells their scripts
--- what it is). The console command "bot" sends it away or brings it back.
--- The level's movable crate and the players are replicated too.
+-- The demo level's patrolling bot: a model that walks the navigation route
+-- from hall A to hall B and back (Nav.Route), replicated to the clients with
+-- its animations ("bot" tells their scripts what it is). Without a route it
+-- walks up and down a line in hall A. The console command "bot" sends it
+-- away or brings it back. The level's movable crate and the players are
+-- replicated too.
 
 Bot = {
     entity = nil,
     time = 0,
-    -- The patrol line along x in hall A, clear of the crate and the pillar.
-    fromX = 2,
-    toX = 14,
-    z = 12,
+    -- Ground points ({x, z}) of the walk and its length.
+    route = {},
+    length = 0,
+    -- The line in hall A, clear of the crate and the pillar, when the level
+    -- has no route.
+    line = { { 2, 12 }, { 14, 12 } },
     speed = 2,
 }
+
+-- The route's points on the ground: the start, then the path's points.
+function Bot:PlanRoute()
+    local _, points = Nav.Route(Nav.hallA, Nav.hallB)
+    local route = {}
+    if table.getn(points) > 0 then
+        table.insert(route, { Nav.hallA[1], Nav.hallA[3] })
+        for _, p in ipairs(points) do
+            table.insert(route, { p[1], p[3] })
+        end
+    else
+        route = { self.line[1], self.line[2] }
+    end
+    self.route = route
+    self.length = 0
+    for i = 2, table.getn(route) do
+        self.length = self.length + math.sqrt((route[i][1] - route[i - 1][1]) ^ 2 + (route[i][2] - route[i - 1][2]) ^ 2)
+    end
+end
+
+-- The ground point the given distance along the route.
+function Bot:PointAt(distance)
+    local route = self.route
+    for i = 2, table.getn(route) do
+        local a, b = route[i - 1], route[i]
+        local step = math.sqrt((b[1] - a[1]) ^ 2 + (b[2] - a[2]) ^ 2)
+        if distance <= step and step > 0 then
+            local t = distance / step
+            return a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t
+        end
+        distance = distance - step
+    end
+    local last = route[table.getn(route)]
+    return last[1], last[2]
+end
 
 function Bot:Create()
     local bot = ENTITY.Create(4, "player", "bot")
@@ -20,7 +59,8 @@ function Bot:Create()
     end
     self.entity = bot
     self.time = 0
-    ENTITY.SetPosition(bot, self.fromX, 0, self.z)
+    self:PlanRoute()
+    ENTITY.SetPosition(bot, self.route[1][1], 0, self.route[1][2])
     ENTITY.SetSynchroString(bot, "bot")
     ENTITY.EnableNetworkSynchronization(bot, true, true)
 end
@@ -32,18 +72,21 @@ function Bot:Release()
     end
 end
 
--- Back and forth along the line at a steady pace.
+-- Along the route and back at a steady pace.
 function Bot:Tick(delta)
     if not self.entity then
         return
     end
     self.time = self.time + delta
-    local length = self.toX - self.fromX
-    local travelled = math.fmod(self.time * self.speed, 2 * length)
-    if travelled > length then
-        travelled = 2 * length - travelled
+    local travelled = 0
+    if self.length > 0 then
+        travelled = math.fmod(self.time * self.speed, 2 * self.length)
+        if travelled > self.length then
+            travelled = 2 * self.length - travelled
+        end
     end
-    ENTITY.SetPosition(self.entity, self.fromX + travelled, 0, self.z)
+    local x, z = self:PointAt(travelled)
+    ENTITY.SetPosition(self.entity, x, 0, z)
 end
 
 -- Level meshes join only with a physics object: a client finds its own copy
