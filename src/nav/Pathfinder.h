@@ -5,10 +5,13 @@
 #include "nav/PathfinderPortal.h"
 #include "nav/PathfinderZone.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 struct Camera;
 class FloorSet;
+class Stream;
 class World;
 
 // The zone/portal navigation of a level: one waypoint graph per World zone
@@ -99,6 +102,9 @@ public:
 
 private:
     void CreateWorldZones();
+    bool LoadRecords(Stream& in, bool named, int fileZones, int filePortals,
+        const std::vector<int32_t>& zoneTranslation, const std::vector<int32_t>& portalTranslation, float scale,
+        bool skipPortals);
 };
 
 // Makes every new World's navigation hold a Pathfinder.

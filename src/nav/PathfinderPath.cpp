@@ -7,12 +7,6 @@
 
 #include <cfloat>
 
-float PathfinderHeuristic(const Vector3& from, const Vector3& target, const Vector3& node)
-{
-    (void)from;
-    return Distance(target, node) * 1.1f;
-}
-
 Vector3 GetLastPoint(const PointList& list)
 {
     if (list.Count() == 0)

@@ -3,23 +3,13 @@
 #include "core/Array.h"
 #include "math/Vector3.h"
 #include "nav/NavPathfinder.h"
+#include "nav/PathfinderZone.h"
 
 #include <cfloat>
 #include <cstdint>
 
 class Pathfinder;
 class PathfinderPortal;
-class PathfinderZone;
-
-// Pointers to waypoint positions of one zone: a zone search appends the goal
-// first and the start last, so the next point is always the last entry. The
-// pointers stay valid while no waypoint is added to or removed from the zone.
-using PointList = Array<Vector3*>;
-
-// The estimate of the zone searches: from is not used.
-using PathfinderHeuristicFn = float (*)(const Vector3& from, const Vector3& target, const Vector3& node);
-// Distance from the node to the target times 1.1.
-float PathfinderHeuristic(const Vector3& from, const Vector3& target, const Vector3& node);
 
 // The position of the list's last entry; (0, 0, 0) when the list is empty.
 Vector3 GetLastPoint(const PointList& list);

@@ -206,7 +206,8 @@ float Pathfinder::FindShortestPath(const Vector3& from, const Vector3& to, Pathf
     if (n == 0)
         return 0.0f;
     std::vector<float> routeCosts(size_t(n), 0.0f);
-    std::vector<Array<PathfinderPortal*>> routes(size_t(n));
+    std::vector<Array<PathfinderPortal*>> routes;
+    routes.resize(size_t(n));
     float total = FLT_MAX;
     int bestA = -1, bestB = -1;
     for (int a = 0; a < start.Count(); a++) {
@@ -257,7 +258,8 @@ float Pathfinder::FindZoneRoute(PathfinderPortal* s, PathfinderPortal* t, Array<
 {
     if (portalCount < 1)
         return 0.0f;
-    std::vector<RouteNode> nodes(size_t(portalCount));
+    std::vector<RouteNode> nodes;
+    nodes.resize(size_t(portalCount));
     Bitset closed, open;
     closed.Create(portalCount);
     open.Create(portalCount);
