@@ -202,6 +202,8 @@ private:
     void ReplaceSparse(float* values, int32_t* targets, int32_t* first, int32_t* count, int total);
     // Empty sparse storage for the current waypoints.
     void CreateEmptySparse();
+    // The index of zone portal i in the pathfinder's record array.
+    int32_t PortalNumber(const PathfinderPortal* portals, int i) const;
     // The portal numbers a Load read, until ResolvePortals.
     Array<int32_t> loadedPortalNumbers;
 };

@@ -28,7 +28,6 @@
 #include "core/Stream.h"
 #include "core/StreamValue.h"
 #include "nav/NavFileValues.h"
-#include "nav/PathfinderPortal.h"
 #include "nav/PathfinderZoneStorage.h"
 
 #include <cstdint>
@@ -223,7 +222,7 @@ bool PathfinderZone::Save(const PathfinderPortal* portals, Stream& stream, float
     if (!WriteU8(stream, portalCosts ? 1 : 0) || !WriteI32(stream, k))
         return false;
     for (int i = 0; i < k; i++)
-        if (!WriteI32(stream, int32_t(zonePortals[i] - portals)))
+        if (!WriteI32(stream, PortalNumber(portals, i)))
             return false;
     if (k == 0)
         return true;
