@@ -116,8 +116,8 @@ public:
     // Blocked set.
     void SetBlocked(int i) { blockedSet.Set(i); }
     void ClearBlocked() { blockedSet.ClearAll(); }
-    bool IsBlocked(int i) const { return blockedSet.Test(i) != 0; }
-    bool IsRestricted(int i) const { return restrictedSet.Test(i) != 0; }
+    bool IsBlocked(int i) const { return HasBit(blockedSet, i); }
+    bool IsRestricted(int i) const { return HasBit(restrictedSet, i); }
 
     // Lifecycle, the zone record of the .wpm file and floors
     // (PathfinderZoneFile.cpp).
@@ -140,7 +140,7 @@ public:
     // Selection (ZoneEditingSelection.cpp).
     void SelectWaypoint(int i);
     void UnselectWaypoint(int i);
-    bool IsSelected(int i) const { return selectedSet.Test(i) != 0; }
+    bool IsSelected(int i) const { return HasBit(selectedSet, i); }
     void SelectAll(bool select);
     void InvertSelection();
     int Pick(const Camera* viewer, int x, int y, float limit) const;
@@ -195,11 +195,15 @@ public:
     Bitset selectedSet;
 
 private:
+    // Bits past a set's words read clear.
+    static bool HasBit(const Bitset& set, int i) { return (i >> 5) < set.GetWordCount() && set.Test(i) != 0; }
     // Replaces the sparse arrays (values and targets of total links, first
     // and count of the waypoint count).
     void ReplaceSparse(float* values, int32_t* targets, int32_t* first, int32_t* count, int total);
     // Empty sparse storage for the current waypoints.
     void CreateEmptySparse();
+    // The index of zone portal i in the pathfinder's record array.
+    int32_t PortalNumber(const PathfinderPortal* portals, int i) const;
     // The portal numbers a Load read, until ResolvePortals.
     Array<int32_t> loadedPortalNumbers;
 };
