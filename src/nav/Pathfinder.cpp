@@ -148,12 +148,6 @@ bool Pathfinder::HasEditZone() const
     return const_cast<Pathfinder*>(this)->GetEditZone() != nullptr;
 }
 
-FloorSet* Pathfinder::GetEditFloorSet()
-{
-    PathfinderZone* zone = GetEditZone();
-    return zone ? zone->floorSet : nullptr;
-}
-
 int Pathfinder::AddWaypoint(const Vector3& position)
 {
     PathfinderZone* zone = GetEditZone();
@@ -186,13 +180,6 @@ int Pathfinder::Select(float radius, const int* rect, bool select)
 {
     PathfinderZone* zone = GetEditZone();
     return zone && viewer ? zone->Select(viewer, radius, rect, select) : -1;
-}
-
-void Pathfinder::SelectFloors(const int* rect, bool select)
-{
-    FloorSet* floors = GetEditFloorSet();
-    if (floors != nullptr && (viewer != nullptr || rect == nullptr))
-        floors->SelectByRay(viewer, rect, select);
 }
 
 void Pathfinder::MoveSelected(const Vector3& offset)
@@ -230,30 +217,6 @@ void Pathfinder::Tidy()
     for (int i = 0; i < zoneCount; i++) {
         zones[i].RemoveIsolated();
         zones[i].MergeClose(0.1f);
-    }
-}
-
-void Pathfinder::Scale(float factor)
-{
-    defaultZone.Scale(factor);
-    if (defaultZone.floorSet)
-        defaultZone.floorSet->Scale(factor);
-    for (int i = 0; i < zoneCount; i++) {
-        zones[i].Scale(factor);
-        if (zones[i].floorSet)
-            zones[i].floorSet->Scale(factor);
-    }
-}
-
-void Pathfinder::FlipZ()
-{
-    defaultZone.FlipZ();
-    if (defaultZone.floorSet)
-        defaultZone.floorSet->FlipZ();
-    for (int i = 0; i < zoneCount; i++) {
-        zones[i].FlipZ();
-        if (zones[i].floorSet)
-            zones[i].floorSet->FlipZ();
     }
 }
 

@@ -56,7 +56,7 @@ inline void WriteWpmZone(WpsBytes& b, const WpmZone& z)
         b.I32(int32_t(w));
     b.U8(z.hasLinks ? 1 : 0);
     if (z.hasLinks) {
-        std::vector<std::vector<int>> lists(size_t(n));
+        std::vector<std::vector<int>> lists(static_cast<size_t>(n));
         for (auto [from, to] : z.links)
             lists[size_t(from)].push_back(to);
         std::vector<int> targets, first, count;
