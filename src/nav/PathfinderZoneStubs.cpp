@@ -4,13 +4,6 @@
 #include <cfloat>
 #include <cstdlib>
 
-bool PathfinderZone::LoadFloors(FILE*, float) { return false; }
-bool PathfinderZone::SaveFloors(FILE*, float) const { return false; }
-void PathfinderZone::FreeFloors() {}
-void PathfinderZone::GenerateFloors(World&, int) {}
-void PathfinderZone::SelectOnFloors(bool) {}
-void PathfinderZone::DropSelectedToFloor(float) {}
-void PathfinderZone::AddWaypointsFromFloors(float) {}
 void PathfinderZone::ClearPortals()
 {
     free(portalCosts);
