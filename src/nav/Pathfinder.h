@@ -110,6 +110,7 @@ public:
 private:
     void CreateWorldZones();
     Array<PathfinderPath*> boundPaths;
+    bool LoadStream(Stream& in, float scale, bool skipPortals);
     bool LoadRecords(Stream& in, bool named, int fileZones, int filePortals,
         const std::vector<int32_t>& zoneTranslation, const std::vector<int32_t>& portalTranslation, float scale,
         bool skipPortals);

@@ -113,8 +113,16 @@ bool Pathfinder::Load(const char* file, float scale, bool skipPortals)
     StreamPtr stream(gFileSystem.Open(file, "rb"));
     if (!stream)
         return false;
-    Stream& in = *stream;
+    // A refused file leaves the Pathfinder empty, whatever it held.
+    if (!LoadStream(*stream, scale, skipPortals)) {
+        Clear();
+        return false;
+    }
+    return true;
+}
 
+bool Pathfinder::LoadStream(Stream& in, float scale, bool skipPortals)
+{
     uint32_t a, b;
     if (!ReadU32(in, a) || !ReadU32(in, b))
         return false;
@@ -148,10 +156,7 @@ bool Pathfinder::Load(const char* file, float scale, bool skipPortals)
     }
 
     Clear();
-    bool ok = LoadRecords(in, named, fileZones, filePortals, zoneTranslation, portalTranslation, scale, skipPortals);
-    if (!ok)
-        Clear();
-    return ok;
+    return LoadRecords(in, named, fileZones, filePortals, zoneTranslation, portalTranslation, scale, skipPortals);
 }
 
 bool Pathfinder::LoadRecords(Stream& in, bool named, int fileZones, int filePortals,

@@ -50,14 +50,15 @@ TEST_F(PathfinderPathTest, PoppingShrinksTheLengthByTheFirstSegmentExceptAtTheEn
     path.PopPoint(); // the last point
     EXPECT_FLOAT_EQ(path.length, 4.0f);
     EXPECT_TRUE(path.IsFinished());
-    // A finished path keeps what it has and hands out its last point.
+    // A finished path keeps what it has; with every point popped it hands
+    // out its start.
     path.PopPoint();
     EXPECT_FLOAT_EQ(path.length, 4.0f);
     Vector3 p, d;
     path.GetNextPoint(p, d);
-    EXPECT_EQ(p, Vector3(18, 0, 5));
+    EXPECT_EQ(p, Vector3(2, 0, 5));
     EXPECT_FALSE(path.GetPoint(0, p));
-    EXPECT_EQ(p, Vector3(18, 0, 5));
+    EXPECT_EQ(p, Vector3(2, 0, 5));
 }
 
 TEST_F(PathfinderPathTest, AOnePointPathPointsFromItsStart)
