@@ -97,8 +97,6 @@ float Pathfinder::FindShortestPath(const Vector3& from, const Vector3& to, Pathf
     PathfinderZone* goalZone = GetZone(zt);
     if (startZone == nullptr || goalZone == nullptr)
         return 0.0f;
-    if ((zs != -1 && zoneCount == 0) || (zt != -1 && zoneCount == 0))
-        return 0.0f;
     const int ws = startZone->FindClosestWaypoint(from, FLT_MAX);
     if (ws == -1)
         return 0.0f;

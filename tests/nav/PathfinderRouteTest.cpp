@@ -1,6 +1,7 @@
 #include "WpmFixture.h"
 
 #include <cfloat>
+#include <cmath>
 
 namespace {
 
@@ -112,6 +113,35 @@ TEST_F(PathfinderRouteTest, AGoalSideTableStoredTheWrongWayRoundIsSwappedForGood
     EXPECT_FLOAT_EQ(Find(Vector3(2, 0, 6), Vector3(18, 0, 6)), 16.0f);
     EXPECT_EQ(door.Row(0)[0], 3); // stays swapped
     EXPECT_EQ(Walk(path).back(), Vector3(18, 0, 5));
+}
+
+// Two doorways between a and b whose legs cost the same: among equal totals
+// the start candidate whose portal centre is nearer the goal wins, though
+// the other doorway comes first in the zones' lists.
+TEST(PathfinderTieTest, EqualTotalsGoToTheCandidateNearerTheGoal)
+{
+    ZoneWorld zw({"a", "b"}, 0);
+    zw.AddDoor("low", 0, 1)->box = AABB(Vector3(10, 0, 0), Vector3(10, 3, 4)); // centre z 2
+    zw.AddDoor("high", 0, 1)->box = AABB(Vector3(10, 0, 6), Vector3(10, 3, 8)); // centre z 7
+    WpmZone a, b;
+    a.positions = {Vector3(2, 0, 5), Vector3(10, 0, 3), Vector3(10, 0, 7)};
+    a.links = {{0, 1}, {1, 0}, {0, 2}, {2, 0}};
+    b.positions = {Vector3(10, 0, 3), Vector3(10, 0, 7), Vector3(18, 0, 5)};
+    b.links = {{0, 2}, {2, 0}, {1, 2}, {2, 1}};
+    for (WpmZone* z : {&a, &b}) {
+        z->portals = {0, 1};
+        z->costs = {FLT_MAX, 4.0f, 4.0f, FLT_MAX};
+    }
+    Pathfinder pf(zw.world);
+    ASSERT_TRUE(LoadWpm(pf, PlainWpm({a, b}, {Door({{1}, {0}}), Door({{2}, {1}})})));
+    PathfinderPath path;
+    path.Init(&pf, PathfinderHeuristic, false);
+    const float leg = std::sqrt(68.0f);
+    EXPECT_FLOAT_EQ(pf.FindShortestPath(Vector3(2, 0, 5.5f), Vector3(18, 0, 5.5f), PathfinderHeuristic, path, false),
+        leg + leg);
+    ASSERT_EQ(path.route.Count(), 1);
+    EXPECT_EQ(path.route[0], pf.GetPortal(1));
+    EXPECT_EQ(Walk(path), (std::vector<Vector3>{Vector3(10, 0, 7), Vector3(18, 0, 5)}));
 }
 
 // Three zones a | b | c in a row: the route crosses b, whose stored
