@@ -7,7 +7,7 @@ class PathfinderZone;
 class Portal;
 class Stream;
 class World;
-struct Vector3;
+class Vector3;
 
 // Ties one World portal to the waypoint graphs of the zones it joins. Each
 // portal point exists as a waypoint in every one of those zones; row s of
