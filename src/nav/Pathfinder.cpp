@@ -14,6 +14,28 @@ Pathfinder::Pathfinder(World& owner) : NavPathfinder(owner) {}
 Pathfinder::~Pathfinder()
 {
     Clear();
+    for (PathfinderPath* path : boundPaths) {
+        path->pathfinder = nullptr;
+        path->initialised = 0;
+    }
+}
+
+void Pathfinder::BindPath(PathfinderPath* path)
+{
+    boundPaths.PushUnique(path);
+}
+
+void Pathfinder::UnbindPath(PathfinderPath* path)
+{
+    const int i = boundPaths.Find(path);
+    if (i >= 0)
+        boundPaths.RemoveAtSwap(i);
+}
+
+void Pathfinder::EmptyPaths()
+{
+    for (PathfinderPath* path : boundPaths)
+        path->Clear();
 }
 
 void Pathfinder::Clear()
@@ -24,6 +46,7 @@ void Pathfinder::Clear()
 
 void Pathfinder::ClearZones()
 {
+    EmptyPaths();
     defaultZone.Clear();
     zones.reset();
     zoneCount = 0;
@@ -31,6 +54,7 @@ void Pathfinder::ClearZones()
 
 void Pathfinder::ClearPortals()
 {
+    EmptyPaths();
     portals.reset();
     portalCount = 0;
 }
@@ -150,6 +174,7 @@ bool Pathfinder::HasEditZone() const
 
 int Pathfinder::AddWaypoint(const Vector3& position)
 {
+    EmptyPaths();
     PathfinderZone* zone = GetEditZone();
     return zone ? zone->AddWaypoint(position) : -1;
 }
@@ -190,6 +215,7 @@ void Pathfinder::MoveSelected(const Vector3& offset)
 
 void Pathfinder::DeleteSelected()
 {
+    EmptyPaths();
     if (PathfinderZone* zone = GetEditZone())
         zone->DeleteSelected();
 }
@@ -211,6 +237,7 @@ void Pathfinder::UnselectAll()
 
 void Pathfinder::Tidy()
 {
+    EmptyPaths();
     UnselectAll();
     defaultZone.RemoveIsolated();
     defaultZone.MergeClose(0.1f);
@@ -243,6 +270,7 @@ void Pathfinder::SetWideFlags()
 
 void Pathfinder::BuildTestGrid(int n)
 {
+    EmptyPaths();
     if (world.zones.Count() == 0)
         defaultZone.BuildTestGrid(n);
 }
@@ -282,6 +310,7 @@ int Pathfinder::Build(float portalDistance)
 
 void Pathfinder::PrepareFloors()
 {
+    EmptyPaths();
     CreateWorldZones();
     if (world.zones.Count() == 0) {
         defaultZone.GenerateFloors(world, -1);

@@ -93,6 +93,13 @@ public:
     void SetWideFlags();
     void BuildTestGrid(int n);
 
+    // Paths initialised on this Pathfinder point into its zones and portals:
+    // whatever replaces or reshapes those empties them first, and a
+    // Pathfinder that goes detaches them.
+    void BindPath(PathfinderPath* path);
+    void UnbindPath(PathfinderPath* path);
+    void EmptyPaths();
+
     Camera* viewer = nullptr;
     std::unique_ptr<PathfinderZone[]> zones;
     int32_t zoneCount = 0;
@@ -102,6 +109,7 @@ public:
 
 private:
     void CreateWorldZones();
+    Array<PathfinderPath*> boundPaths;
     bool LoadRecords(Stream& in, bool named, int fileZones, int filePortals,
         const std::vector<int32_t>& zoneTranslation, const std::vector<int32_t>& portalTranslation, float scale,
         bool skipPortals);

@@ -33,6 +33,8 @@ int WaypointIndexOfLast(const PointList& list, const Pathfinder& pathfinder, int
 PathfinderPath::~PathfinderPath()
 {
     Clear();
+    if (pathfinder != nullptr)
+        pathfinder->UnbindPath(this);
 }
 
 PathfinderPath& PathfinderPath::operator=(const PathfinderPath& other)
@@ -40,7 +42,11 @@ PathfinderPath& PathfinderPath::operator=(const PathfinderPath& other)
     if (this == &other)
         return *this;
     Clear();
+    if (pathfinder != nullptr && pathfinder != other.pathfinder)
+        pathfinder->UnbindPath(this);
     pathfinder = other.pathfinder;
+    if (pathfinder != nullptr)
+        pathfinder->BindPath(this);
     heuristic = other.heuristic;
     initialised = other.initialised;
     restricted = other.restricted;
@@ -60,7 +66,11 @@ PathfinderPath& PathfinderPath::operator=(const PathfinderPath& other)
 
 void PathfinderPath::Init(Pathfinder* owner, PathfinderHeuristicFn estimate, bool restrictedOnly)
 {
+    if (pathfinder != nullptr && pathfinder != owner)
+        pathfinder->UnbindPath(this);
     pathfinder = owner;
+    if (pathfinder != nullptr)
+        pathfinder->BindPath(this);
     heuristic = estimate;
     restricted = restrictedOnly ? 1 : 0;
     initialised = 1;

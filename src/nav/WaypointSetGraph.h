@@ -137,6 +137,21 @@ public:
     void RecordMoveUndo(int i, const Vector3& position);
     void UndoMoves();
 
+    // Set membership in bulk, waypoints from the selected floors and the
+    // debug view's range (WaypointSetMembership.cpp).
+    void PopulateSelectedFloors(float spacing);
+    void SelectInSelectedFloors(bool select);
+    void MoveSelectedToCurrentSet();
+    void MoveSelectedToNewSet();
+    void MergeSelectedSets();
+    void GrowCurrentSet();
+    void ShrinkCurrentSet();
+    void RandomizeSets();
+    void ScaleDrawRange(bool grow);
+    // Merges the waypoints (the selected ones, when any are) that lie closer
+    // than radius into one at their mean (WaypointSetWelding.cpp).
+    void WeldWaypoints(float radius);
+
     // The .fls floors file, on the disk path as given (WaypointSetFloorsFile.cpp).
     bool LoadFloors(const char* path, float scale);
     bool SaveFloors(const char* path, float scale) const;

@@ -104,4 +104,24 @@ TEST_F(PathfinderPathTest, BlockingAPointMarksItsWaypointInItsZone)
     EXPECT_FALSE(pf.zones[1].IsBlocked(1));
 }
 
+// Paths point into the zones: a reload empties them, a Pathfinder that goes
+// lets them go, rather than leaving them pointing at freed waypoints.
+TEST_F(PathfinderPathTest, PathsAreEmptiedWhenTheirPathfinderChangesOrGoes)
+{
+    pf.FindShortestPath(Vector3(2, 0, 7), Vector3(18, 0, 6), PathfinderHeuristic, path, false);
+    ASSERT_TRUE(LoadWpm(pf, PlainWpm(TwoZones(), {Door({{2}, {0}})})));
+    EXPECT_TRUE(path.IsFinished());
+    EXPECT_EQ(path.length, 0.0f);
+
+    PathfinderPath orphan;
+    {
+        Pathfinder gone(zw.world);
+        ASSERT_TRUE(LoadWpm(gone, PlainWpm(TwoZones(), {Door({{2}, {0}})})));
+        orphan.Init(&gone, PathfinderHeuristic, false);
+        gone.FindShortestPath(Vector3(2, 0, 7), Vector3(18, 0, 6), PathfinderHeuristic, orphan, false);
+    }
+    EXPECT_EQ(orphan.pathfinder, nullptr);
+    EXPECT_TRUE(orphan.IsFinished());
+}
+
 } // namespace

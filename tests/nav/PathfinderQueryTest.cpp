@@ -128,6 +128,15 @@ TEST(PathfinderInstallTest, NewWorldsGetTheRealPathfinder)
         auto path = pathfinder->CreatePath();
         EXPECT_NE(dynamic_cast<PathfinderPath*>(path.get()), nullptr);
     }
+    {
+        // Releasing the World's zones and portals empties the Pathfinder.
+        ZoneWorld zw({"a", "b"});
+        auto& pathfinder = static_cast<Pathfinder&>(*NavigationOf(zw.world).pathfinder);
+        ASSERT_TRUE(LoadWpm(pathfinder, PlainWpm(TwoZones(), {Door({{2}, {0}})})));
+        zw.world.Release();
+        EXPECT_EQ(pathfinder.zoneCount, 0);
+        EXPECT_EQ(pathfinder.portalCount, 0);
+    }
     gWorldNavigationFactory = savedWorld;
     gPathfinderFactory = savedPathfinder;
 }
