@@ -5,6 +5,7 @@
 class WaypointSetGraph;
 class WaypointFloor;
 class Floor;
+class PathfinderZone;
 
 // Debug drawing of the navigation structures goes to the renderer's line
 // buffer, which installs itself here; until one does, nothing is drawn (the
@@ -22,6 +23,8 @@ public:
     {
         (void)floor, (void)colour;
     }
+    // A zone of the zone/portal pathfinder: its waypoints and links.
+    virtual void DrawPathfinderZone(const PathfinderZone& zone) { (void)zone; }
 };
 
 extern NavLineBuffer* gNavLineBuffer;

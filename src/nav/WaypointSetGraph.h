@@ -10,6 +10,8 @@
 
 struct Camera;
 class PathCursor;
+class Pathfinder;
+class PathfinderZone;
 class Stream;
 class WaypointGPath2;
 class World;
@@ -108,6 +110,18 @@ public:
     // Line of sight through the world meshes of the level (WaypointSetBlocking.cpp).
     bool SegmentBlocked(const World& world, const Vector3& from, const Vector3& to) const;
     void CutBlockedEdges(const World& world, float offset);
+
+    // The zone/portal pathfinder's zones as waypoint sets, replacing the
+    // graph's waypoints and edges: the default zone becomes set 0 and zone z
+    // set z + 1, waypoints at the same position are shared, every edge is
+    // made two-way and the sets are validated (WaypointSetImport.cpp). The
+    // first form imports the host World's pathfinder; without a World, or
+    // while the World has no zone/portal pathfinder, nothing happens.
+    void ImportFromPathfinder();
+    void ImportFromPathfinder(const Pathfinder& pathfinder);
+    // Appends one zone's waypoints (or shares those at an existing position)
+    // and its links as set `set`.
+    void ImportZone(const PathfinderZone& zone, int set);
 
     // Picking and selection through a camera; no camera picks nothing
     // (WaypointSetPicking.cpp).
