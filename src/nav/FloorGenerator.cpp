@@ -27,8 +27,10 @@ void FloorSet::Generate(const World* world, int zoneIndex)
     FloorGenerator generator;
     if (world->zones.Count() == 0) {
         Clear();
+        // Freed slots of the mesh list hold null.
         for (const WorldMesh* mesh : world->meshes)
-            generator.AddMesh(*mesh, kWalkableSlope);
+            if (mesh)
+                generator.AddMesh(*mesh, kWalkableSlope);
     } else if (zoneIndex >= 0 && zoneIndex < world->zones.Count()) {
         Clear();
         const Zone* zone = world->zones[zoneIndex];

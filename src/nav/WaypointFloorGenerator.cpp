@@ -23,7 +23,9 @@ void WaypointFloorSet::Generate(const World* world)
         return;
     WaypointFloorGenerator generator;
     Clear();
+    // Freed slots of the mesh list hold null.
     for (const WorldMesh* mesh : world->meshes)
-        generator.AddMesh(*mesh, kWalkableSlope);
+        if (mesh)
+            generator.AddMesh(*mesh, kWalkableSlope);
     generator.Produce(*this);
 }
