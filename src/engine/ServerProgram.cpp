@@ -17,6 +17,7 @@
 #include "engine/StopSignals.h"
 #include "fs/FileSystem.h"
 #include "models/ModelLink.h"
+#include "nav/Pathfinder.h"
 #include "nav/WorldNavigation.h"
 #include "fs/PakArchive.h"
 #include "script/Script.h"
@@ -323,6 +324,7 @@ void InstallSubsystemLinks()
     InstallModelHooks();
     InstallGlassHooks();
     InstallWorldNavigation();
+    InstallPathfinder();
 }
 
 int ServerMain(int argc, char** argv)

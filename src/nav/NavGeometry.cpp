@@ -1,5 +1,7 @@
 #include "nav/NavGeometry.h"
 
+#include "world/WorldMesh.h"
+
 float Distance(const Vector3& a, const Vector3& b)
 {
     return (a - b).Length();
@@ -29,4 +31,19 @@ bool IntersectSegmentTriangle(const Ray& ray, const Vector3& p0, const Vector3& 
         return false;
     t = e2.Dot(qvec) * (1.0f / det);
     return true;
+}
+
+bool MeshBlocksSegment(const WorldMesh& mesh, const Ray& ray, float length)
+{
+    const int vertexCount = mesh.vertices.Count();
+    for (int k = 0; k + 2 < mesh.indices.Count(); k += 3) {
+        const int a = mesh.indices[k], b = mesh.indices[k + 1], c = mesh.indices[k + 2];
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
+            continue;
+        float t;
+        if (IntersectSegmentTriangle(ray, mesh.VertexPosition(a), mesh.VertexPosition(b), mesh.VertexPosition(c), t)
+            && t > 0.0f && t < length)
+            return true;
+    }
+    return false;
 }

@@ -3,6 +3,8 @@
 #include "math/Vector3.h"
 #include "world/Ray.h"
 
+class WorldMesh;
+
 // Length of a - b.
 float Distance(const Vector3& a, const Vector3& b);
 
@@ -12,3 +14,8 @@ float Distance(const Vector3& a, const Vector3& b);
 // parallel test compares the unnormalised determinant with 0.0001, so very
 // small triangles are missed. Edges and corners count as hits.
 bool IntersectSegmentTriangle(const Ray& ray, const Vector3& p0, const Vector3& p1, const Vector3& p2, float& t);
+
+// Whether the ray meets one of the mesh's triangles strictly between 0 and
+// length along it (length in units of the direction's length). Triangles
+// naming a vertex past the mesh's vertices are skipped.
+bool MeshBlocksSegment(const WorldMesh& mesh, const Ray& ray, float length);

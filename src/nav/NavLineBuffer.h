@@ -4,6 +4,8 @@
 
 class WaypointSetGraph;
 class WaypointFloor;
+class Floor;
+class PathfinderZone;
 
 // Debug drawing of the navigation structures goes to the renderer's line
 // buffer, which installs itself here; until one does, nothing is drawn (the
@@ -15,6 +17,14 @@ public:
     virtual void DrawWaypointGraph(const WaypointSetGraph& graph) = 0;
     // One floor's triangles, solid, in the colour given.
     virtual void DrawWaypointFloor(const WaypointFloor& floor, uint32_t colour) = 0;
+    // One Pathfinder floor's triangles, solid, every corner raised by 0.1 in
+    // y, in the colour given.
+    virtual void DrawFloor(const Floor& floor, uint32_t colour)
+    {
+        (void)floor, (void)colour;
+    }
+    // A zone of the zone/portal pathfinder: its waypoints and links.
+    virtual void DrawPathfinderZone(const PathfinderZone& zone) { (void)zone; }
 };
 
 extern NavLineBuffer* gNavLineBuffer;

@@ -6,27 +6,6 @@
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
-namespace {
-
-// Whether the ray meets one of the mesh's triangles strictly between 0 and
-// length along it.
-bool MeshBlocks(const WorldMesh& mesh, const Ray& ray, float length)
-{
-    const int vertexCount = mesh.vertices.Count();
-    for (int k = 0; k + 2 < mesh.indices.Count(); k += 3) {
-        const int a = mesh.indices[k], b = mesh.indices[k + 1], c = mesh.indices[k + 2];
-        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
-            continue;
-        float t;
-        if (IntersectSegmentTriangle(ray, mesh.VertexPosition(a), mesh.VertexPosition(b), mesh.VertexPosition(c), t)
-            && t > 0.0f && t < length)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 bool WaypointSetGraph::SegmentBlocked(const World& world, const Vector3& from, const Vector3& to) const
 {
     Vector3 direction = to - from;
@@ -35,7 +14,7 @@ bool WaypointSetGraph::SegmentBlocked(const World& world, const Vector3& from, c
     const float length = Distance(from, to);
     for (Entity* e = world.activeEntities; e; e = e->nextActive) {
         const WorldMesh* mesh = e->AsWorldMesh();
-        if (mesh && ray.IntersectsAABB(e->worldBox) && MeshBlocks(*mesh, ray, length))
+        if (mesh && ray.IntersectsAABB(e->worldBox) && MeshBlocksSegment(*mesh, ray, length))
             return true;
     }
     return false;

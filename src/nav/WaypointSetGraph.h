@@ -10,6 +10,8 @@
 
 struct Camera;
 class PathCursor;
+class Pathfinder;
+class PathfinderZone;
 class Stream;
 class WaypointGPath2;
 class World;
@@ -109,6 +111,18 @@ public:
     bool SegmentBlocked(const World& world, const Vector3& from, const Vector3& to) const;
     void CutBlockedEdges(const World& world, float offset);
 
+    // The zone/portal pathfinder's zones as waypoint sets, replacing the
+    // graph's waypoints and edges: the default zone becomes set 0 and zone z
+    // set z + 1, waypoints at the same position are shared, every edge is
+    // made two-way and the sets are validated (WaypointSetImport.cpp). The
+    // first form imports the host World's pathfinder; without a World, or
+    // while the World has no zone/portal pathfinder, nothing happens.
+    void ImportFromPathfinder();
+    void ImportFromPathfinder(const Pathfinder& pathfinder);
+    // Appends one zone's waypoints (or shares those at an existing position)
+    // and its links as set `set`.
+    void ImportZone(const PathfinderZone& zone, int set);
+
     // Picking and selection through a camera; no camera picks nothing
     // (WaypointSetPicking.cpp).
     int Pick(const Camera* view, int x, int y, float radius, bool includeDisabled) const;
@@ -122,6 +136,21 @@ public:
     void DrawDebug(bool graph, bool withFloors);
     void RecordMoveUndo(int i, const Vector3& position);
     void UndoMoves();
+
+    // Set membership in bulk, waypoints from the selected floors and the
+    // debug view's range (WaypointSetMembership.cpp).
+    void PopulateSelectedFloors(float spacing);
+    void SelectInSelectedFloors(bool select);
+    void MoveSelectedToCurrentSet();
+    void MoveSelectedToNewSet();
+    void MergeSelectedSets();
+    void GrowCurrentSet();
+    void ShrinkCurrentSet();
+    void RandomizeSets();
+    void ScaleDrawRange(bool grow);
+    // Merges the waypoints (the selected ones, when any are) that lie closer
+    // than radius into one at their mean (WaypointSetWelding.cpp).
+    void WeldWaypoints(float radius);
 
     // The .fls floors file, on the disk path as given (WaypointSetFloorsFile.cpp).
     bool LoadFloors(const char* path, float scale);

@@ -1,7 +1,6 @@
 #include "nav/WaypointSetGraph.h"
 
-#include "nav/BinaryHeap.h"
-#include "nav/Bitset.h"
+#include "nav/GraphSearch.h"
 #include "nav/NavGeometry.h"
 #include "nav/WaypointGPath2.h"
 
@@ -9,14 +8,7 @@
 
 namespace {
 
-struct SearchNode {
-    int32_t parent;
-    float g;
-    float h;
-};
-
 constexpr float kEstimateFactor = 1.1f;
-constexpr float kBoundFactor = 1.2f;
 
 } // namespace
 
@@ -32,68 +24,27 @@ float WaypointSetGraph::FindPathInSets(int start, const int* goals, int goalCoun
         return FLT_MAX;
     const Vector3 aim = target ? *target : waypoints[goals[0]].position;
 
-    Bitset closed;
-    Bitset open;
-    closed.Create(n);
-    open.Create(n);
-    BinaryHeap<SearchNode> heap;
-    Array<SearchNode> nodes;
+    Array<GraphSearchNode> nodes;
     nodes.Add(n);
-
-    SearchNode* first = &nodes[start];
-    first->parent = -1;
-    first->g = 0.0f;
-    first->h = kEstimateFactor * Distance(aim, waypoints[start].position);
-    heap.Push(first);
-    open.Set(start);
-
-    int found = -1;
-    while (heap.Count() > 0) {
-        SearchNode* node = heap.RemoveAt(0);
-        const int i = static_cast<int>(node - nodes.Data());
-        open.Reset(i);
-        closed.Set(i);
-        for (int k = 0; k < goalCount; k++)
-            if (goals[k] == i)
-                found = i;
-        if (found >= 0)
-            break;
-        if (node->g > kBoundFactor * bound)
-            break;
-        int edge = 0;
-        int t;
-        float c;
-        while (Waypoint* w = GetNextEdge(i, edge, t, c)) {
-            if (w->blocked)
-                continue;
-            if (restrictedOnly && !w->restricted)
-                continue;
-            if (setFilter != -1 && w->setId != setFilter)
-                continue;
-            if (cursor && !cursor->AcceptsEdge(c))
-                continue;
-            SearchNode* next = &nodes[t];
-            const float g = node->g + c;
-            if (!closed.Test(t) && !open.Test(t)) {
-                next->parent = i;
-                next->g = g;
-                next->h = kEstimateFactor * Distance(aim, w->position);
-                heap.Push(next);
-                open.Set(t);
-            } else if (g < next->g) {
-                next->parent = i;
-                next->g = g;
-                closed.Reset(t);
-                if (!open.Test(t)) {
-                    heap.Push(next);
-                    open.Set(t);
-                } else {
-                    heap.Remove(next);
-                    heap.Push(next);
-                }
+    const int found = RunGraphSearch(
+        nodes, start, goals, goalCount, bound,
+        [&](int i) { return kEstimateFactor * Distance(aim, waypoints[i].position); },
+        [&](int i, auto&& visit) {
+            int edge = 0;
+            int t;
+            float c;
+            while (Waypoint* w = GetNextEdge(i, edge, t, c)) {
+                if (w->blocked)
+                    continue;
+                if (restrictedOnly && !w->restricted)
+                    continue;
+                if (setFilter != -1 && w->setId != setFilter)
+                    continue;
+                if (cursor && !cursor->AcceptsEdge(c))
+                    continue;
+                visit(t, c);
             }
-        }
-    }
+        });
     if (found < 0)
         return FLT_MAX;
     if (cursor)

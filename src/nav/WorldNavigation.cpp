@@ -17,6 +17,11 @@ WorldNavigation::WorldNavigation(World& world)
 
 WorldNavigation::~WorldNavigation() = default;
 
+void WorldNavigation::OnWorldRelease()
+{
+    pathfinder->Clear();
+}
+
 static std::unique_ptr<WorldNavigationSlot> MakeWorldNavigation(World& world)
 {
     return std::make_unique<WorldNavigation>(world);

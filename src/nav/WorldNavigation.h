@@ -15,6 +15,9 @@ class WorldNavigation : public WorldNavigationSlot {
 public:
     explicit WorldNavigation(World& world);
     ~WorldNavigation() override;
+    // The pathfinder's portal records and paths point into the World's
+    // portals and its zone numbering: it is emptied with them.
+    void OnWorldRelease() override;
 
     WaypointSetGraph graph;
     std::unique_ptr<NavPathfinder> pathfinder;

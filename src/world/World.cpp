@@ -105,6 +105,9 @@ void World::CountLoadedObject() {
 }
 
 void World::Release() {
+    if (navigation) {
+        navigation->OnWorldRelease();
+    }
     gEntityCacheEnabled = false;
     ReleaseCachedEntities();
     ghostsFx = 0;

@@ -12,6 +12,9 @@ class World;
 class WorldNavigationSlot {
 public:
     virtual ~WorldNavigationSlot() = default;
+    // The World lets go of its zones and portals: whatever points into them
+    // goes first.
+    virtual void OnWorldRelease() {}
 };
 
 using WorldNavigationFactory = std::unique_ptr<WorldNavigationSlot> (*)(World& world);

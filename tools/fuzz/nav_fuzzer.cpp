@@ -3,19 +3,29 @@
 // route searches and walks the paths they give, picks and edits through a
 // camera, then saves and reloads the graph. The same bytes are also read as
 // a .fls floors file; what loads is queried, picked and sampled, and its
-// saved form must load and save again unchanged. Seeds: grid graphs of one
-// and of several sets, saved with their automatic structures by the graph's
-// own writer, and a floors file.
+// saved form must load and save again unchanged. The same bytes are read
+// once more as a .wpm zone/portal file and as a .flm floors file into a
+// Pathfinder of a fixed World of two zones joined by a doorway; on what loads
+// it runs closest-waypoint and link queries, shortest paths within and across
+// the zones with walks of the paths, and a save that must load again. Seeds:
+// grid graphs of one and of several sets, saved with their automatic
+// structures by the graph's own writer, a floors file, a two-zone .wpm made
+// by the Pathfinder's build and writer, and a .flm file.
 
 #include "FuzzFiles.h"
 
+#include "nav/Pathfinder.h"
 #include "nav/WaypointGPath2.h"
 #include "nav/WaypointSetGraph.h"
 #include "world/Camera.h"
+#include "world/Portal.h"
+#include "world/World.h"
+#include "world/Zone.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 // The script host is linked but no script library is needed here.
 void RegisterScriptLibraries() {}
@@ -193,6 +203,145 @@ void FuzzFloors(const std::string& input)
     ExerciseFloors(graph);
 }
 
+// Zone a spans x -1..4, zone b x 4..9 (y and z -1..10); the doorway lies in
+// the plane x = 4 over z 1..3.
+World& FuzzZoneWorld()
+{
+    static World* world = [] {
+        auto* w = new World();
+        for (int i = 0; i < 2; i++) {
+            auto* zone = new Zone();
+            zone->name = String(i == 0 ? "a" : "b");
+            zone->box = AABB(Vector3(i == 0 ? -1.0f : 4.0f, -1, -1), Vector3(i == 0 ? 4.0f : 9.0f, 10, 10));
+            zone->index = w->zones.Push(zone);
+        }
+        auto* door = new Portal();
+        door->name = String("door");
+        door->box = AABB(Vector3(4, 0, 1), Vector3(4, 3, 3));
+        for (const Vector3& v : {Vector3(4, 0, 1), Vector3(4, 3, 1), Vector3(4, 3, 3), Vector3(4, 0, 3)})
+            door->outline.AddVertex(v);
+        door->planeIndex = w->planes.Push(Plane(1, 0, 0, 4));
+        door->zoneIndices.Push(0);
+        door->zoneIndices.Push(1);
+        w->portals.Push(door);
+        return w;
+    }();
+    return *world;
+}
+
+// Two 5 x 5 grids, b's moved 4 along x so that the columns at x = 4 are
+// shared: the doorway's points.
+FuzzBytes WriteSeedZones()
+{
+    Pathfinder pathfinder(FuzzZoneWorld());
+    pathfinder.Build(1.0f);
+    for (int i = 0; i < 2; i++) {
+        PathfinderZone& zone = pathfinder.zones[i];
+        zone.BuildTestGrid(5);
+        zone.SelectAll(true);
+        zone.MoveSelected(Vector3(float(4 * i), 0, 0));
+        zone.SelectAll(false);
+    }
+    pathfinder.Build(1.0f);
+    const std::string path = FuzzScratchDir() + "seed.wpm";
+    if (!pathfinder.Save(path.c_str(), 1.0f))
+        return {};
+    return FuzzReadFile(path);
+}
+
+// A named .flm for zone "b": one triangle with its contour.
+FuzzBytes WriteSeedZoneFloors()
+{
+    FuzzBytes bytes;
+    auto word = [&bytes](uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto real = [&word](float f) {
+        uint32_t v;
+        memcpy(&v, &f, 4);
+        word(v);
+    };
+    auto triangle = [&] {
+        word(3);
+        for (const Vector3& p : {Vector3(5, 1, 0), Vector3(8, 1, 0), Vector3(8, 1, 3)})
+            real(p.x), real(p.y), real(p.z);
+    };
+    word(0xFFFFFFFFu);
+    word(1);
+    word(2);
+    bytes.push_back('b');
+    bytes.push_back(0);
+    word(1);
+    triangle();
+    word(1);
+    triangle();
+    bytes.push_back(1);
+    return bytes;
+}
+
+void WalkZonePath(PathfinderPath& path)
+{
+    Vector3 p, direction;
+    for (int step = 0; step < 64 && !path.IsFinished(); step++)
+        path.GetNextPoint(p, direction);
+    path.PopPoint();
+}
+
+void ExerciseZones(Pathfinder& pathfinder)
+{
+    Vector3 points[4] = {Vector3(0, 1, 0), Vector3(3, 1, 2), Vector3(8, 1, 4), Vector3(20, 1, 20)};
+    for (int z = 0; z < pathfinder.zoneCount && z < 4; z++) {
+        const int n = pathfinder.GetWaypointCount(z);
+        if (n > 0)
+            pathfinder.GetWaypointPosition(z, n - 1, points[z]);
+        int neighbour;
+        float value;
+        pathfinder.GetWaypointByPathNumber(z, 0, pathfinder.GetPathsNumber(z, 0), neighbour, value);
+    }
+    for (const Vector3& p : points) {
+        int zone = -1, waypoint = -1;
+        float distance = 0.0f;
+        pathfinder.GetClosest(p, zone, waypoint, distance);
+    }
+    PathfinderPath path;
+    path.Init(&pathfinder, PathfinderHeuristic, false);
+    for (int a = 0; a < 4; a++) {
+        for (int b = 0; b < 4; b++) {
+            pathfinder.FindShortestPath(points[a], points[b], PathfinderHeuristic, path, (a + b) & 1);
+            WalkZonePath(path);
+        }
+    }
+    Array<PathfinderPortal*> route;
+    if (pathfinder.portalCount > 0)
+        pathfinder.FindZoneRoute(pathfinder.GetPortal(0), pathfinder.GetPortal(pathfinder.portalCount - 1), route, 0,
+            false);
+    pathfinder.CheckPortals();
+}
+
+// The input as a .wpm and as a .flm file.
+void FuzzZones(const std::string& input)
+{
+    static const std::string saved = FuzzScratchDir() + "saved.wpm";
+    Pathfinder pathfinder(FuzzZoneWorld());
+    if (pathfinder.Load(input.c_str(), 1.0f, false)) {
+        ExerciseZones(pathfinder);
+        if (pathfinder.Save(saved.c_str(), 1.0f)) {
+            Pathfinder again(FuzzZoneWorld());
+            if (!again.Load(saved.c_str(), 1.0f, false))
+                std::abort();
+            ExerciseZones(again);
+        }
+    }
+    Pathfinder floors(FuzzZoneWorld());
+    floors.Build(1.0f);
+    if (floors.LoadFloors(input.c_str(), 1.0f)) {
+        static const std::string savedFloors = FuzzScratchDir() + "saved.flm";
+        floors.SaveFloors(savedFloors.c_str(), 1.0f);
+        floors.FlipZ();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -200,7 +349,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     FuzzWriteSeeds(*argc, *argv, { { "grid_one_set.wps", WriteSeedGrid(4, 1) },
                                    { "grid_four_sets.wps", WriteSeedGrid(6, 2) },
                                    { "grid_nine_sets.wps", WriteSeedGrid(6, 3) },
-                                   { "two_floors.fls", WriteSeedFloors() } });
+                                   { "two_floors.fls", WriteSeedFloors() },
+                                   { "two_zones.wpm", WriteSeedZones() },
+                                   { "zone_floor.flm", WriteSeedZoneFloors() } });
     return 0;
 }
 
@@ -211,6 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!FuzzWriteFile(input, data, size))
         return 0;
     FuzzFloors(input);
+    FuzzZones(input);
     WaypointSetGraph graph;
     if (!graph.Load(input.c_str(), 1.0f, false))
         return 0;
