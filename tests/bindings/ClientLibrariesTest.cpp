@@ -118,7 +118,7 @@ TEST_F(ClientLibraries, ArgumentsAreReadOnlyWhereTheEntryUsesThem)
                              "HUD.ColorSubstr('abc', {})", "HUD.PrepareString({})", "CAM.SetPos(1, {})"}) {
         gScript.DoString("OK, ERR = pcall(function() return %s end)", call);
         EXPECT_FALSE(Global("OK").ToBool()) << call;
-        EXPECT_NE(Global("ERR").ToString().find("bad argument"), std::string::npos) << call;
+        EXPECT_NE(std::string(Global("ERR").ToString()).find("bad argument"), std::string::npos) << call;
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(ClientLibraries, ColoursPackAsSigned32BitValues)
         {"R3D.RGBA(0, 0, -1, 0)", "-1"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Shown(c.call), c.shown) << c.call;
+        EXPECT_EQ(Shown(std::string("string.format('%.0f', ") + c.call + ")"), c.shown) << c.call;
 }
 
 TEST(ColorSubstr, CountsCharactersAndCarriesCodes)
