@@ -212,7 +212,7 @@ end
 function ConsoleActions.status()
     Say("Map: " .. MapStatus() .. "  Mode: " .. tostring(Cfg.GameMode))
     Say("Players: " .. Game.playerCount .. "/" .. tostring(Cfg.MaxPlayers) ..
-        "  Uptime: " .. math.floor(Game.time) .. " s")
+        "  Uptime: " .. math.floor(Game.time) .. " s  FPS: " .. R3D.GetFPS())
 end
 
 -- Where every client's player stands, by client id, between a numbered

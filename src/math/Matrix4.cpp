@@ -1,5 +1,7 @@
 #include "math/Matrix4.h"
 
+#include <cmath>
+
 constinit const Matrix4 gIdentityMatrix = Matrix4::Identity();
 
 Matrix4::Matrix4(const Quaternion& q)
@@ -29,6 +31,27 @@ Matrix4 Matrix4::MakeScale(const Vector3& s)
     r.m[5] = s.y;
     r.m[10] = s.z;
     return r;
+}
+
+Matrix4 Matrix4::MakeRotationZ(float a)
+{
+    Matrix4 r = Identity();
+    float c = std::cos(a), s = std::sin(a);
+    r.m[0] = c;
+    r.m[1] = s;
+    r.m[4] = -s;
+    r.m[5] = c;
+    return r;
+}
+
+Matrix4 Matrix4::MakeLookAt(const Vector3& eye, const Vector3& target, const Vector3& up)
+{
+    Vector3 z = (eye - target).Normalized();
+    Vector3 x = Vector3::Cross(up, z).Normalized();
+    Vector3 y = Vector3::Cross(z, x);
+    Matrix4 view(Vector4(x.x, y.x, z.x, 0.0f), Vector4(x.y, y.y, z.y, 0.0f), Vector4(x.z, y.z, z.z, 0.0f),
+                 Vector4(-Vector3::Dot(x, eye), -Vector3::Dot(y, eye), -Vector3::Dot(z, eye), 1.0f));
+    return view * MakeScale(Vector3(1.0f, 1.0f, -1.0f));
 }
 
 Matrix4 Matrix4::operator*(const Matrix4& b) const
@@ -115,6 +138,14 @@ Matrix4 Matrix4::Transposed() const
         for (int j = 0; j < 4; j++)
             r(i, j) = (*this)(j, i);
     return r;
+}
+
+void Matrix4::SetRigid(const Matrix4& source)
+{
+    *this = source;
+    m[12] = m[13] = m[14] = 0.0f;
+    m[15] = 1.0f;
+    Orthonormalize();
 }
 
 void Matrix4::Orthonormalize()

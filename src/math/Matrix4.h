@@ -28,6 +28,11 @@ public:
     static Matrix4 Translation2D(float x, float y) { return MakeTranslation(x, y, 0.0f); }
     static Matrix4 MakeScale(const Vector3& s);
     static Matrix4 MakeUniformScale(float s) { return MakeScale(Vector3(s, s, s)); }
+    // The rotation by a radians about Z: rows (cos, sin, 0), (-sin, cos, 0).
+    static Matrix4 MakeRotationZ(float a);
+    // The view matrix from eye toward target: a right-handed look-at whose
+    // z column is then negated, so the viewing direction maps to +z.
+    static Matrix4 MakeLookAt(const Vector3& eye, const Vector3& target, const Vector3& up);
 
     Matrix4 operator*(const Matrix4& b) const;
     Matrix4& operator*=(const Matrix4& b) { return *this = *this * b; }
@@ -56,6 +61,9 @@ public:
     // Normalises rows 0 and 1 and rebuilds row 2 as their normalised cross
     // product; row 1 is not made perpendicular to row 0, the w column stays.
     void Orthonormalize();
+    // This becomes the rotation of m with its scale removed: rows 0 to 2 of m
+    // orthonormalised, row 3 (0, 0, 0, 1).
+    void SetRigid(const Matrix4& m);
 
 private:
     float m[16];

@@ -2,7 +2,7 @@
 
 RenderState::RenderState()
     : switches(kDepthTest | kDepthWrite | kColorWrite),
-      lightingSwitches(kLighting),
+      moreSwitches(kNormalizeNormals),
       depthFunc(kLessEqual),
       alphaFunc(kAlways),
       alphaRef(0),
@@ -16,7 +16,8 @@ RenderState::RenderState()
       cullMode(1),
       fillMode(0),
       constColor(0),
-      extra{0, 0}
+      ambientColor(0),
+      lastWord(0)
 {
 }
 

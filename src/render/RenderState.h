@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class LogFile;
+
 // Fixed-function state of one material pass, handed to the render device
 // whole. The server never draws; only the defaults matter to it.
 class RenderState {
@@ -13,8 +15,9 @@ public:
     static constexpr uint8_t kAlphaWrite = 0x08;
     static constexpr uint8_t kStencilTest = 0x10;
     static constexpr uint8_t kAlphaTest = 0x20;
-    // Bits of lightingSwitches.
-    static constexpr uint8_t kLighting = 0x01;
+    static constexpr uint8_t kLighting = 0x80;
+    // Bits of moreSwitches.
+    static constexpr uint8_t kNormalizeNormals = 0x01;
     static constexpr uint8_t kSpecular = 0x02;
 
     // Comparison codes of the depth, alpha and stencil functions.
@@ -26,7 +29,7 @@ public:
     enum StencilOp : uint8_t { kKeep = 0, kZero = 1, kReplace = 2 };
 
     uint8_t switches;
-    uint8_t lightingSwitches;
+    uint8_t moreSwitches;
     uint8_t depthFunc;
     uint8_t alphaFunc;
     uint8_t alphaRef;
@@ -39,8 +42,9 @@ public:
     uint8_t blendMode;
     uint8_t cullMode;
     uint8_t fillMode;
-    uint32_t constColor;   // bytes b, g, r, a
-    uint32_t extra[2];
+    uint32_t constColor;     // 0xAARRGGBB
+    uint32_t ambientColor;   // 0xAARRGGBB
+    uint32_t lastWord;
 
     RenderState();
 
@@ -49,4 +53,8 @@ public:
     void SetCull(uint8_t mode) { cullMode = mode; }
     uint8_t GetBlend() const { return blendMode; }
     void SetConstColor(uint32_t color) { constColor = color; }
+
+    // Logs one line per field that differs from a default block: a
+    // debugging aid.
+    static void Dump(const RenderState& state, LogFile* log);
 };

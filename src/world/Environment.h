@@ -27,6 +27,14 @@ struct FogParams {
     float start2 = 0.0f;
     float end2 = 50.0f;
     uint32_t colour2 = 0x00FFFFFF;
+
+    // The record with fog off (mode 0), for drawing without fog.
+    static FogParams CopyDisabled(const FogParams& fog)
+    {
+        FogParams copy = fog;
+        copy.mode = 0;
+        return copy;
+    }
 };
 
 struct Vector2f {

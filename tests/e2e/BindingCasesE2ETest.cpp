@@ -1,27 +1,9 @@
+#include "e2e/FixtureScripts.h"
 #include "e2e/ServerProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 namespace {
-
-std::string FixtureText(const std::string& name)
-{
-    const char* dir = getenv("ENGINE_SOURCE_DIR");
-    std::ifstream in(std::string(dir && *dir ? dir : ENGINE_SOURCE_DIR_DEFAULT) + "/tests/e2e/fixtures/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The end of a long run's output, where a failure shows.
-std::string Tail(const std::string& output)
-{
-    return output.size() > 20000 ? output.substr(output.size() - 20000) : output;
-}
 
 // The fixture's table of cases calls every entry of the global functions,
 // VARRAY, ENTITY, NET and GAMESPY on the real server with good and bad
@@ -40,11 +22,11 @@ TEST(BindingCasesE2E, EveryEntrySurvivesGoodAndBadArguments)
     server.Type("cases\r");
     const std::string expected = "Script Message: Binding cases: globals=44 VARRAY=4 ENTITY=132 NET=42 GAMESPY=4 "
                                  "types=14/14 answers=11/11 failures=0 calls=";
-    ASSERT_TRUE(server.WaitForOutput(expected, 300000)) << Tail(server.Output());
+    ASSERT_TRUE(server.WaitForOutput(expected, 300000)) << OutputTail(server.Output());
     // The last case reloaded the demo level.
     ASSERT_TRUE(server.WaitForOutput("Script Message: Binding cases", 1000));
     server.Type("quit\r");
-    EXPECT_EQ(server.WaitForExit(30000), 0) << Tail(server.Output());
+    EXPECT_EQ(server.WaitForExit(30000), 0) << OutputTail(server.Output());
 }
 
 } // namespace

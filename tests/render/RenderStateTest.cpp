@@ -9,7 +9,7 @@ TEST(RenderState, DefaultsAreTheMaterialPassDefaults)
 {
     RenderState s;
     EXPECT_EQ(s.switches, 0x07);   // depth test, depth write, colour write
-    EXPECT_EQ(s.lightingSwitches, 0x01);
+    EXPECT_EQ(s.moreSwitches, 0x01);    // normalise normals
     EXPECT_EQ(s.depthFunc, 3);
     EXPECT_EQ(s.alphaFunc, 7);
     EXPECT_EQ(s.alphaRef, 0);
@@ -23,8 +23,8 @@ TEST(RenderState, DefaultsAreTheMaterialPassDefaults)
     EXPECT_EQ(s.cullMode, 1);
     EXPECT_EQ(s.fillMode, 0);
     EXPECT_EQ(s.constColor, 0u);
-    EXPECT_EQ(s.extra[0], 0u);
-    EXPECT_EQ(s.extra[1], 0u);
+    EXPECT_EQ(s.ambientColor, 0u);
+    EXPECT_EQ(s.lastWord, 0u);
 }
 
 TEST(RenderState, SettersTouchOnlyTheirField)
