@@ -4,11 +4,9 @@
 // global tables exist with their flags. Each moves to its own file when bound.
 const luaL_Reg gLibINP[] = {{nullptr, nullptr}};
 const luaL_Reg gLibMOUSE[] = {{nullptr, nullptr}};
-const luaL_Reg gLibMESH[] = {{nullptr, nullptr}};
 const luaL_Reg gLibR3D[] = {{nullptr, nullptr}};
 const luaL_Reg gLibLIGHT[] = {{nullptr, nullptr}};
 const luaL_Reg gLibBILLBOARD[] = {{nullptr, nullptr}};
-const luaL_Reg gLibFS[] = {{nullptr, nullptr}};
 const luaL_Reg gLibSOUND[] = {{nullptr, nullptr}};
 const luaL_Reg gLibSOUND3D[] = {{nullptr, nullptr}};
 const luaL_Reg gLibSOUND2D[] = {{nullptr, nullptr}};
@@ -24,7 +22,6 @@ const luaL_Reg gLibMATERIAL[] = {{nullptr, nullptr}};
 const luaL_Reg gLibPARTICLE[] = {{nullptr, nullptr}};
 const luaL_Reg gLibFOGVOL[] = {{nullptr, nullptr}};
 const luaL_Reg gLibGAMESPY[] = {{nullptr, nullptr}};
-const luaL_Reg gLibLANG[] = {{nullptr, nullptr}};
 const luaL_Reg gLibDMENU[] = {{nullptr, nullptr}};
 const luaL_Reg gLibMBOARD[] = {{nullptr, nullptr}};
 const luaL_Reg gLibMPSTATS[] = {{nullptr, nullptr}};

@@ -21,6 +21,10 @@ public:
         KindNetMessage,
         // The network's receive buffer lent to GetNetEvent: readable only.
         KindReceivedNetMessage,
+        // FS: a file open for writing (the file system owns it and closes
+        // what is left open at exit) and a pack mounted by the scripts.
+        KindFile,
+        KindPack,
     };
 
     // Frees an object the scripts own.

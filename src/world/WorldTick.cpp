@@ -287,6 +287,24 @@ void World::ForgetLight(Light* light) {
     }
 }
 
+void World::ForgetSpecularLight(Entity* e) {
+    auto forget = [e](Entity* holder) {
+        if (WorldMesh* mesh = holder ? holder->AsWorldMesh() : nullptr) {
+            for (Entity*& slot : mesh->specularLights) {
+                if (slot == e) {
+                    slot = nullptr;
+                }
+            }
+        }
+    };
+    for (int i = 0; i < entities.Count(); i++) {
+        forget(entities[i]);
+    }
+    for (int i = 0; i < meshes.Count(); i++) {
+        forget(meshes[i]);
+    }
+}
+
 void World::ForgetEnvironment(Environment* environment) {
     auto forget = [environment](Entity* e) {
         if (e->lighting.environment == environment) {
