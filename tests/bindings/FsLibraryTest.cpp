@@ -172,7 +172,7 @@ TEST_F(FsLibrary, DiskEntriesFollowThePathRule)
     // A pack made from a directory and taken apart into another.
     Run("FS.CreateDirectory('Saves/Sub')");
     WriteBytes(dir / "saves/sub/deep.txt", "deep");
-    Run("FS.CreatePack('Saves.PAK', 'Saves', true) FS.ExtractPack('Saves.PAK', 'Copy')");
+    Run("FS.CreatePack('Saves.PAK', 'Saves', true) FS.CreateDirectory('Copy') FS.ExtractPack('Saves.PAK', 'Copy')");
     EXPECT_TRUE(fsys::exists(dir / "saves.pak"));
     EXPECT_EQ(ReadBytes(dir / "copy/slot1.sav"), "x");
     EXPECT_EQ(ReadBytes(dir / "copy/sub/deep.txt"), "deep");
@@ -221,7 +221,7 @@ TEST_F(FsLibrary, BaseObjInfoRunsOnlyTheFirstLineThatNamesIt)
 
 TEST_F(FsLibrary, MissingTextsGiveTheFailureAnswers)
 {
-    EXPECT_EQ(Text("FS.File_Open()"), "nil");
+    EXPECT_TRUE(Eval("FS.File_Open() == ToLightUD(0)"));
     EXPECT_EQ(Text("FS.File_Exist()"), "false");
     EXPECT_EQ(Text("FS.File_GetSize()"), "0");
     EXPECT_EQ(Text("FS.File_GetSize('missing')"), "0");

@@ -3,6 +3,7 @@
 #include "fs/FsTestUtil.h"
 #include "script/ScriptFixture.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -60,8 +61,8 @@ TEST_F(LangLibrary, AMissingCallbackIsAScriptError)
 {
     WriteBytes(dir / "english.txt", "Hello=Hi\n");
     Run("Languages_ParseLangLine = nil");
-    gScript.DoString("LANG.ParseLangFile('english.txt')");
-    EXPECT_FALSE(Alerts().empty());
+    // Reported to _ALERT, then the process ends as for any script error.
+    EXPECT_EXIT(gScript.DoString("LANG.ParseLangFile('english.txt')"), ::testing::ExitedWithCode(EXIT_FAILURE), "");
 }
 
 } // namespace

@@ -33,16 +33,17 @@ TEST_F(MeshLibrary, MapNamesChangeOnlyForANameThatDiffersBeyondCase)
         const std::string m = Index(mesh);
         const std::string set = std::string("MESH.") + c.set + "(" + m;
         const std::string get = std::string("MESH.") + c.get + "(" + m + ")";
-        // The same name as now (none) in another form changes nothing.
-        Run((set + ", '')").c_str());
-        EXPECT_EQ(mesh->mapFlags, 0u) << c.set;
         Run((set + ", 'Rock')").c_str());
         EXPECT_EQ(mesh->mapFlags, c.slot) << c.set;
+        // The same name in other letters changes nothing, not even the flags.
+        mesh->mapFlags = 0;
         Run((set + ", 'ROCK')").c_str());
         EXPECT_EQ(Shown(get).substr(0, 4), "Rock") << c.set;
+        EXPECT_EQ(mesh->mapFlags, 0u) << c.set;
         Run((set + ", 'sand')").c_str());
         EXPECT_EQ(Shown(get).substr(0, 4), "sand") << c.set;
-        // A missing name is the empty one.
+        EXPECT_EQ(mesh->mapFlags, c.slot) << c.set;
+        // A missing name is an empty text, which matches no name.
         mesh->mapFlags = 0;
         Run((set + ")").c_str());
         EXPECT_EQ(Shown(get).substr(0, 1), c.slot == 8 ? "," : "") << c.set;
