@@ -10,6 +10,7 @@
 // A missing path makes an entry do nothing and answer its failure value.
 #include "bindings/ScriptLibraries.h"
 
+#include "bindings/ScriptFileLines.h"
 #include "bindings/ScriptHandles.h"
 #include "core/Array.h"
 #include "core/Stream.h"
@@ -24,17 +25,14 @@
 
 namespace {
 
-// The longest line the line readers take (a longer one ends the reading).
-constexpr int kLineBufferSize = 1024;
-
 Stream* FileArg(Script& script, int position)
 {
     return static_cast<Stream*>(ScriptHandles::Resolve(script.GetPointer(position, nullptr), ScriptHandles::KindFile));
 }
 
-std::string DiskPathArg(Script& script, int position)
+// Made once every argument is read: an argument error skips destructors.
+std::string DiskPathOf(const char* path)
 {
-    const char* path = script.GetString(position, nullptr);
     return path ? GetDiskPath(path) : std::string();
 }
 
@@ -85,27 +83,23 @@ int DeleteFiles(lua_State* L)
 int GetBaseObjInfo(lua_State* L)
 {
     Script script(L, 0);
-    const char* file = script.GetString(1, nullptr);
-    Stream* stream = file ? gFileSystem.Open(file, "rb") : nullptr;
-    if (!stream)
-        return 0;
-    char line[kLineBufferSize + 1];
-    while (stream->ReadLine(line, kLineBufferSize) > 0) {
-        if (std::strstr(line, "BaseObj")) {
-            gScript.DoString("%s", line);
-            break;
-        }
-    }
-    gFileSystem.Close(stream);
+    ForEachScriptFileLine(script.GetString(1, nullptr), [](const char* line, int) {
+        if (!std::strstr(line, "BaseObj"))
+            return true;
+        gScript.DoString("%s", line);
+        return false;
+    });
     return 0;
 }
 
 int CreatePack(lua_State* L)
 {
     Script script(L, 0);
-    const std::string pack = DiskPathArg(script, 1);
-    const std::string directory = DiskPathArg(script, 2);
+    const char* packText = script.GetString(1, nullptr);
+    const char* directoryText = script.GetString(2, nullptr);
     const bool compress = script.GetBool(3, false);
+    const std::string pack = DiskPathOf(packText);
+    const std::string directory = DiskPathOf(directoryText);
     if (!pack.empty() && !directory.empty())
         CreatePackFromDirectory(pack.c_str(), directory.c_str(), compress);
     return 0;
@@ -114,8 +108,10 @@ int CreatePack(lua_State* L)
 int ExtractPack(lua_State* L)
 {
     Script script(L, 0);
-    const std::string pack = DiskPathArg(script, 1);
-    const std::string directory = DiskPathArg(script, 2);
+    const char* packText = script.GetString(1, nullptr);
+    const char* directoryText = script.GetString(2, nullptr);
+    const std::string pack = DiskPathOf(packText);
+    const std::string directory = DiskPathOf(directoryText);
     if (!pack.empty() && !directory.empty())
         ExtractPackToDirectory(pack.c_str(), directory.c_str());
     return 0;
@@ -124,7 +120,7 @@ int ExtractPack(lua_State* L)
 int RemoveDirectory(lua_State* L)
 {
     Script script(L, 0);
-    const std::string path = DiskPathArg(script, 1);
+    const std::string path = DiskPathOf(script.GetString(1, nullptr));
     if (!path.empty())
         rmdir(path.c_str());
     return 0;

@@ -29,15 +29,17 @@ WorldMesh* MeshArg(Script& script, int position)
     return e ? e->AsWorldMesh() : nullptr;
 }
 
-String NameArg(Script& script, int position)
+// Read before any later argument: an argument error skips destructors.
+const char* NameArg(Script& script, int position)
 {
-    return String(script.GetString(position, ""));
+    return script.GetString(position, "");
 }
 
 // A name equal to the current one, case ignored, leaves the map alone (and
 // its bit in the map flags).
-void RenameMap(WorldMesh* mesh, int slot, const String& current, const String& name)
+void RenameMap(WorldMesh* mesh, int slot, const String& current, const char* text)
 {
+    const String name(text);
     if (!current.EqualsNoCase(name))
         mesh->SetMapName(slot, name);
 }
@@ -56,11 +58,11 @@ int SetLighting(lua_State* L)
 int SetDefaultDetailMaps(lua_State* L)
 {
     Script script(L, 0);
-    const String name = NameArg(script, 1);
+    const char* name = NameArg(script, 1);
     const float first = script.GetFloat(2, kDefaultDetailScaleU);
     const float second = script.GetFloat(3, kDefaultDetailScaleV);
     if (World* world = EngineWorld())
-        world->SetDefaultDetailMaps(name, first, second);
+        world->SetDefaultDetailMaps(String(name), first, second);
     return 0;
 }
 
@@ -68,7 +70,7 @@ int SetDetailMap(lua_State* L)
 {
     Script script(L, 0);
     WorldMesh* mesh = MeshArg(script, 1);
-    const String name = NameArg(script, 2);
+    const char* name = NameArg(script, 2);
     const float first = script.GetFloat(3, kDefaultDetailScaleU);
     const float second = script.GetFloat(4, kDefaultDetailScaleV);
     if (!mesh)
@@ -92,9 +94,9 @@ int GetDetailMap(lua_State* L)
 int SetDefaultCubeMaps(lua_State* L)
 {
     Script script(L, 0);
-    const String name = NameArg(script, 1);
+    const char* name = NameArg(script, 1);
     if (World* world = EngineWorld())
-        world->SetDefaultCubeMaps(name);
+        world->SetDefaultCubeMaps(String(name));
     return 0;
 }
 
@@ -102,7 +104,7 @@ int SetCubeMap(lua_State* L)
 {
     Script script(L, 0);
     WorldMesh* mesh = MeshArg(script, 1);
-    const String name = NameArg(script, 2);
+    const char* name = NameArg(script, 2);
     if (mesh)
         RenameMap(mesh, kCubeMapSlot, mesh->cubeMapName, name);
     return 0;
@@ -119,9 +121,9 @@ int GetCubeMap(lua_State* L)
 int SetDefaultNormalMaps(lua_State* L)
 {
     Script script(L, 0);
-    const String name = NameArg(script, 1);
+    const char* name = NameArg(script, 1);
     if (World* world = EngineWorld())
-        world->SetDefaultNormalMaps(name);
+        world->SetDefaultNormalMaps(String(name));
     return 0;
 }
 
@@ -129,7 +131,7 @@ int SetNormalMap(lua_State* L)
 {
     Script script(L, 0);
     WorldMesh* mesh = MeshArg(script, 1);
-    const String name = NameArg(script, 2);
+    const char* name = NameArg(script, 2);
     if (mesh)
         RenameMap(mesh, kNormalMapSlot, mesh->normalMapName, name);
     return 0;

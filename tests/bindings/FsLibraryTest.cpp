@@ -228,9 +228,18 @@ TEST_F(FsLibrary, MissingTextsGiveTheFailureAnswers)
     Run("FS.CreatePAK() FS.ClosePAK() FS.CreateZIP() FS.CloseZIP() FS.CreatePack() FS.ExtractPack('x')");
     EXPECT_TRUE(fsys::is_empty(dir.path));
     // A table where a text belongs is the argument error.
-    gScript.DoString("FS.File_Exist({})");
-    ASSERT_FALSE(Alerts().empty());
-    EXPECT_NE(Alerts().back().find("bad argument #1"), std::string::npos) << Alerts().back();
+    // Also after a path that is read first (nothing made of it may leak).
+    struct Case {
+        const char* call;
+        const char* error;
+    };
+    for (const Case& c : {Case{"FS.File_Exist({})", "bad argument #1"}, Case{"FS.CreatePack('a', {})", "bad argument #2"},
+                          Case{"FS.ExtractPack('a', {})", "bad argument #2"}}) {
+        const size_t before = Alerts().size();
+        gScript.DoString("%s", c.call);
+        ASSERT_EQ(Alerts().size(), before + 1) << c.call;
+        EXPECT_NE(Alerts().back().find(c.error), std::string::npos) << Alerts().back();
+    }
 }
 
 } // namespace

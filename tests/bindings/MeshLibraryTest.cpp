@@ -167,3 +167,23 @@ TEST_F(MeshLibrary, SpecularSlotsTakeTwoEntitiesAndLoseADestroyedOne)
 }
 
 } // namespace
+
+namespace {
+
+// A wrong value after a name is the argument error, and nothing made from
+// the name outlives the call (the leak checker of the sanitised build sees
+// it otherwise).
+TEST_F(MeshLibrary, AnArgumentErrorAfterANameLeavesNothingBehind)
+{
+    WorldMesh* mesh = LevelMesh();
+    for (const std::string& call : {std::string("MESH.SetDefaultDetailMaps('Dust', {})"),
+                                    "MESH.SetDetailMap(" + Index(mesh) + ", 'Grain', 1, {})"}) {
+        const size_t before = Alerts().size();
+        gScript.DoString("%s", call.c_str());
+        ASSERT_EQ(Alerts().size(), before + 1) << call;
+        EXPECT_NE(Alerts().back().find("bad argument"), std::string::npos) << Alerts().back();
+    }
+    EXPECT_EQ(Shown("MESH.GetDetailMap(" + Index(mesh) + ")"), ",1,1");
+}
+
+} // namespace

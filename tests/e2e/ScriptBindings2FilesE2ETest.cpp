@@ -1,28 +1,11 @@
 // The FS, LANG, MESH and PLAYER libraries on the running server, and the
 // demo's console texts from its language file.
+#include "e2e/FixtureScripts.h"
 #include "e2e/ServerProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 namespace {
-
-std::string FixtureText(const std::string& name)
-{
-    const char* dir = getenv("ENGINE_SOURCE_DIR");
-    std::ifstream in(std::string(dir && *dir ? dir : ENGINE_SOURCE_DIR_DEFAULT) + "/tests/e2e/fixtures/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Tail(const std::string& output)
-{
-    return output.size() > 20000 ? output.substr(output.size() - 20000) : output;
-}
 
 // The fixture's table of cases calls every entry of the four libraries with
 // good and bad arguments (missing, nil, index 0, -1, 2^31, other entity
