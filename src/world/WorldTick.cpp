@@ -289,7 +289,9 @@ void World::ForgetLight(Light* light) {
 
 void World::ForgetSpecularLight(Entity* e) {
     auto forget = [e](Entity* holder) {
-        if (WorldMesh* mesh = holder ? holder->AsWorldMesh() : nullptr) {
+        // By the object's class: an entry may be a mesh on its way out, or
+        // a plain entity marked with the mesh type.
+        if (auto* mesh = dynamic_cast<WorldMesh*>(holder)) {
             for (Entity*& slot : mesh->specularLights) {
                 if (slot == e) {
                     slot = nullptr;
