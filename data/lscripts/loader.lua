@@ -276,3 +276,5 @@ DoFile("../Data/LScripts/Main/Kill.lua")
 DoFile("../Data/LScripts/Main/Climber.lua")
 -- The console's blasts ("boom").
 DoFile("../Data/LScripts/Main/Boom.lua")
+-- Console texts from the language file.
+DoFile("../Data/LScripts/Main/Lang.lua")

@@ -38,6 +38,13 @@ int ObjectCommand(lua_State* L)
 
 } // namespace
 
+void TurnPlayerToView(Entity* entity, PhysicsObject* object, const Vector3& view)
+{
+    const float yaw = std::atan2(view.x, view.z);
+    entity->SetRotation(yaw);
+    ScriptPhysicsHooks::Get().SetOrientation(object, yaw);
+}
+
 // (entity, unused, view x, y, z, move x, y, z): turns the player to the view
 // and runs one movement step with the action bits the scripts set; the bits
 // stay set for the next call.
@@ -50,9 +57,7 @@ int PlayerExecAction(lua_State* L)
     const Vector3 move = ReadVectorArgs(script, 6);
     if (!object)
         return 0;
-    const float yaw = std::atan2(view.x, view.z);
-    entity->SetRotation(yaw);
-    ScriptPhysicsHooks::Get().SetOrientation(object, yaw);
+    TurnPlayerToView(entity, object, view);
     const uint32_t bits = Objects().GetActionBits(object);
     Objects().ExecAction(object, view, move);
     // The step may have deleted the entity (a landing message's handler).

@@ -23,6 +23,10 @@ public:
         KindReceivedNetMessage,
         // A path of the zone/portal pathfinder (PATH library).
         KindPathfinderPath,
+        // FS: a file open for writing (the file system owns it and closes
+        // what is left open at exit) and a pack mounted by the scripts.
+        KindFile,
+        KindPack,
     };
 
     // Frees an object the scripts own.

@@ -140,4 +140,22 @@ public:
     virtual void ExecAction(PhysicsObject*, const Vector3&, const Vector3&) {}
     virtual void AttachToUnderBody(PhysicsObject*) {}
     virtual void DetachFromUnderBody(PhysicsObject*) {}
+
+    // Bots and the player's movement values (PLAYER).
+    // The floor test under the body, asking the player's controller first.
+    virtual bool FloorCheck(PhysicsObject*) { return false; }
+    // The controller's floor test to the depth; false without a controller.
+    virtual bool FloorCheckMP(PhysicsObject*, float) { return false; }
+    // True for the entity this process plays itself (a bot's input never
+    // drives it).
+    virtual bool IsLocalPlayer(Entity*) { return false; }
+    // Hands the action bits and view angles to the controller and runs one
+    // movement step; the object's action bits are 0 afterwards. Nothing for
+    // an object without a player record and a controller.
+    virtual void RunPlayerInput(PhysicsObject*, uint32_t, float, float, float) {}
+    virtual int GetPitch(PhysicsObject*) { return 0; }
+    virtual int GetMPByte(PhysicsObject*) { return 0; }
+    virtual void SetMPByte(PhysicsObject*, uint8_t) {}
+    virtual float GetDistanceFromPoint(PhysicsObject*, const Vector3&) { return 10000000.0f; }
+    virtual float GetCameraFix(PhysicsObject*) { return 0.0f; }
 };

@@ -72,6 +72,17 @@ public:
     void AttachToUnderBody(PhysicsObject* o) override;
     void DetachFromUnderBody(PhysicsObject* o) override;
 
+    // Bots and the player's movement values (PhysicsObjectPlayerScriptLink.cpp).
+    bool FloorCheck(PhysicsObject* o) override;
+    bool FloorCheckMP(PhysicsObject* o, float depth) override;
+    bool IsLocalPlayer(Entity* e) override;
+    void RunPlayerInput(PhysicsObject* o, uint32_t actions, float yaw, float pitch, float frameSeconds) override;
+    int GetPitch(PhysicsObject* o) override;
+    int GetMPByte(PhysicsObject* o) override;
+    void SetMPByte(PhysicsObject* o, uint8_t value) override;
+    float GetDistanceFromPoint(PhysicsObject* o, const Vector3& point) override;
+    float GetCameraFix(PhysicsObject* o) override;
+
     // A Model's ragdoll (ScriptPhysicsLinkRagdoll.cpp).
     void SetRagdollMass(Entity* model, float mass) override;
     void ScaleRagdollInertia(Entity* model, float factor) override;

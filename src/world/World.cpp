@@ -383,6 +383,8 @@ void World::DestroyEntity(Entity* e) {
     }
     // The scripts read the last explosion's entities by pointer.
     RemoveAllOf(lastExploded, e);
+    // The scripts may have made any entity a mesh's specular light.
+    ForgetSpecularLight(e);
     if (CacheEntity(e)) {
         return;
     }

@@ -169,6 +169,8 @@ public:
     // Drops every reference to a light or an environment that is going away.
     void ForgetLight(Light* light);
     void ForgetEnvironment(Environment* environment);
+    // Empties every mesh's specular slot that holds the entity.
+    void ForgetSpecularLight(Entity* e);
     // Records an entity's slot in its per-type list.
     void SetSlot(Entity* e, int slot);
 

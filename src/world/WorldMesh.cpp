@@ -405,11 +405,11 @@ void WorldMesh::GetFirstTrianglePlane(Plane& out) {
                             VertexPosition(indices[0]));
 }
 
-void WorldMesh::AddSpecularLight(Light* light) {
+void WorldMesh::AddSpecularLight(Entity* light) {
     if ((flags & MESH_FLAG_UNLIT) || !light) {
         return;
     }
-    for (Light*& slot : specularLights) {
+    for (Entity*& slot : specularLights) {
         if (!slot) {
             slot = light;
             return;

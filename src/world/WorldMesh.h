@@ -62,7 +62,9 @@ public:
     void FindNearestVertex(const Vector3& point, float& distance, Vector3& vertex);
     void GetRandomPoint(Vector3& out);
     void GetFirstTrianglePlane(Plane& out);
-    void AddSpecularLight(Light* light);
+    // The first free specular slot takes the entity (nothing for an unlit
+    // mesh); the World empties the slots of an entity it destroys.
+    void AddSpecularLight(Entity* light);
 
     static WorldMesh* Clone(WorldMesh* destination, const WorldMesh* source);
 
@@ -76,7 +78,7 @@ public:
     int32_t packIndex = -1;
     uint8_t meshGroup = 0;
     float textureTime = 0.0f;
-    Light* specularLights[2] = {nullptr, nullptr};
+    Entity* specularLights[2] = {nullptr, nullptr};
     float specularPower = 8.0f;
     uint8_t warpMaterial : 1;
     uint8_t waterMaterial : 1;

@@ -287,6 +287,26 @@ void World::ForgetLight(Light* light) {
     }
 }
 
+void World::ForgetSpecularLight(Entity* e) {
+    auto forget = [e](Entity* holder) {
+        // By the object's class: an entry may be a mesh on its way out, or
+        // a plain entity marked with the mesh type.
+        if (auto* mesh = dynamic_cast<WorldMesh*>(holder)) {
+            for (Entity*& slot : mesh->specularLights) {
+                if (slot == e) {
+                    slot = nullptr;
+                }
+            }
+        }
+    };
+    for (int i = 0; i < entities.Count(); i++) {
+        forget(entities[i]);
+    }
+    for (int i = 0; i < meshes.Count(); i++) {
+        forget(meshes[i]);
+    }
+}
+
 void World::ForgetEnvironment(Environment* environment) {
     auto forget = [environment](Entity* e) {
         if (e->lighting.environment == environment) {
