@@ -268,3 +268,5 @@ DoFile("../Data/LScripts/Main/Kill.lua")
 DoFile("../Data/LScripts/Main/Climber.lua")
 -- The console's blasts ("boom").
 DoFile("../Data/LScripts/Main/Boom.lua")
+-- The level's portals at load, running players and the console's "trace".
+DoFile("../Data/LScripts/Main/Survey.lua")
