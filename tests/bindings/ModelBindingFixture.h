@@ -3,11 +3,47 @@
 // Real Models for the MDL entries: the demo's player model and its run
 // written into a game tree, loaded by the World's entity factory.
 #include "bindings/BindingFixture.h"
-#include "models/ModelTestUtil.h"
 
+#include "ModelFileWriter.h"
+#include "models/AnimatedMesh.h"
+#include "models/Model.h"
 #include "models/ModelLink.h"
 
+#include <climits>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
+#include <vector>
+
+// A game tree under /tmp with the working directory in its bin/, so that
+// "../Data/Models/" reaches its data/models/; removed at the end.
+class ModelFileTree {
+public:
+    ModelFileTree()
+    {
+        static int serial = 0;
+        root = "/tmp/mdl_binding_tests_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
+        EXPECT_EQ(std::system(("mkdir -p " + root + "/bin " + root + "/data/models").c_str()), 0);
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof(cwd)))
+            previous = cwd;
+        EXPECT_EQ(chdir((root + "/bin").c_str()), 0);
+    }
+    ~ModelFileTree()
+    {
+        if (!previous.empty())
+            (void)!chdir(previous.c_str());
+        (void)!std::system(("rm -rf " + root).c_str());
+    }
+    void Write(const std::string& file, const Bytes& bytes) const
+    {
+        ASSERT_TRUE(WriteFileBytes(root + "/data/models/" + file, bytes));
+    }
+    void Remove(const std::string& file) const { unlink((root + "/data/models/" + file).c_str()); }
+
+    std::string root;
+    std::string previous;
+};
 
 class ModelBindingFixture : public BindingFixture {
 protected:
@@ -46,5 +82,5 @@ protected:
         return static_cast<Model*>(e);
     }
 
-    GameTree tree;
+    ModelFileTree tree;
 };

@@ -127,10 +127,13 @@ TEST_F(WorldQueries, SetupWaterStoresItsArgumentsInOrder)
     const WaterSettings& w = world.water;
     EXPECT_FLOAT_EQ(w.first[0], 1.0f);
     EXPECT_FLOAT_EQ(w.first[4], 5.0f);
-    EXPECT_FLOAT_EQ(w.colour.r, 1.0f);
-    EXPECT_FLOAT_EQ(w.colour.b, 0.2f);
-    EXPECT_FLOAT_EQ(w.colour.a, 1.0f);
-    EXPECT_FLOAT_EQ(w.secondColour.g, 1.0f);
+    // Colours keep bytes: 0..255 in, opaque.
+    EXPECT_EQ(w.colour.r, 255);
+    EXPECT_EQ(w.colour.g, 0);
+    EXPECT_EQ(w.colour.b, 51);
+    EXPECT_EQ(w.colour.a, 255);
+    EXPECT_EQ(w.secondColour.r, 0);
+    EXPECT_EQ(w.secondColour.g, 255);
     EXPECT_FLOAT_EQ(w.second[0], 12.0f);
     EXPECT_FLOAT_EQ(w.second[3], 15.0f);
     EXPECT_EQ(w.flags, 0x5u);
