@@ -23,10 +23,17 @@ Vector3 ColourArgs(Script& script, int first)
     return ReadVectorArgs(script, first) * (1.0f / 255.0f);
 }
 
-// A required text: empty when missing.
-String NameArg(Script& script, int position)
+// A required text: empty when missing. Texts stay raw until every argument
+// is read: an argument error leaves the entry without unwinding it, so an
+// owning object made before it would never be freed.
+const char* NameArg(Script& script, int position)
 {
-    return String(script.GetString(position, ""));
+    return script.GetString(position, "");
+}
+
+bool Named(const char* name)
+{
+    return *name != '\0';
 }
 
 } // namespace
@@ -47,18 +54,18 @@ int MdlSetAnim(lua_State* L)
     const float timeScale = script.GetFloat(4, 1.0f);
     const float blendTime = script.GetFloat(5, 0.2f);
     const bool wait = script.GetBool(8, false);
-    const String name(script.GetString(2, "???"));
+    const char* name = script.GetString(2, "???");
     const int curveFlags = script.GetInt(6, 0);
-    const String bone(script.GetString(7, kMovementBone));
+    const char* bone = script.GetString(7, kMovementBone);
     if (!model) {
         script.PushInt(-1);
         return 1;
     }
-    int index = model->mesh ? model->mesh->FindAnim(name) : -1;
+    int index = model->mesh ? model->mesh->FindAnim(String(name)) : -1;
     if (index < 0)
-        index = model->LoadAnim(name.Text(), loop ? 1 : 0, -1);
+        index = model->LoadAnim(name, loop ? 1 : 0, -1);
     if (curveFlags > 0)
-        model->SetAnimMovementCurve(index, bone, static_cast<uint32_t>(curveFlags));
+        model->SetAnimMovementCurve(index, String(bone), static_cast<uint32_t>(curveFlags));
     script.PushInt(model->SetAnim(index, loop ? 1 : 0, timeScale, blendTime, wait ? 1 : 0));
     return 1;
 }
@@ -67,9 +74,9 @@ int MdlLoadAnim(lua_State* L)
 {
     Script script(L, 0);
     Model* model = MdlModelArg(script, 1);
-    const String name(script.GetString(2, "???"));
+    const char* name = script.GetString(2, "???");
     const bool loop = script.GetBool(3, false);
-    script.PushInt(model ? model->LoadAnim(name.Text(), loop ? 1 : 0, -1) : -1);
+    script.PushInt(model ? model->LoadAnim(name, loop ? 1 : 0, -1) : -1);
     return 1;
 }
 
@@ -78,9 +85,8 @@ int MdlGetAnim(lua_State* L)
 {
     Script script(L, 0);
     Model* model = MdlModelArg(script, 1);
-    const String name = NameArg(script, 2);
-    const bool named = name.Length() > 0;
-    script.PushInt(model && model->mesh && named ? model->mesh->FindAnim(name) : -1);
+    const char* name = NameArg(script, 2);
+    script.PushInt(model && model->mesh && Named(name) ? model->mesh->FindAnim(String(name)) : -1);
     return 1;
 }
 
@@ -168,11 +174,11 @@ int MdlSetMaterialSpecular(lua_State* L)
 {
     Script script(L, 0);
     Model* model = MdlModelArg(script, 1);
-    const String name = NameArg(script, 2);
+    const char* name = NameArg(script, 2);
     const Vector3 colour = ColourArgs(script, 3);
     const float power = script.GetFloat(6, 0.0f);
-    if (model && name.Length() > 0)
-        model->SetMaterialSpecular(name, colour, power);
+    if (model && Named(name))
+        model->SetMaterialSpecular(String(name), colour, power);
     return 0;
 }
 
@@ -190,13 +196,13 @@ int MdlSetMaterialRefractFresnel(lua_State* L)
 {
     Script script(L, 0);
     Model* model = MdlModelArg(script, 1);
-    const String name = NameArg(script, 2);
+    const char* name = NameArg(script, 2);
     const float first = script.GetFloat(3, 0.0f);
     const float second = script.GetFloat(4, 0.0f);
     const Vector3 firstColour = ColourArgs(script, 5);
     const Vector3 secondColour = ColourArgs(script, 8);
-    if (model && name.Length() > 0)
-        model->SetMaterialRefractFresnel(name, first, second, firstColour, secondColour);
+    if (model && Named(name))
+        model->SetMaterialRefractFresnel(String(name), first, second, firstColour, secondColour);
     return 0;
 }
 
@@ -205,10 +211,10 @@ int MdlSetMeshVisibility(lua_State* L)
 {
     Script script(L, 0);
     Model* model = MdlModelArg(script, 1);
-    const String name = NameArg(script, 2);
+    const char* name = NameArg(script, 2);
     const bool visible = script.GetBool(3, false);
-    if (model && name.Length() > 0)
-        model->SetMeshVisibility(name, visible ? 1 : 0);
+    if (model && Named(name))
+        model->SetMeshVisibility(String(name), visible ? 1 : 0);
     return 0;
 }
 
@@ -217,11 +223,11 @@ int MdlSetMeshLighting(lua_State* L)
 {
     Script script(L, 0);
     Model* model = MdlModelArg(script, 1);
-    const String name = NameArg(script, 2);
+    const char* name = NameArg(script, 2);
     const bool lit = script.GetBool(3, true);
     const Vector3 colour = script.IsNil(6) ? Vector3(1.0f, 1.0f, 1.0f) : ColourArgs(script, 4);
-    if (model && name.Length() > 0)
-        model->SetMeshLighting(name, lit ? 1 : 0, colour);
+    if (model && Named(name))
+        model->SetMeshLighting(String(name), lit ? 1 : 0, colour);
     return 0;
 }
 
@@ -229,10 +235,10 @@ int MdlSetTexture(lua_State* L)
 {
     Script script(L, 0);
     Model* model = MdlModelArg(script, 1);
-    const String subMesh = NameArg(script, 2);
-    const String texture = NameArg(script, 3);
-    if (model && subMesh.Length() > 0)
-        model->SetTexture(subMesh, texture);
+    const char* subMesh = NameArg(script, 2);
+    const char* texture = NameArg(script, 3);
+    if (model && Named(subMesh))
+        model->SetTexture(String(subMesh), String(texture));
     return 0;
 }
 
@@ -264,9 +270,9 @@ int MdlSetMaterial(lua_State* L)
 {
     Script script(L, 0);
     Model* model = MdlModelArg(script, 1);
-    const String name = NameArg(script, 2);
-    if (model && name.Length() > 0)
-        model->SetMaterial(name);
+    const char* name = NameArg(script, 2);
+    if (model && Named(name))
+        model->SetMaterial(String(name));
     return 0;
 }
 
