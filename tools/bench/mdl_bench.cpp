@@ -41,10 +41,19 @@ public:
         const std::vector<AnimationFileTrack> run = BuildRunAnimation(length);
         WriteFileBytes(models + "player.dhmdl", ModelFileBytes(mesh));
         WriteFileBytes(models + "player.run.ani", AnimationFileBytes(length, run));
+        char cwd[4096];
+        if (getcwd(cwd, sizeof(cwd)))
+            previous = cwd;
         (void)!chdir((root + "/bin").c_str());
     }
-    ~GameTree() { (void)!std::system(("rm -rf " + root).c_str()); }
+    ~GameTree()
+    {
+        if (!previous.empty())
+            (void)!chdir(previous.c_str());
+        (void)!std::system(("rm -rf " + root).c_str());
+    }
     std::string root;
+    std::string previous;
 };
 
 // Runs the loop body 1000 times per iteration inside one script chunk, on
