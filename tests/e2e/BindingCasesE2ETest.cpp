@@ -1,27 +1,9 @@
+#include "e2e/CaseFixture.h"
 #include "e2e/ServerProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 namespace {
-
-std::string FixtureText(const std::string& name)
-{
-    const char* dir = getenv("ENGINE_SOURCE_DIR");
-    std::ifstream in(std::string(dir && *dir ? dir : ENGINE_SOURCE_DIR_DEFAULT) + "/tests/e2e/fixtures/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The end of a long run's output, where a failure shows.
-std::string Tail(const std::string& output)
-{
-    return output.size() > 20000 ? output.substr(output.size() - 20000) : output;
-}
 
 // The fixture's table of cases calls every entry of the global functions,
 // VARRAY, ENTITY, NET and GAMESPY on the real server with good and bad

@@ -2,6 +2,7 @@
 // command "trace" reads what a line through the level hits, the level's
 // portals are listed at load, joining players run, and a fixture's table of
 // cases calls every entry of both libraries with good and bad arguments.
+#include "e2e/CaseFixture.h"
 #include "e2e/ServerProcess.h"
 #include "TestClient.h"
 
@@ -9,27 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
-
-std::string FixtureText(const std::string& name)
-{
-    const char* dir = getenv("ENGINE_SOURCE_DIR");
-    std::ifstream in(std::string(dir && *dir ? dir : ENGINE_SOURCE_DIR_DEFAULT) + "/tests/e2e/fixtures/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Tail(const std::string& output)
-{
-    return output.size() > 20000 ? output.substr(output.size() - 20000) : output;
-}
 
 // The entity number the demo's trace line names after "hits <name> (entity ".
 int HitEntity(const std::string& output, const std::string& name)

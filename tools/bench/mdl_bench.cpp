@@ -3,28 +3,17 @@
 // MDL.GetJointPos (within one World frame, and with the frame advancing so
 // the pose is computed each call) and MDL.GetAnim (a name look-up that
 // ignores case), against an empty Lua loop.
+#include "BenchScriptWorld.h"
 #include "ModelFileWriter.h"
-#include "engine/Engine.h"
 #include "models/AnimatedMesh.h"
 #include "models/ModelLink.h"
-#include "script/Script.h"
 #include "world/Entity.h"
-#include "world/World.h"
-#include "world/WorldHost.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-class BenchHost : public WorldHost {
-public:
-    World* GetWorld() override { return world; }
-    World* world = nullptr;
-};
 
 // A game tree under /tmp holding the player model and its run, with the
 // working directory in its bin/ so "../Data/Models/" reaches them.
@@ -61,33 +50,17 @@ public:
 void RunLoop(benchmark::State& state, const char* body)
 {
     GameTree tree;
-    Engine engine;
-    World world;
-    BenchHost host;
-    host.world = &world;
-    gWorldHost = &host;
-    engine.world = &world;
-    gEngine = &engine;
+    BenchScriptWorld bench;
     InstallModelHooks();
-    gScript.Init();
-    Entity* model = world.CreateEntity(ENTITY_MODEL, "player", "", 1.0f, false);
+    Entity* model = bench.world.CreateEntity(ENTITY_MODEL, "player", "", 1.0f, false);
     if (!model) {
         state.SkipWithError("no player model");
         return;
     }
-    world.AddEntity(model);
+    bench.world.AddEntity(model);
     gScript.DoString("M = %d; MDL.SetAnim(M, 'run'); function Loop() for i = 1, 1000 do %s end end", model->index,
                      body);
-    lua_State* L = gScript.GetState();
-    for (auto _ : state) {
-        lua_getglobal(L, "Loop");
-        lua_call(L, 0, 0);
-    }
-    state.SetItemsProcessed(state.iterations() * 1000);
-    gScript.Close();
-    world.Release();
-    gEngine = nullptr;
-    gWorldHost = nullptr;
+    bench.RunLoop(state);
 }
 
 void BM_EmptyLoop(benchmark::State& state)
