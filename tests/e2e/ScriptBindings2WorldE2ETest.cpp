@@ -110,7 +110,7 @@ TEST(ScriptBindings2WorldE2E, EveryWorldAndModelEntrySurvivesGoodAndBadArguments
     server.Start({"+interface", "127.0.0.1"});
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
     server.Type("worldcases\r");
-    ASSERT_TRUE(server.WaitForOutput("Script Message: World and model cases: WORLD=76 MDL=72 answers=14/14 failures=0 "
+    ASSERT_TRUE(server.WaitForOutput("Script Message: World and model cases: WORLD=76 MDL=72 answers=15/15 failures=0 "
                                      "calls=",
                                      300000))
         << Tail(server.Output());
