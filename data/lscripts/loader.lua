@@ -278,3 +278,5 @@ DoFile("../Data/LScripts/Main/Climber.lua")
 DoFile("../Data/LScripts/Main/Boom.lua")
 -- Console texts from the language file.
 DoFile("../Data/LScripts/Main/Lang.lua")
+-- The level's portals at load, running players and the console's "trace".
+DoFile("../Data/LScripts/Main/Survey.lua")

@@ -1,7 +1,10 @@
-// The MDL library: a Model's joints and ragdoll. Argument 1 is the entity
-// index; an entity that is not a Model, or a Model without a ragdoll holder
-// for the ragdoll entries, gives the defaults and changes nothing. The
-// ragdoll itself is reached through ScriptPhysicsHooks.
+// The MDL library: a Model's animations, looks, joints and ragdoll. Argument
+// 1 is the entity index; an entity that is not a Model, or a Model without a
+// ragdoll holder for the ragdoll entries, gives the defaults and changes
+// nothing. The ragdoll itself is reached through ScriptPhysicsHooks; the
+// animation, look and joint entries live in MdlAnimationEntries.cpp and
+// MdlJointEntries.cpp.
+#include "bindings/MdlEntries.h"
 #include "bindings/ScriptBodies.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
@@ -18,16 +21,10 @@ ScriptPhysicsHooks& Physics()
     return ScriptPhysicsHooks::Get();
 }
 
-Model* ModelArg(Script& script, int position)
-{
-    Entity* e = EntityArg(script, position);
-    return e && e->type == ENTITY_MODEL ? static_cast<Model*>(e) : nullptr;
-}
-
 // The Model at the position when it holds a ragdoll; null otherwise.
 Model* RagdollArg(Script& script, int position)
 {
-    Model* model = ModelArg(script, position);
+    Model* model = MdlModelArg(script, position);
     return model && model->ragdollHolder ? model : nullptr;
 }
 
@@ -59,7 +56,7 @@ int PushZeros(Script& script, int count)
 int MdlEnableRagdoll(lua_State* L)
 {
     Script script(L, 0);
-    Model* model = ModelArg(script, 1);
+    Model* model = MdlModelArg(script, 1);
     const bool on = script.GetBool(2, false);
     const int group = script.GetInt(3, 6);
     if (model)
@@ -122,7 +119,7 @@ int MdlGetRagdollJointRotation(lua_State* L)
 int MdlCopyMatrixFromJointToJoint(lua_State* L)
 {
     Script script(L, 0);
-    Model* source = ModelArg(script, 1);
+    Model* source = MdlModelArg(script, 1);
     const int sourceJoint = script.GetInt(2, 0);
     Model* target = RagdollArg(script, 3);
     const int targetJoint = script.GetInt(4, 0);
@@ -357,16 +354,30 @@ using H = ScriptPhysicsHooks;
 
 } // namespace
 
-// In the library's registration order; the animation and appearance
-// entries, and the joint queries that need no ragdoll, join in their places.
+// In the library's registration order.
 const luaL_Reg gLibMDL[] = {
+    {"SetAnim", MdlSetAnim},
+    {"LoadAnim", MdlLoadAnim},
+    {"GetAnim", MdlGetAnim},
     {"EnableRagdoll", MdlEnableRagdoll},
+    {"MakeGib", MdlMakeGib},
+    {"IsRagdoll", MdlIsRagdoll},
+    {"IsRagdollActive", MdlIsRagdoll},
     {"GetRagdollCollisionGroup", MdlGetRagdollCollisionGroup},
     {"SetRagdollCollisionGroup", MdlSetRagdollCollisionGroup},
     {"ApplyPointImpulseToRagdoll", MdlApplyPointImpulseToRagdoll},
+    {"GetAnimLength", MdlGetAnimLength},
+    {"GetAnimTime", MdlGetAnimTime},
+    {"SetAnimTime", MdlSetAnimTime},
+    {"SetAnimTimeScale", MdlSetAnimTimeScale},
+    {"GetAnimTimeScale", MdlGetAnimTimeScale},
+    {"GetJointIndex", MdlGetJointIndex},
     {"GetRagdollJointPos", MdlGetRagdollJointPos},
+    {"GetJointPos", MdlGetJointPos},
     {"GetRagdollJointRotation", MdlGetRagdollJointRotation},
+    {"GetJointRotation", MdlGetJointRotation},
     {"CopyMatrixFromJointToJoint", MdlCopyMatrixFromJointToJoint},
+    {"TransformPointByJoint", MdlTransformPointByJoint},
     {"BreakConstraintsForJoint", MdlBreakConstraintsForJoint},
     {"ApplyVelocitiesToAllJoints", MdlApplyVelocitiesToAllJoints},
     {"MoveAllJoints", MdlMoveAllJoints},
@@ -378,8 +389,26 @@ const luaL_Reg gLibMDL[] = {
     {"ApplyRotationToJoint", MdlApplyRotationToJoint},
     {"ApplyRotationQuaternionToJoint", MdlApplyRotationQuaternionToJoint},
     {"GetVelocitiesFromJoint", MdlGetVelocitiesFromJoint},
+    {"SetAnimMovementCurve", MdlSetAnimMovementCurve},
+    {"GetAnimMovement", MdlGetAnimMovement},
+    {"SetMaterialSpecular", MdlSetMaterialSpecular},
+    {"SetBlendAlpha", MdlSetBlendAlpha},
+    {"SetMaterialRefractFresnel", MdlSetMaterialRefractFresnel},
+    {"SetMeshVisibility", MdlSetMeshVisibility},
+    {"SetMeshLighting", MdlSetMeshLighting},
+    {"SetTexture", MdlSetTexture},
+    {"SetTexturesPriority", MdlSetTexturesPriority},
+    {"EnableNormalMaps", MdlEnableNormalMaps},
+    {"SetMaterial", MdlSetMaterial},
+    {"SetWaterImpact", MdlSetWaterImpact},
+    {"UpdateWaterImpact", MdlUpdateWaterImpact},
     {"SetRagdollMovedByExplosions", MdlSetRagdollMovedByExplosions},
     {"SetRagdollHardDeactivator", MdlSetRagdollHardDeactivator},
+    {"ResetMaterialSpecular", MdlResetMaterialSpecular},
+    {"DrawJointNames", MdlDrawJointNames},
+    {"SetHeadTrackCurve", ScriptReturnNothing},
+    {"SetHeadTrackRot", ScriptReturnNothing},
+    {"ApplyJointRotation", MdlApplyJointRotation},
     {"SetPinned", MdlSetPinned},
     {"IsPinned", MdlIsPinned},
     {"SetPinnedJoint", MdlSetPinnedJoint},
@@ -387,13 +416,17 @@ const luaL_Reg gLibMDL[] = {
     {"EnableJoint", MdlEnableJoint},
     {"JointsLinked", MdlJointsLinked},
     {"EternallyFreeze", MdlEternallyFreeze},
+    {"ResetFrame", MdlResetFrame},
     {"SetRagdollBreakablesThreshold", RagdollFloatSetter<&H::SetRagdollBreakablesThreshold, kDefaultBreakThreshold>},
     {"SetRagdollFriction", RagdollFloatSetter<&H::SetRagdollFriction, kDefaultOne>},
     {"SetRagdollRestitution", RagdollFloatSetter<&H::SetRagdollRestitution, kDefaultOne>},
     {"SetRagdollLinearDamping", RagdollFloatSetter<&H::SetRagdollLinearDamping, kDefaultDamping>},
     {"SetRagdollAngularDamping", RagdollFloatSetter<&H::SetRagdollAngularDamping, kDefaultDamping>},
     {"SetRagdollDeactivationHardness", RagdollFloatSetter<&H::SetRagdollDeactivationHardness, kDefaultZero>},
+    {"GetClosestJoint", MdlGetClosestJoint},
+    {"GetJointName", MdlGetJointName},
     {"LineTrace", MdlLineTrace},
     {"RagdollSelfExplosion", MdlRagdollSelfExplosion},
+    {"CreateShadowMap", MdlCreateShadowMap},
     {nullptr, nullptr},
 };

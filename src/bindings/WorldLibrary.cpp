@@ -1,7 +1,8 @@
 // The WORLD library: loading and readying a level, the World's state, its
 // entity list, and the level-wide lighting, fog, sky and death zones. The
 // entries over the level's physics world and the portal and mesh-group
-// switches come from WorldPhysicsEntries.cpp.
+// switches come from WorldPhysicsEntries.cpp, the portal listings and the
+// presentation settings from WorldQueryEntries.cpp.
 #include "bindings/ScriptLibraries.h"
 #include "bindings/WorldEntries.h"
 
@@ -481,13 +482,13 @@ int FindEnvironmentAtPoint(lua_State* L)
 
 } // namespace
 
-// Entries of other parts of the library join this table, in its order, as
-// they are bound.
+// The library in its registration order.
 const luaL_Reg gLibWORLD[] = {
     {"LoadMap", LoadMap},
     {"ApplyTweaks", ApplyTweaks},
     {"SetGamePaused", SetGamePaused},
     {"IsGamePaused", IsGamePaused},
+    {"SetGameVisible", WorldSetGameVisible},
     {"LineTrace", WorldLineTrace},
     {"MultiplayerExplosion", WorldMultiplayerExplosion},
     {"LineTraceHitPlayerBalls", WorldLineTraceHitPlayerBalls},
@@ -502,6 +503,8 @@ const luaL_Reg gLibWORLD[] = {
     {"LateVBsBegin", LateVBsBegin},
     {"LateVBsEnd", LateVBsEnd},
     {"SetupFog", SetupFog},
+    {"SetupWater", WorldSetupWater},
+    {"SetupSky", WorldSetupSky},
     {"LoadSky", LoadSky},
     {"LoadLowQualitySky", LoadSky},
     {"SetupSkyLayer", SetupSkyLayer},
@@ -509,20 +512,34 @@ const luaL_Reg gLibWORLD[] = {
     {"AmbientColor", AmbientColor},
     {"GetAmbientColor", GetAmbientColor},
     {"EnableDeathZone", EnableDeathZone},
+    {"SetFarClipDist", WorldSetFarClipDist},
     {"SetInLoadingScreen", SetInLoadingScreen},
     {"IsPortalEnabled", WorldIsPortalEnabled},
+    {"UseSwitchZones", WorldUseSwitchZones},
+    {"EnableOcclude", WorldEnableOcclude},
     {"EnablePortal", WorldEnablePortal},
     {"IsAntiPortalEnabled", WorldIsAntiPortalEnabled},
     {"EnableAntiPortal", WorldEnableAntiPortal},
     {"DeleteAntiPortal", WorldDeleteAntiPortal},
+    {"CreateEnabledAntiPortalFromClosedConvexMesh", WorldCreateEnabledAntiPortalFromClosedConvexMesh},
     {"IsUnderwater", WorldIsUnderwater},
     {"MakeUnderwater", WorldMakeUnderwater},
     {"SetDirLight", SetDirLight},
     {"UpdateAllEntities", UpdateAllEntities},
     {"CheckStartGlass", WorldCheckStartGlass},
     {"FlashSkyTexture", FlashSkyTexture},
+    {"SetDynamicSpecular", WorldSetDynamicSpecular},
     {"SetWorldSpeed", SetWorldSpeed},
     {"FindEntityByName", FindEntityByName},
+    {"EnumeratePortals", WorldEnumeratePortals},
+    {"EnumerateAntiPortals", WorldEnumerateAntiPortals},
+    {"EnableGhostsFX", WorldEnableGhostsFX},
+    {"EnableDemonFX", WorldEnableDemonFX},
+    {"EnableSuperDemonFX", WorldEnableSuperDemonFX},
+    {"SetRenderTarget", WorldSetRenderTarget},
+    {"DemonFXParams", WorldDemonFXParams},
+    {"BloomFXParams", WorldBloomFXParams},
+    {"DemonFXWarp", WorldDemonFXWarp},
     {"GetFrameCounter", GetFrameCounter},
     {"AdvanceFrameCounter", AdvanceFrameCounter},
     {"SetMaxFPS", SetMaxFPS},
@@ -535,8 +552,10 @@ const luaL_Reg gLibWORLD[] = {
     {"Init", Init},
     {"SaveGame", DoNothing},
     {"LoadGame", DoNothing},
+    {"SetDrawDynLights", WorldSetDrawDynLights},
     {"GetLastExplodedEntities", GetLastExplodedEntities},
     {"SwitchToState", SwitchToState},
+    {"EnableOccludeAntiPortals", WorldEnableOccludeAntiPortals},
     {"DeleteDelayedEntities", DeleteDelayedEntities},
     {"DeleteDyingEntities", DeleteDyingEntities},
     {"FindEnvironmentAtPoint", FindEnvironmentAtPoint},

@@ -78,6 +78,8 @@ public:
     Array<Animation*> animations;
     int32_t renderPass = 1;
     uint8_t perPixelAllowed = 1;
+    // Whether the mesh's device buffers carry normal maps (MDL.EnableNormalMaps).
+    uint8_t normalMaps = 0;
 
 private:
     bool broken = false;

@@ -10,6 +10,7 @@
 #include "math/Vector4.h"
 #include "world/Environment.h"
 #include "world/Sky.h"
+#include "world/WaterSettings.h"
 #include "world/WorldNavigationSlot.h"
 
 #include <cstdint>
@@ -224,6 +225,7 @@ public:
         float values[5] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     } demonFx;
     WorldMesh* waterMesh = nullptr;
+    WaterSettings water;
     float ambientIntensity = 1.0f;
     Vector4 dynamicSpecular{0.5f, 0.5f, 0.5f, 20.0f};
     Array<String> meshPackNames;

@@ -2,46 +2,18 @@
 // 1000 calls: ENTITY.GetPosition and SetPosition (an index look-up each) and
 // VARRAY.GetBezierPoint on a live handle (the handle-table check), against
 // an empty Lua loop.
-#include "engine/Engine.h"
-#include "script/Script.h"
-#include "world/Entity.h"
-#include "world/World.h"
-#include "world/WorldHost.h"
-
-#include <benchmark/benchmark.h>
+#include "BenchScriptWorld.h"
 
 namespace {
-
-class BenchHost : public WorldHost {
-public:
-    World* GetWorld() override { return world; }
-    World* world = nullptr;
-};
 
 // Runs the loop body 1000 times per iteration inside one script chunk.
 void RunLoop(benchmark::State& state, const char* body)
 {
-    Engine engine;
-    World world;
-    BenchHost host;
-    host.world = &world;
-    gWorldHost = &host;
-    engine.world = &world;
-    gEngine = &engine;
-    gScript.Init();
+    BenchScriptWorld bench;
     gScript.DoString("E = ENTITY.Create(0); A = VARRAY.Create(); VARRAY.AddPoint(A, 1, 2, 3); "
                      "function Loop() for i = 1, 1000 do %s end end",
                      body);
-    lua_State* L = gScript.GetState();
-    for (auto _ : state) {
-        lua_getglobal(L, "Loop");
-        lua_call(L, 0, 0);
-    }
-    state.SetItemsProcessed(state.iterations() * 1000);
-    gScript.Close();
-    world.Release();
-    gEngine = nullptr;
-    gWorldHost = nullptr;
+    bench.RunLoop(state);
 }
 
 void BM_EmptyLoop(benchmark::State& state)
