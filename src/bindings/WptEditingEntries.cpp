@@ -4,6 +4,7 @@
 // (always on the server) each does nothing and gives its default.
 #include "bindings/NavBindings.h"
 #include "bindings/ScriptLibraries.h"
+#include "render/Renderer.h"
 #include "bindings/WptEntries.h"
 
 #include "engine/Engine.h"
@@ -21,8 +22,7 @@ const Camera* EditingCamera()
 {
     if (!gEngine || !gEngine->renderer)
         return nullptr;
-    // The renderer does not hand out its camera yet.
-    return nullptr;
+    return gEngine->renderer->GetCamera();
 }
 
 // What an editing entry works on: the camera and, by its editing flag, the

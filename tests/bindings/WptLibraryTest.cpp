@@ -1,5 +1,8 @@
 #include "bindings/WptFixture.h"
 
+#include "render/Renderer.h"
+#include "world/Camera.h"
+
 #include "bindings/ScriptLibraries.h"
 
 #include "core/SystemInfo.h"
@@ -264,6 +267,32 @@ TEST_F(WptFixture, EditingEntriesWithoutRendererGiveDefaultsAndChangeNothing)
     EXPECT_EQ(Graph().waypoints[1].selected, 1);
     EXPECT_EQ(Graph().currentSet, 0);
     EXPECT_TRUE(Graph().IsSetEnabled(0));
+}
+
+// With a renderer the camera's editing flag picks the structure: set, the
+// graph is edited; clear, the pathfinder, which has no edit zone without a
+// viewer.
+TEST_F(WptFixture, EditingEntriesWithARendererEditByTheCamerasFlag)
+{
+    LoadLevel(OneSetL());
+    Camera camera;
+    camera.viewportWidth = 640;
+    camera.viewportHeight = 480;
+    Renderer renderer;
+    renderer.SetCamera(&camera);
+    engine.renderer = &renderer;
+
+    camera.flags = 0;
+    EXPECT_EQ(Shown("WPT.Add()"), "-1");
+    EXPECT_EQ(Shown("WPT.GetPos(0)"), "");
+    EXPECT_EQ(Graph().waypoints.Count(), 3);
+
+    camera.flags = Camera::kEditing;
+    EXPECT_EQ(Shown("WPT.Add()"), "3");
+    Run("WPT.SetPos(3, 4, 5, 6)");
+    EXPECT_EQ(Shown("WPT.GetPos(3)"), "4,5,6");
+    EXPECT_EQ(Graph().waypoints.Count(), 4);
+    engine.renderer = nullptr;
 }
 
 TEST_F(WptFixture, WrongArgumentTypeIsTheScriptError)
