@@ -7,8 +7,12 @@
 // The demo level (tools/levelgen): halls A (x 0..16) and B (x 16..32), both
 // z 0..16 with the floor's top at y 0, parted by a wall at x 15.5..16.5 with
 // a doorway at z 6..10. Navigation points stand 0.75 above the floor.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,12 +21,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "NetworkHooks.h"
 #include "ServerProcess.h"
+#include "TestClient.h"
+#include "net/NetPeer.h"
 
 namespace fs = std::filesystem;
 
@@ -207,18 +215,18 @@ protected:
         return route;
     }
 
-    // Where the last whole "entities" listing shows the bot.
-    bool BotPosition(Point& out)
+    // A client that has joined the game and reads the replicated entities.
+    TestClient& JoinClient()
     {
-        server.Type("entities\r");
-        server.WaitForOutput("\x01never", 300);
-        const std::string& text = server.Output();
-        const size_t at = text.rfind(" bot (");
-        return at != std::string::npos && text.find(')', at) != std::string::npos &&
-               std::sscanf(text.c_str() + at, " bot (%f, %f, %f)", &out.x, &out.y, &out.z) == 3;
+        client = std::make_unique<TestClient>(NetAddress(htonl(INADDR_LOOPBACK), uint16_t(server.Port())));
+        EXPECT_TRUE(client->Handshake(kNetworkTestVersion, kNetworkTestNetVersion, "")) << server.Output();
+        client->Open();
+        EXPECT_TRUE(client->WaitForPlaying(5000)) << server.Output();
+        return *client;
     }
 
     ServerProcess server;
+    std::unique_ptr<TestClient> client;
 };
 
 TEST_F(NavDemoE2E, PathRunsFromHallAThroughTheDoorwayToHallB)
@@ -271,6 +279,8 @@ TEST_F(NavDemoE2E, PathRunsFromHallAThroughTheDoorwayToHallB)
 
 TEST_F(NavDemoE2E, TheBotWalksTheRoute)
 {
+    // The versions the test client speaks.
+    server.AppendToLoader("DH_VERSION = \"1.4\"\nDH_NETVERSION = \"dn7\"");
     StartServer();
     const Route route = AskRoute();
     ASSERT_GT(route.count, 1) << server.Output();
@@ -278,22 +288,39 @@ TEST_F(NavDemoE2E, TheBotWalksTheRoute)
     std::vector<Point> walk = { kHallA };
     walk.insert(walk.end(), route.points.begin(), route.points.end());
 
+    TestClient& joined = JoinClient();
+    int32_t botId = -1;
+    for (const DecodedRecord& r : joined.records)
+        if (r.create && r.entityName == "bot")
+            botId = r.netId;
+    ASSERT_NE(botId, -1) << server.Output();
+
+    // The client's world frames, while it sends input, show where the bot
+    // is: on the floor, on the route, moving along it and off the straight
+    // line (z = 12) it walks when the level has no route.
     std::set<std::pair<int, int>> seen;
     bool offTheOldLine = false;
-    for (int listing = 0; listing < 40 && (seen.size() < 4 || !offTheOldLine); ++listing) {
-        Point bot;
-        ASSERT_TRUE(BotPosition(bot)) << server.Output();
-        // On the floor, on the route (the listing shows one decimal).
-        EXPECT_NEAR(bot.y, 0.0f, 0.05f);
-        float nearest = 1e9f;
-        for (size_t i = 1; i < walk.size(); ++i)
-            nearest = std::min(nearest, DistanceToSegment(bot, walk[i - 1], walk[i]));
-        EXPECT_LT(nearest, 0.1f) << bot.x << "," << bot.z << "\n" << server.Output();
-        seen.insert({ int(std::lround(bot.x * 10)), int(std::lround(bot.z * 10)) });
-        // The patrol line the bot walks without a route is z = 12.
-        offTheOldLine = offTheOldLine || std::fabs(bot.z - 12.0f) > 0.3f;
+    size_t read = 0;
+    PlayerInput input;
+    input.milliseconds = 22;
+    for (int tick = 0; tick < 300 && (seen.size() < 5 || !offTheOldLine); ++tick) {
+        joined.Tick(input);
+        for (; read < joined.records.size(); ++read) {
+            const DecodedRecord& r = joined.records[read];
+            if (r.create || r.netId != botId || !r.hasPosition)
+                continue;
+            const Point bot{ r.position.x, r.position.y, r.position.z };
+            EXPECT_NEAR(bot.y, 0.0f, 0.01f);
+            float nearest = 1e9f;
+            for (size_t i = 1; i < walk.size(); ++i)
+                nearest = std::min(nearest, DistanceToSegment(bot, walk[i - 1], walk[i]));
+            EXPECT_LT(nearest, 0.01f) << bot.x << "," << bot.z;
+            seen.insert({ int(std::lround(bot.x * 10)), int(std::lround(bot.z * 10)) });
+            offTheOldLine = offTheOldLine || std::fabs(bot.z - 12.0f) > 0.3f;
+        }
+        usleep(22000);
     }
-    EXPECT_GE(seen.size(), 4u) << "the bot moves";
+    EXPECT_GE(seen.size(), 5u) << "the bot moves";
     EXPECT_TRUE(offTheOldLine) << server.Output();
 
     server.Type("quit\r");
