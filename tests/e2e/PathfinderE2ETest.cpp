@@ -1,0 +1,194 @@
+#include "e2e/ServerProcess.h"
+#include "e2e/WorldFixtureScript.h"
+#include "nav/WpsFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+// Zone/portal navigation files for the demo level, written byte by byte
+// (little-endian) from the layout:
+//   plain form: i32 zone count N, i32 portal count P
+//   named form: i32 -1, i32 -1, i32 N, i32 P, then N zone names and P portal
+//               names, each i32 length with the 0 byte, the bytes, 0
+//   N zone records: i32 n; n x (3 x f32); i32 restricted word count w (0
+//     here, so no pair words); u8 has links 1; i32 link count L; L x f32
+//     value; L x i32 target; n x i32 first link; n x i32 link count; u8 has
+//     portal costs; i32 portal count k; k x i32 file portal number; when k is
+//     not 0: k x k x f32 crossing costs and i32 pair word count
+//   P portal records: i32 point count m; a row of m x i32 waypoint numbers
+//     per zone of the portal; u8 wide
+
+namespace {
+
+struct Point3 {
+    float x, y, z;
+};
+
+struct ZoneRecord {
+    std::vector<Point3> points;
+    std::vector<std::vector<int>> links; // per waypoint, ascending targets
+    std::vector<int> portals;
+};
+
+void WriteZone(NavFileBytes& b, const ZoneRecord& z)
+{
+    b.I32(int32_t(z.points.size()));
+    for (const Point3& p : z.points)
+        b.Point(p.x, p.y, p.z);
+    b.I32(0).U8(1);
+    int total = 0;
+    for (const auto& list : z.links)
+        total += int(list.size());
+    b.I32(total);
+    for (int i = 0; i < total; i++)
+        b.F32(1.0f);
+    for (const auto& list : z.links)
+        for (int t : list)
+            b.I32(t);
+    int first = 0;
+    for (const auto& list : z.links) {
+        b.I32(first);
+        first += int(list.size());
+    }
+    for (const auto& list : z.links)
+        b.I32(int32_t(list.size()));
+    const int k = int(z.portals.size());
+    b.U8(k != 0 ? 1 : 0).I32(k);
+    for (int p : z.portals)
+        b.I32(p);
+    if (k != 0) {
+        for (int i = 0; i < k * k; i++)
+            b.F32(FLT_MAX);
+        b.I32(0);
+    }
+}
+
+void WriteName(NavFileBytes& b, const std::string& name)
+{
+    b.I32(int32_t(name.size() + 1));
+    for (char c : name)
+        b.U8(uint8_t(c));
+    b.U8(0);
+}
+
+// The doorway's point: hall a's waypoint 2 and hall b's waypoint 0.
+void WriteDoor(NavFileBytes& b, int pointA, int pointB)
+{
+    b.I32(1).I32(pointA).I32(pointB).U8(0);
+}
+
+// Hall a (x 0..16): a0 (4,1,8) - a1 (10,1,8) - a2 (16,1,8) at the doorway.
+// Hall b (x 16..32): b0 (16,1,8) - b1 (22,1,8) - b2 (28,1,8), and b3
+// (28,1,14) linked to nothing.
+ZoneRecord HallA()
+{
+    return {{{4, 1, 8}, {10, 1, 8}, {16, 1, 8}}, {{1}, {0, 2}, {1}}, {0}};
+}
+
+ZoneRecord HallB()
+{
+    return {{{16, 1, 8}, {22, 1, 8}, {28, 1, 8}, {28, 1, 14}}, {{1}, {0, 2}, {1}, {}}, {0}};
+}
+
+std::string PlainWpm()
+{
+    NavFileBytes b;
+    b.I32(2).I32(1);
+    WriteZone(b, HallA());
+    WriteZone(b, HallB());
+    WriteDoor(b, 2, 0);
+    return b.bytes;
+}
+
+// Zone records in the other order than the World's, matched by name.
+std::string NamedWpmSwapped()
+{
+    NavFileBytes b;
+    b.I32(-1).I32(-1).I32(2).I32(1);
+    WriteName(b, "zone_hall_b");
+    WriteName(b, "zone_hall_a");
+    WriteName(b, "door_portal");
+    WriteZone(b, HallB());
+    WriteZone(b, HallA());
+    WriteDoor(b, 2, 0);
+    return b.bytes;
+}
+
+const char* const kScript = R"(
+function Show(...)
+    local t = {}
+    for i = 1, select('#', ...) do
+        local v = select(i, ...)
+        t[i] = type(v) == 'number' and string.format('%.8g', v) or tostring(v)
+    end
+    return table.concat(t, ',')
+end
+function Walk(p)
+    local t = {}
+    for i = 1, 20 do
+        if PATH.IsFinished(p) == 1 then break end
+        t[i] = Show(PATH.GetNextPoint(p))
+    end
+    return table.concat(t, '|')
+end
+function Say(label, ...) MsgBox("PF " .. label .. ": " .. table.concat({...}, "|")) end
+function Queries(label)
+    Say(label .. " lengths", Show(WPT.GetLength(4, 1, 8, 10, 1, 8)), Show(WPT.GetLength(4, 1, 8, 28, 1, 8)),
+        Show(WPT.GetLength(4, 1, 8, 28, 1, 14)))
+    Say(label .. " queries", Show(WPT.GetClosest(27, 1, 13)), Show(WPT.GetClosest(5, 1, 8)),
+        Show(WPT.GetPosition(1, 2)), Show(WPT.GetPathsNumber(1, 1)), Show(WPT.GetWaypointByPathNumber(1, 1, 1)),
+        Show(WPT.GetWaypointByPathNumber(1, 1, 2)))
+    local p = PATH.Create()
+    Say(label .. " walk", type(p), Show(PATH.GetShortest(p, 4, 1, 8, 28, 1, 8)), Walk(p))
+    PATH.Release(p)
+end
+
+local loadLevel = Game.LoadLevel
+function Game:LoadLevel(name)
+    loadLevel(self, name)
+    local dir = "../data/wpt/"
+    Say("mark", "plain next")
+    WPT.Load(dir .. "plain.wpm")
+    Say("mark", "plain done")
+    Queries("plain")
+    WPT.Load(dir .. "named.wpm")
+    Queries("named")
+
+    WPT.Load(dir .. "cut.wpm")
+    Say("cut", Show(WPT.GetClosest(4, 1, 8)), Show(WPT.GetLength(4, 1, 8, 10, 1, 8)), type(PATH.Create()))
+    WPT.Load(dir .. "junk.wpm")
+    Say("junk", Show(WPT.GetClosest(4, 1, 8)), Show(WPT.GetLength(4, 1, 8, 10, 1, 8)))
+
+    WPT.Load(dir .. "plain.wpm")
+    local q = PATH.Create()
+    PATH.Release(q)
+    Say("forged", Show(PATH.IsFinished(q)), Show(PATH.IsFinished(ToLightUD(12345))),
+        Show(PATH.GetShortest(ToLightUD(99), 4, 1, 8, 10, 1, 8)), Show(PATH.GetNextPoint("x")),
+        Show(PATH.Release(ToLightUD(5))), Show(PATH.IsFinished(7)))
+    Say("mark", "done")
+end
+)";
+
+TEST(PathfinderE2E, ZonePortalFilesLoadAnswerQueriesAndSurviveDamageAndForgedHandles)
+{
+    ServerProcess server;
+    server.WriteFile("data/wpt/plain.wpm", PlainWpm());
+    server.WriteFile("data/wpt/named.wpm", NamedWpmSwapped());
+    std::string cut = PlainWpm();
+    cut.resize(cut.size() - 6);
+    server.WriteFile("data/wpt/cut.wpm", cut);
+    // Counts far past the bytes that follow.
+    server.WriteFile("data/wpt/junk.wpm", std::string("\x02\0\0\0\xff\xff\xff\x7f", 8) + std::string(40, '\x55'));
+    server.AppendToLoader(std::string(kWorldFixtureHelpers) + kScript);
+    server.Start({"+interface", "127.0.0.1"});
+
+    ASSERT_TRUE(server.WaitForOutput("Script Message: PF mark: done")) << server.Output();
+    std::cerr << server.Output();
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+}
+
+} // namespace
