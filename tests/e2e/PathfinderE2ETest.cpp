@@ -93,13 +93,16 @@ ZoneRecord HallB()
     return {{{16, 1, 8}, {22, 1, 8}, {28, 1, 8}, {28, 1, 14}}, {{1}, {0, 2}, {1}, {}}, {0}};
 }
 
-std::string PlainWpm()
+std::string PlainWpm(bool doorHasPoints = true)
 {
     NavFileBytes b;
     b.I32(2).I32(1);
     WriteZone(b, HallA());
     WriteZone(b, HallB());
-    WriteDoor(b, 2, 0);
+    if (doorHasPoints)
+        WriteDoor(b, 2, 0);
+    else
+        b.I32(0).U8(0);
     return b.bytes;
 }
 
@@ -140,7 +143,7 @@ function Queries(label)
         Show(WPT.GetLength(4, 1, 8, 28, 1, 14)))
     Say(label .. " queries", Show(WPT.GetClosest(27, 1, 13)), Show(WPT.GetClosest(5, 1, 8)),
         Show(WPT.GetPosition(1, 2)), Show(WPT.GetPathsNumber(1, 1)), Show(WPT.GetWaypointByPathNumber(1, 1, 1)),
-        Show(WPT.GetWaypointByPathNumber(1, 1, 2)))
+        Show(WPT.GetWaypointByPathNumber(1, 1, 2)), Show(WPT.GetWaypointByPathNumber(1, 1, 3)))
     local p = PATH.Create()
     Say(label .. " walk", type(p), Show(PATH.GetShortest(p, 4, 1, 8, 28, 1, 8)), Walk(p))
     PATH.Release(p)
@@ -156,6 +159,9 @@ function Game:LoadLevel(name)
     Queries("plain")
     WPT.Load(dir .. "named.wpm")
     Queries("named")
+
+    WPT.Load(dir .. "nopoints.wpm")
+    Say("no door points", Show(WPT.GetLength(4, 1, 8, 10, 1, 8)), Show(WPT.GetLength(4, 1, 8, 28, 1, 8)))
 
     WPT.Load(dir .. "cut.wpm")
     Say("cut", Show(WPT.GetClosest(4, 1, 8)), Show(WPT.GetLength(4, 1, 8, 10, 1, 8)), type(PATH.Create()))
@@ -177,6 +183,7 @@ TEST(PathfinderE2E, ZonePortalFilesLoadAnswerQueriesAndSurviveDamageAndForgedHan
     ServerProcess server;
     server.WriteFile("data/wpt/plain.wpm", PlainWpm());
     server.WriteFile("data/wpt/named.wpm", NamedWpmSwapped());
+    server.WriteFile("data/wpt/nopoints.wpm", PlainWpm(false));
     std::string cut = PlainWpm();
     cut.resize(cut.size() - 6);
     server.WriteFile("data/wpt/cut.wpm", cut);
@@ -185,8 +192,43 @@ TEST(PathfinderE2E, ZonePortalFilesLoadAnswerQueriesAndSurviveDamageAndForgedHan
     server.AppendToLoader(std::string(kWorldFixtureHelpers) + kScript);
     server.Start({"+interface", "127.0.0.1"});
 
-    ASSERT_TRUE(server.WaitForOutput("Script Message: PF mark: done")) << server.Output();
-    std::cerr << server.Output();
+    // Lengths: a0 to a1 is 6 within hall a; a0 to b2 is 12 to the doorway
+    // plus 12 beyond it; b3 has no link, so no goal leg is left and the
+    // search gives 0. Path numbers count from 1, the value is the link's
+    // mark (1), and past the last link there is no neighbour (-1, -1). The
+    // walk drops a1, which lies on the line from the start to the doorway,
+    // and the doorway's point is not repeated by hall b's leg.
+    const std::vector<std::string> answers = {
+        "lengths: 6|24|0",
+        "queries: 1,3|0,0|28,1,8|2|0,1|2,1|-1,-1",
+        "walk: userdata|24|16,1,8,1,0,0|22,1,8,1,0,0|28,1,8,1,0,0",
+    };
+    for (const char* form : {"plain", "named"})
+        for (const std::string& answer : answers) {
+            const std::string line = std::string("Script Message: PF ") + form + " " + answer;
+            ASSERT_TRUE(server.WaitForOutput(line)) << line << "\n" << server.Output();
+        }
+    const std::vector<std::string> lines = {
+        // Within a zone the doorway is not needed; across it, a door without
+        // points gives the greatest float.
+        "no door points: 6|3.4028235e+38",
+        // Refused files leave no zones: no waypoint, no length.
+        "cut: -1,-1|0|userdata",
+        "junk: -1,-1|0",
+        "forged: 1|1|0|0,0,0,0,0,0||1",
+        "mark: done",
+    };
+    for (const std::string& line : lines)
+        ASSERT_TRUE(server.WaitForOutput("Script Message: PF " + line)) << line << "\n" << server.Output();
+
+    // The first .wpm load without a .wps beside it warns that the old format
+    // is not saved with games.
+    const std::string& out = server.Output();
+    const size_t a = out.find("PF mark: plain next"), b = out.find("PF mark: plain done");
+    ASSERT_LT(a, b);
+    EXPECT_NE(out.substr(a, b - a).find("Warning! Old waypoint format don't work with savegame!!"),
+              std::string::npos)
+        << out;
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
 }
