@@ -3,6 +3,7 @@
 // and looked up again on every call; physics objects are reached through
 // ScriptPhysicsHooks, which answers as for an absent object until the physics
 // objects exist.
+#include "bindings/RendererCamera.h"
 #include "bindings/ScriptLibraries.h"
 
 #include "bindings/EntityEntries.h"
@@ -178,13 +179,22 @@ int GetDimensions(lua_State* L)
     return PushVector(script, d);
 }
 
-// Needs the renderer's camera, which the server never has.
+// Places the entity in the renderer camera's frame: scale, then the X, Z and
+// Y turns, then the offset, then the camera's world placement. Nothing
+// without a renderer (the server).
 int SetPosAndRotRelativeToCamera(lua_State* L)
 {
     Script script(L, 0);
-    EntityArg(script, 1);
-    ReadVectorArgs(script, 2);
-    ReadVectorArgs(script, 5);
+    Entity* e = EntityArg(script, 1);
+    const Vector3 offset = ReadVectorArgs(script, 2);
+    const Vector3 turn = ReadVectorArgs(script, 5);
+    const Camera* camera = RendererCamera();
+    if (!e || !camera)
+        return 0;
+    const Matrix4 aboutX = Camera::AngleRotation(Vector3(0.0f, turn.x, 0.0f));
+    const Matrix4 aboutY = Camera::AngleRotation(Vector3(turn.y, 0.0f, 0.0f));
+    e->SetMatrix(Matrix4::MakeUniformScale(e->scale) * aboutX * Matrix4::MakeRotationZ(turn.z) * aboutY *
+                 Matrix4::MakeTranslation(offset) * camera->view.Inverse());
     return 0;
 }
 
@@ -538,14 +548,26 @@ int SetKillByParent(lua_State* L)
     return 0;
 }
 
-// Picking needs the renderer's camera: nothing is picked on the server.
+// Picks through the renderer's camera at a screen point (physics trace when
+// asked, else entity boxes); nothing is picked without a renderer.
 int Pick(lua_State* L)
 {
     Script script(L, 0);
-    script.GetInt(1, 0);
-    script.GetInt(2, 0);
-    script.GetBool(3, false);
-    script.PushInt(0);
+    const int x = script.GetInt(1, 0);
+    const int y = script.GetInt(2, 0);
+    const bool physics = script.GetBool(3, false);
+    Entity* picked = nullptr;
+    const Camera* camera = RendererCamera();
+    if (World* world = EngineWorld(); world && camera) {
+        PickCamera view;
+        view.viewportWidth = static_cast<float>(camera->viewportWidth);
+        view.viewportHeight = static_cast<float>(camera->viewportHeight);
+        view.projection = camera->projection;
+        view.view = camera->view;
+        view.position = camera->GetPosition();
+        picked = world->Pick(&view, x, y, physics ? 1 : 0);
+    }
+    script.PushInt(picked ? picked->index : 0);
     return 1;
 }
 

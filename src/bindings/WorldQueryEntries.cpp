@@ -1,10 +1,12 @@
 // WORLD entries over the level's portals, anti-portals and switch zones and
 // its presentation settings (water, specular, far clip, effect switches).
 // The settings are stored for drawing code; the entries that act on a
-// renderer's camera, render targets or device find none on the server and
-// only read their arguments.
+// renderer's camera switch its flag bits when there is one; render targets
+// and the device are found nowhere on the server, whose entries only read
+// their arguments.
 #include "bindings/WorldEntries.h"
 
+#include "bindings/RendererCamera.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 #include "script/Script.h"
@@ -37,11 +39,13 @@ int PushNames(Script& script, const Array<T*>& list)
     return 1;
 }
 
-// Reads the one flag of a camera switch; the camera is a renderer's.
-int CameraSwitch(lua_State* L, bool defaultValue)
+// A switch of the renderer's camera: sets the bits when the script's flag
+// (default given) equals setWhen, clears them otherwise.
+int CameraSwitch(lua_State* L, bool defaultValue, uint32_t bits, bool setWhen)
 {
     Script script(L, 0);
-    script.GetBool(1, defaultValue);
+    const bool on = script.GetBool(1, defaultValue);
+    SetRendererCameraFlag(bits, on == setWhen);
     return 0;
 }
 
@@ -235,24 +239,24 @@ int WorldSetDrawDynLights(lua_State* L)
 
 int WorldSetGameVisible(lua_State* L)
 {
-    return CameraSwitch(L, false);
+    return CameraSwitch(L, false, Camera::kHideGame, false);
 }
 
 int WorldSetupSky(lua_State* L)
 {
     Script script(L, 0);
-    script.GetInt(1, 0);
+    SetRendererCameraFlag(Camera::kSky, script.GetInt(1, 0) != 0);
     return 0;
 }
 
 int WorldEnableOcclude(lua_State* L)
 {
-    return CameraSwitch(L, true);
+    return CameraSwitch(L, true, Camera::kOcclusion, true);
 }
 
 int WorldEnableOccludeAntiPortals(lua_State* L)
 {
-    return CameraSwitch(L, true);
+    return CameraSwitch(L, true, Camera::kNoAntiPortalOcclusion, false);
 }
 
 // Target, count, then at most three (target, weight) pairs.

@@ -1,5 +1,6 @@
 #include "net/NetScriptLibrary.h"
 
+#include "bindings/RendererCamera.h"
 #include "bindings/ScriptHandles.h"
 #include "bindings/ScriptLibraries.h"
 #include "engine/Engine.h"
@@ -389,11 +390,11 @@ int GetLastFrameLatency(lua_State* L)
     return 1;
 }
 
-// No renderer on the server: there is no statistics display to switch.
+// The statistics display is the renderer camera's; the server has none.
 int SetStatsShow(lua_State* L)
 {
     Script script(L, 0);
-    (void)script.GetBool(1, false);
+    SetRendererCameraFlag(Camera::kNetworkStats, script.GetBool(1, false));
     return 0;
 }
 
