@@ -9,6 +9,12 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
+// GCC 12 at -O2 mixes up the key sizes it inlines here and warns of reads
+// past a smaller key (-Warray-bounds); every index stays below 4 * N.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+
 // The little-endian bytes of 32-bit words, as the map keys hash them.
 template <size_t N>
 struct KeyBytes {
