@@ -1,5 +1,6 @@
 // The CAM library: the renderer's camera. Without a renderer (the server)
 // every setter does nothing and every getter answers zeros.
+#include "bindings/RendererCamera.h"
 #include "bindings/ScriptLibraries.h"
 
 #include "engine/Engine.h"
@@ -12,7 +13,7 @@ namespace {
 
 Camera* CurrentCamera()
 {
-    return gEngine && gEngine->renderer ? gEngine->renderer->GetCamera() : nullptr;
+    return RendererCamera();
 }
 
 Vector3 VectorArgs(Script& script, int first)

@@ -1,5 +1,6 @@
 // The DMENU library: the client's menu system. The server shows no menus;
 // every entry answers with its fixed values.
+#include "bindings/RendererCamera.h"
 #include "bindings/ScriptStubs.h"
 
 #include "engine/Engine.h"
@@ -30,9 +31,8 @@ int SwitchToLevelSel(lua_State* L)
     if (gEngine && gEngine->game)
         gEngine->game->SwitchToLevelSel();
     bool showGame = script.GetBool(1, true);
-    Camera* camera = gEngine && gEngine->renderer ? gEngine->renderer->GetCamera() : nullptr;
-    if (camera && !showGame)
-        camera->flags |= Camera::kHideGame;
+    if (!showGame)
+        SetRendererCameraFlag(Camera::kHideGame, true);
     return 0;
 }
 

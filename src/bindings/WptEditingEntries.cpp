@@ -2,6 +2,7 @@
 // editing flag chooses the structure: the World's waypoint-set graph when
 // set, the zone/portal pathfinder's edit zone when clear. Without a renderer
 // (always on the server) each does nothing and gives its default.
+#include "bindings/RendererCamera.h"
 #include "bindings/NavBindings.h"
 #include "bindings/ScriptLibraries.h"
 #include "render/Renderer.h"
@@ -20,9 +21,7 @@ namespace {
 // renderer, as always on the server.
 const Camera* EditingCamera()
 {
-    if (!gEngine || !gEngine->renderer)
-        return nullptr;
-    return gEngine->renderer->GetCamera();
+    return RendererCamera();
 }
 
 // What an editing entry works on: the camera and, by its editing flag, the
