@@ -4,6 +4,7 @@
 
 class World;
 class Entity;
+class Renderer;
 
 // What the World needs of the program that holds it: the Engine installs one
 // in gWorldHost. Without a host the World behaves as on a dedicated server
@@ -16,8 +17,9 @@ public:
     virtual World* GetWorld() = 0;
     // True in the system state DedicatedServer (zone bookkeeping is skipped).
     virtual bool IsDedicatedServer() { return true; }
-    // The renderer never exists on the server.
-    virtual bool HasRenderer() { return false; }
+    // The Engine's renderer; never present on the server.
+    virtual Renderer* GetRenderer() { return nullptr; }
+    virtual bool HasRenderer() { return GetRenderer() != nullptr; }
     // The Engine's package cache; null when there is none.
     virtual PackageCache* GetPackageCache() { return nullptr; }
     // Runs script text through the script host (loading-screen lines).

@@ -1,5 +1,5 @@
-#include "render/RenderState.h"
-#include "render/TextureTransformState.h"
+#include "render/device/RenderState.h"
+#include "render/device/TextureTransformState.h"
 
 #include <gtest/gtest.h>
 

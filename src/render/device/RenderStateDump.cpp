@@ -1,8 +1,8 @@
-#include "render/RenderStateDump.h"
+#include "render/device/RenderStateDump.h"
 
 #include "core/LogFile.h"
-#include "render/RenderNames.h"
-#include "render/RenderState.h"
+#include "render/device/RenderNames.h"
+#include "render/device/RenderState.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "render/RenderDevice.h"
+#include "render/device/RenderDevice.h"
 
 RenderDevice* CreateRenderDevice(int /*kind*/)
 {

@@ -1,4 +1,4 @@
-#include "render/RenderState.h"
+#include "render/device/RenderState.h"
 
 RenderState::RenderState()
     : switches(kDepthTest | kDepthWrite | kColorWrite),

@@ -1,4 +1,4 @@
-#include "render/RenderNames.h"
+#include "render/device/RenderNames.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
-#include "render/RenderDevice.h"
-#include "render/RenderNames.h"
-#include "render/RenderState.h"
-#include "render/RenderStateDump.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderNames.h"
+#include "render/device/RenderState.h"
+#include "render/device/RenderStateDump.h"
 #include "render/Renderer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "render/TextureTransformState.h"
+#include "render/device/TextureTransformState.h"
 
 TextureTransformState::TextureTransformState(int stage_, int texture_)
     : stageBytes{0, 0},
