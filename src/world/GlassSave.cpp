@@ -192,8 +192,10 @@ bool Glass::LoadFragmentEntries(Stream& stream)
         const int32_t pendingAt = rest.I32();
         const float activationTime = pendingAt != -1 ? rest.F32() : 0.0f;
         // A fragment is unreleased until the break, then pending: never both.
+        // A running pane holds an infinite time for a fragment too far from
+        // the impact to ever come loose by time; NaN would break its order.
         if (!rest.Ok() || !ValidPosition(unreleased, n) || !ValidPosition(pendingAt, n) ||
-            (unreleased != -1 && pendingAt != -1) || !std::isfinite(activationTime))
+            (unreleased != -1 && pendingAt != -1) || std::isnan(activationTime))
             return false;
         if (inWorld)
             world->AddEntity(m);
