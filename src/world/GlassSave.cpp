@@ -78,7 +78,7 @@ bool Glass::SaveGlass(Stream& stream)
     RecordWriter out(stream);
     if (!out.U16(kTokenGlass))
         return false;
-    out.Str(owner->name);
+    out.Str(owner ? owner->name : String());
     out.U8(broken ? 1 : 0);
     out.U8(done ? 1 : 0);
     out.F32(timeSinceBreak);
@@ -150,7 +150,7 @@ bool Glass::LoadGlass(Stream& stream)
     SortPending();
     if (!loaded)
         return false;
-    if (broken || done) {
+    if ((broken || done) && owner) {
         if (owner->physicsObject)
             gGlassBodyHooks->Enable(owner->physicsObject, false);
         owner->KillAllChildren(-1);
