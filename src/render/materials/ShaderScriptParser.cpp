@@ -10,6 +10,7 @@
 #include "render/materials/ShaderLog.h"
 #include "render/materials/Tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,7 +51,7 @@ void SetPassDefaults(MaterialPass& pass, const MaterialSystem* system)
         stage.colorOp = TextureTransformState::kDisable;
         stage.alphaOp = TextureTransformState::kDisable;
     }
-    pass.vertexProgram = system ? system->GetProgram(MaterialSystem::kProgramNTU) : MaterialPass::kNoProgram;
+    pass.vertexProgram = system ? system->ntu : MaterialPass::kNoProgram;
     pass.pixelProgram = MaterialPass::kNoProgram;
 }
 
@@ -58,11 +59,8 @@ bool IsFixedFunction(const MaterialSystem* system, uint32_t program)
 {
     if (!system)
         return false;
-    for (int which : {MaterialSystem::kProgramFixedPos, MaterialSystem::kProgramFixedSimple,
-                      MaterialSystem::kProgramFixedTU2, MaterialSystem::kProgramFixedNTU})
-        if (system->GetProgram(which) == program)
-            return true;
-    return false;
+    return program == system->fixedPos || program == system->fixedSimple || program == system->fixedTU2 ||
+           program == system->fixedNTU;
 }
 
 // Ends every stage list in a disabled stage and drops the transform modes
@@ -159,7 +157,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
         if (depth == 0) {
             name = String(token);
             if (tokenizer.NextToken() && Is(tokenizer.Token(), "copy") && tokenizer.NextToken()) {
-                Material** base = system ? system->FindRegisteredMaterial(tokenizer.Token()) : nullptr;
+                Material** base = system ? system->GetMaterials().Find(String(tokenizer.Token())) : nullptr;
                 if (base && *base) {
                     material->CopyFrom(**base);
                     inherited = true;
@@ -217,13 +215,13 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
 
     if (!inherited)
         material->passCount = std::min(passIndex, kMaxPasses);
-    const bool taken = system && system->FindMaterial(name.Text()) != nullptr;
+    const bool taken = system && system->FindMaterial(name) != nullptr;
     if (taken || hardwareClass > deviceClass || !usable || !system) {
         delete material;
         return true;
     }
     FinishMaterial(*material, system);
-    system->RegisterMaterial(name.Text(), material);
+    system->RegisterMaterial(name, material);
     return true;
 }
 
