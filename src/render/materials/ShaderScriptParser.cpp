@@ -2,17 +2,16 @@
 // registration of the finished material.
 #include "render/materials/ShaderScriptParser.h"
 
-#include "core/Stream.h"
-#include "fs/FileSystem.h"
 #include "render/device/RenderDevice.h"
 #include "render/materials/Material.h"
 #include "render/materials/MaterialSystem.h"
 #include "render/materials/ShaderLog.h"
 #include "render/materials/Tokenizer.h"
+#include "script/Script.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -95,14 +94,10 @@ void FinishMaterial(Material& material, MaterialSystem* system)
 
 bool ShaderScriptParser::LoadFile(Tokenizer& tokenizer, const char* path)
 {
-    Stream* file = gFileSystem.Open(path, "rb");
-    if (!file)
+    std::string bytes;
+    if (!ReadScriptFile(path, &bytes))
         return false;
-    const int size = file->GetSize();
-    std::vector<char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    const int read = size > 0 ? file->Read(bytes.data(), size) : 0;
-    gFileSystem.Close(file);
-    tokenizer.SetText(bytes.data(), read > 0 ? read : 0);
+    tokenizer.SetText(bytes.data(), static_cast<int>(bytes.size()));
     ParseAll(tokenizer);
     return true;
 }
