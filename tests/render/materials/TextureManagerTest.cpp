@@ -264,3 +264,60 @@ TEST_F(TextureManager, ListTexturesNamesCreatedTextures)
 }
 
 }  // namespace
+
+namespace {
+
+using TextureManagerRecreation = MaterialTestTree;
+
+// The texture handles handed back to the device, in order.
+std::vector<uint32_t> Released(RecordingDevice& device)
+{
+    std::vector<uint32_t> handles;
+    for (const std::string& args : device.Log().Args("ReleaseResources"))
+        handles.push_back(uint32_t(std::stoul(args.substr(2))));
+    return handles;
+}
+
+TEST_F(TextureManagerRecreation, QualityAndReloadRecreateOnlyTexturesFromFiles)
+{
+    Data("textures/file.tga");
+    Data("textures/anim_00.tga");
+    Data("textures/anim_01.tga");
+    MaterialSystem& system = Started();
+    Texture* file = system.LoadTexture(String("file"), 0, 0);
+    Texture* frames = system.LoadTexture(String("anim_00"), 0, 0);
+    Texture* memory = system.CreateTexture(String("memory"), 2, 2, 32, 0);
+    const uint32_t framesHandle = frames->handle, memoryHandle = memory->handle;
+
+    for (void (MaterialSystem::*recreate)() : {&MaterialSystem::SetTexturesQuality, &MaterialSystem::ReloadTextures}) {
+        device.Log().Clear();
+        const uint32_t old = file->handle;
+        (system.*recreate)();
+        EXPECT_EQ(Released(device), std::vector<uint32_t>{old});
+        EXPECT_EQ(device.Log().Count("CreateTexture"), 1);
+        EXPECT_NE(file->handle, old);
+        EXPECT_TRUE(device.IsLiveTexture(file->handle));
+    }
+    EXPECT_EQ(frames->handle, framesHandle);
+    EXPECT_EQ(memory->handle, memoryHandle);
+    EXPECT_EQ(file->dataSize, 6u);  // read again by the reload
+}
+
+TEST_F(TextureManagerRecreation, DeferredReleasesWaitForThePurge)
+{
+    Data("textures/a.tga");
+    Data("textures/b.tga");
+    MaterialSystem& system = Started();
+    Texture* a = system.LoadTexture(String("a"), 0, 0);
+    Texture* b = system.LoadTexture(String("b"), Texture::kKeep, 0);
+    system.deferredRelease = true;
+    system.ReleaseTexture(a, false);
+    system.ReleaseTexture(b, false);
+    EXPECT_NE(a->handle, 0u);
+    system.PurgeUnreferencedTextures();
+    EXPECT_EQ(a->handle, 0u);
+    EXPECT_NE(b->handle, 0u);  // kept
+    EXPECT_FALSE(system.deferredRelease);
+}
+
+}  // namespace
