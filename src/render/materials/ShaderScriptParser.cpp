@@ -127,7 +127,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
     const int deviceClass = DeviceClass(system);
 
     if (tokenizer.NextToken() && tokenizer.Delimiter() == '<') {
-        if (tokenizer.NextToken())
+        if (tokenizer.NextValue())
             hardwareClass = ParseHardwareClass(tokenizer.Token());
         tokenizer.NextToken(); // the ">"
     } else {
@@ -151,7 +151,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
         }
         if (depth == 0) {
             name = String(token);
-            if (tokenizer.NextToken() && Is(tokenizer.Token(), "copy") && tokenizer.NextToken()) {
+            if (tokenizer.NextToken() && Is(tokenizer.Token(), "copy") && tokenizer.NextValue()) {
                 Material** base = system ? system->GetMaterials().Find(String(tokenizer.Token())) : nullptr;
                 if (base && *base) {
                     material->CopyFrom(**base);
@@ -180,7 +180,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
                 }
                 passIndex++;
                 if (tokenizer.NextToken() && Is(tokenizer.Token(), "copy")) {
-                    if (tokenizer.NextToken() && Is(tokenizer.Token(), "previous")) {
+                    if (tokenizer.NextValue() && Is(tokenizer.Token(), "previous")) {
                         if (passIndex == 1)
                             gShaderLog.Printf("WARNING: cannot copy previous pass while at pass 0!\n");
                         else
@@ -192,7 +192,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
                         SetPassDefaults(*current, system);
                 }
             } else if (Is(token, "setflag")) {
-                if (tokenizer.NextToken())
+                if (tokenizer.NextValue())
                     material->flags |= MaterialFlagOf(tokenizer.Token());
             } else {
                 gShaderLog.Printf("ERROR while parsing shader \"%s\": uknown token: \"%s\"\n", name.Text(), token);

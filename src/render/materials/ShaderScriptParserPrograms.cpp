@@ -22,16 +22,16 @@ constexpr uint32_t kDefaultStreamFormat = 0x233;
 // not followed by its formats.
 bool ReadStreamDef(Tokenizer& tokenizer, StreamDef& streams)
 {
-    if (!tokenizer.NextToken() || strcasecmp(tokenizer.Token(), "def") != 0) {
+    if (!tokenizer.NextValue() || strcasecmp(tokenizer.Token(), "def") != 0) {
         tokenizer.Unget();
         return true;
     }
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return false;
     const uint32_t first = ShaderScriptParser::ParseStreamDef(tokenizer.Token());
     streams = StreamDef(first);
     if (tokenizer.NextToken() && tokenizer.Delimiter() == ',') {
-        if (!tokenizer.NextToken())
+        if (!tokenizer.NextValue())
             return false;
         streams = StreamDef(first, ShaderScriptParser::ParseStreamDef(tokenizer.Token()));
     } else {
@@ -43,7 +43,7 @@ bool ReadStreamDef(Tokenizer& tokenizer, StreamDef& streams)
 // "= value": false when the "=" or the value is missing.
 bool ReadAssignedValue(Tokenizer& tokenizer)
 {
-    return ExpectDelimiter(tokenizer, '=') && tokenizer.NextToken();
+    return ExpectDelimiter(tokenizer, '=') && tokenizer.NextValue();
 }
 
 } // namespace
@@ -52,7 +52,7 @@ Result VShaderStatement(Tokenizer& tokenizer, MaterialPass& pass)
 {
     if (!ExpectDelimiter(tokenizer, '='))
         return Result::kDropped;
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return Result::kDone;
     MaterialSystem* system = tokenizer.Owner();
     const String name(tokenizer.Token());
@@ -83,7 +83,7 @@ Result FShaderStatement(Tokenizer& tokenizer, MaterialPass& pass)
 {
     if (!ExpectDelimiter(tokenizer, '='))
         return Result::kDropped;
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return Result::kDone;
     MaterialSystem* system = tokenizer.Owner();
     const String name(tokenizer.Token());
@@ -98,7 +98,7 @@ Result FxStatement(Tokenizer& tokenizer, MaterialPass& pass)
 {
     if (!ExpectDelimiter(tokenizer, '='))
         return Result::kDropped;
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return Result::kDone;
     MaterialSystem* system = tokenizer.Owner();
     const String name(tokenizer.Token());

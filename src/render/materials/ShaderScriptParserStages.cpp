@@ -81,7 +81,7 @@ Result TexOpStatement(Tokenizer& tokenizer, MaterialPass& pass)
         return Result::kDropped;
     uint8_t& op = target.alpha ? target.stage->alphaOp : target.stage->colorOp;
     uint8_t& arg = target.alpha ? target.stage->alphaArg : target.stage->colorArg;
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return Result::kDone;
     const char* value = tokenizer.Token();
     if (std::strcmp(value, "disable") == 0) {
@@ -127,7 +127,7 @@ Result TexEnvStatement(Tokenizer& tokenizer, MaterialPass& pass)
     StageTarget target;
     if (!target.Read(tokenizer, pass))
         return Result::kDropped;
-    while (tokenizer.NextToken()) {
+    while (tokenizer.NextValue()) {
         const int address = ShaderScriptParser::AddressModeOf(tokenizer.Token());
         const int filter = ShaderScriptParser::FilterOf(tokenizer.Token());
         if (address >= 0) {
@@ -208,7 +208,7 @@ Result XformStatement(Tokenizer& tokenizer, MaterialPass& pass)
     StageTarget target;
     if (!target.Read(tokenizer, pass))
         return Result::kDropped;
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return Result::kDone;
     const char* value = tokenizer.Token();
     if (value[0] != '$') {
@@ -247,7 +247,7 @@ Result CoordIndexStatement(Tokenizer& tokenizer, MaterialPass& pass)
     StageTarget target;
     if (!target.Read(tokenizer, pass))
         return Result::kDropped;
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return Result::kDone;
     const int index = ShaderScriptParser::ParseInteger(tokenizer.Token());
     target.stage->coordinates = static_cast<uint8_t>((target.stage->coordinates & ~7) | (index & 7));
@@ -259,7 +259,7 @@ Result MapStatement(Tokenizer& tokenizer, MaterialPass& pass)
     StageTarget target;
     if (!target.Read(tokenizer, pass))
         return Result::kDropped;
-    if (!tokenizer.NextToken() || target.Dropped())
+    if (!tokenizer.NextValue() || target.Dropped())
         return Result::kDone;
     MaterialSystem* system = tokenizer.Owner();
     TextureBinding& binding = *target.binding;
