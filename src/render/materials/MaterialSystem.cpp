@@ -7,6 +7,7 @@
 #include "render/materials/Texture.h"
 #include "script/Script.h"
 
+#include <iterator>
 #include <string>
 #include <unordered_set>
 
@@ -203,6 +204,12 @@ void MaterialSystem::ReleaseMaterial(Material* material)
 {
     if (material && material->referenceCount > 0)
         material->referenceCount--;
+}
+
+uint32_t MaterialSystem::GetProgram(int which) const
+{
+    const uint32_t programs[] = {fixedPos, fixedSimple, fixedTU2, fixedNTU, ntu, tu2};
+    return which >= 0 && which < int(std::size(programs)) ? programs[which] : kNoProgram;
 }
 
 uint32_t MaterialSystem::LoadShaderProgram(const String& name, int kind, const StreamDef* streams)

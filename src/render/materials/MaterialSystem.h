@@ -67,11 +67,18 @@ public:
     Material* GetOrCreateMaterial(const String& name);
     Material* FindMaterial(const String& name);
     void ReleaseMaterial(Material* material);
+    // The table's slot of the name, without a reference; null when absent.
+    Material** FindRegisteredMaterial(const String& name) { return materials.Find(name); }
     // Adds a material under the (lower-case) name; it wins over older ones.
     void RegisterMaterial(const String& name, Material* material);
     // The effect entry holding the technique, while Init runs; null else.
     FXEntry* FindFX(const String& techniqueName);
 
+    // The programs Init makes, by number.
+    enum ProgramSlot : int {
+        kProgramFixedPos, kProgramFixedSimple, kProgramFixedTU2, kProgramFixedNTU, kProgramNTU, kProgramTU2,
+    };
+    uint32_t GetProgram(int which) const;
     // Programs: a handle, or kNoProgram when the file is missing.
     uint32_t LoadShaderProgram(const String& name, int kind, const StreamDef* streams);
     uint32_t LoadShaderProgramByName(const String& name, int kind);
@@ -156,6 +163,8 @@ private:
     void ReleaseHandle(uint32_t handle);
     void LoadSpecialTexture(Texture*& member, const char* fileName, const char* key);
     bool TryTextureFile(const String& name, String& out);
+    // The table's texture of the key as given; null when absent.
+    Texture* TableEntry(const String& key);
     void AddAnimated(Texture* texture);
     // Shows the frame of the material time on every time-animated texture.
     void AnimateTextures();
