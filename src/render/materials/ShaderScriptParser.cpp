@@ -36,6 +36,12 @@ uint32_t MaterialFlagOf(const char* word)
     return 0;
 }
 
+// The key after a stage key; script keys are any int, so the largest wraps.
+int KeyAfter(int key)
+{
+    return static_cast<int>(static_cast<uint32_t>(key) + 1u);
+}
+
 int DeviceClass(const MaterialSystem* system)
 {
     const RenderDevice* device = system ? system->GetDevice() : nullptr;
@@ -70,7 +76,7 @@ void FinishMaterial(Material& material, MaterialSystem* system)
         if (pass.stageCount <= 0 || pass.stageCount >= ShaderScriptParser::kMaxStages)
             continue;
         const int lastSlot = pass.stageCount - 1;
-        const int nextKey = pass.stages[lastSlot].stage + 1;
+        const int nextKey = KeyAfter(pass.stages[lastSlot].stage);
         if (pass.stages[lastSlot].colorOp != TextureTransformState::kDisable) {
             const int slot = ShaderScriptParser::FindOrAddStage(pass, nextKey);
             if (slot >= 0)
@@ -229,6 +235,6 @@ int ShaderScriptParser::FindOrAddStage(MaterialPass& pass, int key)
         return -1;
     const int slot = pass.stageCount++;
     pass.stages[slot].stage = key;
-    pass.stages[slot].coordinates = static_cast<uint8_t>(key + 1);
+    pass.stages[slot].coordinates = static_cast<uint8_t>(KeyAfter(key));
     return slot;
 }

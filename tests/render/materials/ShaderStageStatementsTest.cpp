@@ -74,6 +74,19 @@ TEST_F(ShaderScriptTest, StageListsEndInADisabledStage)
     EXPECT_EQ(Pass0("off").stageCount, 1);
 }
 
+TEST_F(ShaderScriptTest, ExtremeStageKeys)
+{
+    ASSERT_TRUE(Parse("shader high { pass { texop[99999999999] = diffuse } }\n"
+                      "shader low { pass { texop[-5] = diffuse } }"));
+    const MaterialPass& high = Pass0("high");
+    ASSERT_EQ(high.stageCount, 2);
+    EXPECT_EQ(high.stages[0].stage, 2147483647);
+    EXPECT_EQ(high.stages[1].colorOp, 1);
+    const MaterialPass& low = Pass0("low");
+    ASSERT_EQ(low.stageCount, 2);
+    EXPECT_EQ(low.stages[1].stage, -4);
+}
+
 TEST_F(ShaderScriptTest, NinthStageKeyDropsItsStatement)
 {
     std::string statements;
