@@ -2,16 +2,16 @@
 // registration of the finished material.
 #include "render/materials/ShaderScriptParser.h"
 
-#include "core/Stream.h"
-#include "fs/FileSystem.h"
 #include "render/device/RenderDevice.h"
 #include "render/materials/Material.h"
 #include "render/materials/MaterialSystem.h"
 #include "render/materials/ShaderLog.h"
 #include "render/materials/Tokenizer.h"
+#include "script/Script.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -36,6 +36,12 @@ uint32_t MaterialFlagOf(const char* word)
     return 0;
 }
 
+// The key after a stage key; script keys are any int, so the largest wraps.
+int KeyAfter(int key)
+{
+    return static_cast<int>(static_cast<uint32_t>(key) + 1u);
+}
+
 int DeviceClass(const MaterialSystem* system)
 {
     const RenderDevice* device = system ? system->GetDevice() : nullptr;
@@ -50,7 +56,7 @@ void SetPassDefaults(MaterialPass& pass, const MaterialSystem* system)
         stage.colorOp = TextureTransformState::kDisable;
         stage.alphaOp = TextureTransformState::kDisable;
     }
-    pass.vertexProgram = system ? system->GetProgram(MaterialSystem::kProgramNTU) : MaterialPass::kNoProgram;
+    pass.vertexProgram = system ? system->ntu : MaterialPass::kNoProgram;
     pass.pixelProgram = MaterialPass::kNoProgram;
 }
 
@@ -58,11 +64,8 @@ bool IsFixedFunction(const MaterialSystem* system, uint32_t program)
 {
     if (!system)
         return false;
-    for (int which : {MaterialSystem::kProgramFixedPos, MaterialSystem::kProgramFixedSimple,
-                      MaterialSystem::kProgramFixedTU2, MaterialSystem::kProgramFixedNTU})
-        if (system->GetProgram(which) == program)
-            return true;
-    return false;
+    return program == system->fixedPos || program == system->fixedSimple || program == system->fixedTU2 ||
+           program == system->fixedNTU;
 }
 
 // Ends every stage list in a disabled stage and drops the transform modes
@@ -73,7 +76,7 @@ void FinishMaterial(Material& material, MaterialSystem* system)
         if (pass.stageCount <= 0 || pass.stageCount >= ShaderScriptParser::kMaxStages)
             continue;
         const int lastSlot = pass.stageCount - 1;
-        const int nextKey = pass.stages[lastSlot].stage + 1;
+        const int nextKey = KeyAfter(pass.stages[lastSlot].stage);
         if (pass.stages[lastSlot].colorOp != TextureTransformState::kDisable) {
             const int slot = ShaderScriptParser::FindOrAddStage(pass, nextKey);
             if (slot >= 0)
@@ -97,14 +100,10 @@ void FinishMaterial(Material& material, MaterialSystem* system)
 
 bool ShaderScriptParser::LoadFile(Tokenizer& tokenizer, const char* path)
 {
-    Stream* file = gFileSystem.Open(path, "rb");
-    if (!file)
+    std::string bytes;
+    if (!ReadScriptFile(path, &bytes))
         return false;
-    const int size = file->GetSize();
-    std::vector<char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    const int read = size > 0 ? file->Read(bytes.data(), size) : 0;
-    gFileSystem.Close(file);
-    tokenizer.SetText(bytes.data(), read > 0 ? read : 0);
+    tokenizer.SetText(bytes.data(), static_cast<int>(bytes.size()));
     ParseAll(tokenizer);
     return true;
 }
@@ -134,7 +133,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
     const int deviceClass = DeviceClass(system);
 
     if (tokenizer.NextToken() && tokenizer.Delimiter() == '<') {
-        if (tokenizer.NextToken())
+        if (tokenizer.NextValue())
             hardwareClass = ParseHardwareClass(tokenizer.Token());
         tokenizer.NextToken(); // the ">"
     } else {
@@ -158,8 +157,8 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
         }
         if (depth == 0) {
             name = String(token);
-            if (tokenizer.NextToken() && Is(tokenizer.Token(), "copy") && tokenizer.NextToken()) {
-                Material** base = system ? system->FindRegisteredMaterial(tokenizer.Token()) : nullptr;
+            if (tokenizer.NextToken() && Is(tokenizer.Token(), "copy") && tokenizer.NextValue()) {
+                Material** base = system ? system->GetMaterials().Find(String(tokenizer.Token())) : nullptr;
                 if (base && *base) {
                     material->CopyFrom(**base);
                     inherited = true;
@@ -187,7 +186,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
                 }
                 passIndex++;
                 if (tokenizer.NextToken() && Is(tokenizer.Token(), "copy")) {
-                    if (tokenizer.NextToken() && Is(tokenizer.Token(), "previous")) {
+                    if (tokenizer.NextValue() && Is(tokenizer.Token(), "previous")) {
                         if (passIndex == 1)
                             gShaderLog.Printf("WARNING: cannot copy previous pass while at pass 0!\n");
                         else
@@ -199,7 +198,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
                         SetPassDefaults(*current, system);
                 }
             } else if (Is(token, "setflag")) {
-                if (tokenizer.NextToken())
+                if (tokenizer.NextValue())
                     material->flags |= MaterialFlagOf(tokenizer.Token());
             } else {
                 gShaderLog.Printf("ERROR while parsing shader \"%s\": uknown token: \"%s\"\n", name.Text(), token);
@@ -217,13 +216,13 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
 
     if (!inherited)
         material->passCount = std::min(passIndex, kMaxPasses);
-    const bool taken = system && system->FindMaterial(name.Text()) != nullptr;
+    const bool taken = system && system->FindMaterial(name) != nullptr;
     if (taken || hardwareClass > deviceClass || !usable || !system) {
         delete material;
         return true;
     }
     FinishMaterial(*material, system);
-    system->RegisterMaterial(name.Text(), material);
+    system->RegisterMaterial(name, material);
     return true;
 }
 
@@ -236,6 +235,6 @@ int ShaderScriptParser::FindOrAddStage(MaterialPass& pass, int key)
         return -1;
     const int slot = pass.stageCount++;
     pass.stages[slot].stage = key;
-    pass.stages[slot].coordinates = static_cast<uint8_t>(key + 1);
+    pass.stages[slot].coordinates = static_cast<uint8_t>(KeyAfter(key));
     return slot;
 }
