@@ -12,6 +12,7 @@
 #include "engine/NetLink.h"
 #include "engine/PhysicsLink.h"
 #include "engine/WorldLink.h"
+#include "render/Renderer.h"
 #include "script/Script.h"
 
 Engine* gEngine = nullptr;
@@ -254,7 +255,9 @@ void Engine::SwitchToState(int newState)
             gPhysicsLink->DeletePhysicsEngine(physicsEngine);
             physicsEngine = nullptr;
         }
-        // The renderer never exists on the server.
+        // Never present on the server.
+        delete renderer;
+        renderer = nullptr;
         if (packageCache) {
             gWorldLink->DeletePackageCache(packageCache);
             packageCache = nullptr;
@@ -301,4 +304,9 @@ void Engine::Run()
 void Engine::ResetTimer()
 {
     systemInfo.ResetTimer();
+}
+
+RenderDevice* Engine::GetRenderDevice()
+{
+    return renderer ? renderer->GetDevice() : nullptr;
 }

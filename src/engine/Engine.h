@@ -39,7 +39,8 @@ public:
     void SwitchToState(int newState);
     void Run();
     void ResetTimer();
-    RenderDevice* GetRenderDevice() { return nullptr; }
+    // The renderer's device; null on the server, which has no renderer.
+    RenderDevice* GetRenderDevice();
     void TakeScreenshot() {}
     bool InitStub() { return true; }
 

@@ -9,6 +9,11 @@ World* EngineWorldHost::GetWorld()
     return gEngine ? gEngine->world : nullptr;
 }
 
+Renderer* EngineWorldHost::GetRenderer()
+{
+    return gEngine ? gEngine->renderer : nullptr;
+}
+
 bool EngineWorldHost::IsDedicatedServer()
 {
     return !gEngine || gEngine->state == Engine::StateDedicatedServer;

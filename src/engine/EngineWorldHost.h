@@ -7,6 +7,7 @@
 class EngineWorldHost : public WorldHost {
 public:
     World* GetWorld() override;
+    Renderer* GetRenderer() override;
     bool IsDedicatedServer() override;
     PackageCache* GetPackageCache() override;
     void DoString(const char* text) override;

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/EngineWorldHost.h"
 #include "engine/EngineWorldLink.h"
+#include "engine/GamePacks.h"
 #include "engine/Game.h"
 #include "engine/ServerGame.h"
 #include "engine/StopSignals.h"
@@ -19,7 +20,6 @@
 #include "models/ModelLink.h"
 #include "nav/Pathfinder.h"
 #include "nav/WorldNavigation.h"
-#include "fs/PakArchive.h"
 #include "script/Script.h"
 #include "world/GlassLink.h"
 #include "world/Region.h"
@@ -41,12 +41,6 @@ const GameMode GameModes[] = {
     {"Kestrelforge", "ServerMapsKFS"},     {"Capture The Flag", "ServerMapsCTF"},
     {"Duel", "ServerMapsDUE"},             {"Last Man Standing", "ServerMapsLMS"},
 };
-
-PakArchive* MountPack(FileSystem& fileSystem, const char* packPath, const char* mountPath)
-{
-    // Missing packs are skipped silently.
-    return fileSystem.RegisterPack(new PakArchive(), packPath, mountPath, false);
-}
 
 // Ends the process once the script state is gone: nothing may run on it after
 // this, and the Engine's destruction skips its script texts.
@@ -205,16 +199,8 @@ bool PreInit()
     // From here on the console shows what the server prints for the admin.
     InstallAdminMessageSink(&gConsole);
 
-    MountPack(gFileSystem, "../data/lscripts.pak", "../data/lscripts/");
-    if (!MountPack(gFileSystem, "../data/levels.pak", "../data/levels/"))
+    if (!MountStartupPacks())
         PrintAdminMessage(stdout, "levels not registered\n");
-
-    Array<String> packs;
-    gFileSystem.FindFiles("../Data/*.dhm", packs, kFindFiles);
-    for (int i = 0; i < packs.Count(); ++i) {
-        String path = String("../data/") + packs.At(i);
-        MountPack(gFileSystem, path.c_str(), "../data/");
-    }
 
     gConsole.Init();
     // Every later exit restores the terminal, also one during the configuration.
@@ -233,17 +219,7 @@ bool StartServer(const String& commandLine)
     gScript.DoFile("../Data/LScripts/Main/Definitions.lua", true);
     RunConfiguration();
 
-    MountPack(gFileSystem, "../data/textures.pak", "../data/textures/");
-    MountPack(gFileSystem, "../data/textures1.pak", "../data/textures/");
-    MountPack(gFileSystem, "../data/shaders.pak", "../data/shaders/");
-    MountPack(gFileSystem, "../data/maps.pak", "../data/maps/");
-    MountPack(gFileSystem, "../data/maps1.pak", "../data/maps/");
-    MountPack(gFileSystem, "../data/maps2.pak", "../data/maps/");
-    MountPack(gFileSystem, "../data/items.pak", "../data/items/");
-    MountPack(gFileSystem, "../data/models.pak", "../data/models/");
-    MountPack(gFileSystem, "../data/scripts.pak", "../data/scripts/");
-    MountPack(gFileSystem, "../data/fonts.pak", "../data/fonts/");
-    MountPack(gSoundFileSystem, "../data/sounds.pak", "../data/sounds/");
+    MountContentPacks();
 
     gScript.DoFile("../Data/LScripts/Loader.lua", true);
     RunConfiguration();

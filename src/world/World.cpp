@@ -7,7 +7,9 @@
 #include "world/AntiPortal.h"
 #include "world/Entity.h"
 #include "world/FogVolume.h"
+#include "world/Environment.h"
 #include "world/GlassHooks.h"
+#include "world/Light.h"
 #include "world/ModelHooks.h"
 #include "world/PackageCache.h"
 #include "world/PhysicsHooks.h"
@@ -562,12 +564,25 @@ Entity* World::CreateEntity(int type, const char* file, const char* entityName, 
             }
             break;
         case ENTITY_LIGHT:
+        case ENTITY_ENVIRONMENT: {
+            // Both need a renderer, which the server never has.
+            if (!gWorldHost || !gWorldHost->GetRenderer()) {
+                return nullptr;
+            }
+            Entity* made = type == ENTITY_LIGHT ? static_cast<Entity*>(new Light())
+                                                : static_cast<Entity*>(new Environment());
+            slot = (type == ENTITY_LIGHT ? lights : environments).PushToFreeSlot(made);
+            made->fileName = String(file ? file : "");
+            made->name = String(entityName ? entityName : "");
+            made->flags |= ENTITY_FLAG_FROMMAP;
+            e = made;
+            break;
+        }
         case ENTITY_PARTICLEFX:
         case ENTITY_DECAL:
         case ENTITY_BILLBOARD:
-        case ENTITY_ENVIRONMENT:
         case ENTITY_TRAIL:
-            // These need a renderer, which the server never has.
+            // The renderer's effect systems make these; none exists yet.
             return nullptr;
         default:
             // Fog volumes come only from the level loader.
@@ -577,6 +592,9 @@ Entity* World::CreateEntity(int type, const char* file, const char* entityName, 
     if (e) {
         if (slot != -1) {
             SetSlot(e, slot);
+        }
+        if (e->type == ENTITY_ENVIRONMENT) {
+            SortEnvironments();
         }
         if (scale != 1.0f) {
             e->SetScale(scale);

@@ -36,6 +36,12 @@ uint32_t MaterialFlagOf(const char* word)
     return 0;
 }
 
+// The key after a stage key; script keys are any int, so the largest wraps.
+int KeyAfter(int key)
+{
+    return static_cast<int>(static_cast<uint32_t>(key) + 1u);
+}
+
 int DeviceClass(const MaterialSystem* system)
 {
     const RenderDevice* device = system ? system->GetDevice() : nullptr;
@@ -70,7 +76,7 @@ void FinishMaterial(Material& material, MaterialSystem* system)
         if (pass.stageCount <= 0 || pass.stageCount >= ShaderScriptParser::kMaxStages)
             continue;
         const int lastSlot = pass.stageCount - 1;
-        const int nextKey = pass.stages[lastSlot].stage + 1;
+        const int nextKey = KeyAfter(pass.stages[lastSlot].stage);
         if (pass.stages[lastSlot].colorOp != TextureTransformState::kDisable) {
             const int slot = ShaderScriptParser::FindOrAddStage(pass, nextKey);
             if (slot >= 0)
@@ -127,7 +133,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
     const int deviceClass = DeviceClass(system);
 
     if (tokenizer.NextToken() && tokenizer.Delimiter() == '<') {
-        if (tokenizer.NextToken())
+        if (tokenizer.NextValue())
             hardwareClass = ParseHardwareClass(tokenizer.Token());
         tokenizer.NextToken(); // the ">"
     } else {
@@ -151,7 +157,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
         }
         if (depth == 0) {
             name = String(token);
-            if (tokenizer.NextToken() && Is(tokenizer.Token(), "copy") && tokenizer.NextToken()) {
+            if (tokenizer.NextToken() && Is(tokenizer.Token(), "copy") && tokenizer.NextValue()) {
                 Material** base = system ? system->GetMaterials().Find(String(tokenizer.Token())) : nullptr;
                 if (base && *base) {
                     material->CopyFrom(**base);
@@ -180,7 +186,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
                 }
                 passIndex++;
                 if (tokenizer.NextToken() && Is(tokenizer.Token(), "copy")) {
-                    if (tokenizer.NextToken() && Is(tokenizer.Token(), "previous")) {
+                    if (tokenizer.NextValue() && Is(tokenizer.Token(), "previous")) {
                         if (passIndex == 1)
                             gShaderLog.Printf("WARNING: cannot copy previous pass while at pass 0!\n");
                         else
@@ -192,7 +198,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
                         SetPassDefaults(*current, system);
                 }
             } else if (Is(token, "setflag")) {
-                if (tokenizer.NextToken())
+                if (tokenizer.NextValue())
                     material->flags |= MaterialFlagOf(tokenizer.Token());
             } else {
                 gShaderLog.Printf("ERROR while parsing shader \"%s\": uknown token: \"%s\"\n", name.Text(), token);
@@ -229,6 +235,6 @@ int ShaderScriptParser::FindOrAddStage(MaterialPass& pass, int key)
         return -1;
     const int slot = pass.stageCount++;
     pass.stages[slot].stage = key;
-    pass.stages[slot].coordinates = static_cast<uint8_t>(key + 1);
+    pass.stages[slot].coordinates = static_cast<uint8_t>(KeyAfter(key));
     return slot;
 }

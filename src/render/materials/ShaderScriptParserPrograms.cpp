@@ -10,6 +10,7 @@
 #include "render/materials/ShaderLog.h"
 #include "render/materials/Tokenizer.h"
 
+#include <optional>
 #include <strings.h>
 
 namespace shader_statements {
@@ -22,16 +23,16 @@ constexpr uint32_t kDefaultStreamFormat = 0x233;
 // not followed by its formats.
 bool ReadStreamDef(Tokenizer& tokenizer, StreamDef& streams)
 {
-    if (!tokenizer.NextToken() || strcasecmp(tokenizer.Token(), "def") != 0) {
+    if (!tokenizer.NextValue() || strcasecmp(tokenizer.Token(), "def") != 0) {
         tokenizer.Unget();
         return true;
     }
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return false;
     const uint32_t first = ShaderScriptParser::ParseStreamDef(tokenizer.Token());
     streams = StreamDef(first);
     if (tokenizer.NextToken() && tokenizer.Delimiter() == ',') {
-        if (!tokenizer.NextToken())
+        if (!tokenizer.NextValue())
             return false;
         streams = StreamDef(first, ShaderScriptParser::ParseStreamDef(tokenizer.Token()));
     } else {
@@ -43,19 +44,30 @@ bool ReadStreamDef(Tokenizer& tokenizer, StreamDef& streams)
 // "= value": false when the "=" or the value is missing.
 bool ReadAssignedValue(Tokenizer& tokenizer)
 {
-    return ExpectDelimiter(tokenizer, '=') && tokenizer.NextToken();
+    return ExpectDelimiter(tokenizer, '=') && tokenizer.NextValue();
+}
+
+// "= name" after a program keyword: without the "=" the statement is
+// dropped, without the name it ends; else the name is read and nothing
+// returned.
+std::optional<Result> ReadName(Tokenizer& tokenizer, String& name)
+{
+    if (!ExpectDelimiter(tokenizer, '='))
+        return Result::kDropped;
+    if (!tokenizer.NextValue())
+        return Result::kDone;
+    name = String(tokenizer.Token());
+    return std::nullopt;
 }
 
 } // namespace
 
 Result VShaderStatement(Tokenizer& tokenizer, MaterialPass& pass)
 {
-    if (!ExpectDelimiter(tokenizer, '='))
-        return Result::kDropped;
-    if (!tokenizer.NextToken())
-        return Result::kDone;
+    String name;
+    if (const std::optional<Result> early = ReadName(tokenizer, name))
+        return *early;
     MaterialSystem* system = tokenizer.Owner();
-    const String name(tokenizer.Token());
     struct Prepared {
         const char* word;
         uint32_t MaterialSystem::*program;
@@ -81,12 +93,10 @@ Result VShaderStatement(Tokenizer& tokenizer, MaterialPass& pass)
 
 Result FShaderStatement(Tokenizer& tokenizer, MaterialPass& pass)
 {
-    if (!ExpectDelimiter(tokenizer, '='))
-        return Result::kDropped;
-    if (!tokenizer.NextToken())
-        return Result::kDone;
+    String name;
+    if (const std::optional<Result> early = ReadName(tokenizer, name))
+        return *early;
     MaterialSystem* system = tokenizer.Owner();
-    const String name(tokenizer.Token());
     if (name == String("0") || name == String("null") || !system)
         pass.pixelProgram = MaterialPass::kNoProgram;
     else
@@ -96,12 +106,10 @@ Result FShaderStatement(Tokenizer& tokenizer, MaterialPass& pass)
 
 Result FxStatement(Tokenizer& tokenizer, MaterialPass& pass)
 {
-    if (!ExpectDelimiter(tokenizer, '='))
-        return Result::kDropped;
-    if (!tokenizer.NextToken())
-        return Result::kDone;
+    String name;
+    if (const std::optional<Result> early = ReadName(tokenizer, name))
+        return *early;
     MaterialSystem* system = tokenizer.Owner();
-    const String name(tokenizer.Token());
     StreamDef streams(kDefaultStreamFormat);
     if (!ReadStreamDef(tokenizer, streams))
         return Result::kFailed;

@@ -88,7 +88,7 @@ bool ExpectDelimiter(Tokenizer& tokenizer, char delimiter)
 
 float ReadNumber(Tokenizer& tokenizer, float fallback)
 {
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return fallback;
     return std::strtof(tokenizer.Token(), nullptr);
 }
@@ -99,7 +99,7 @@ Result ParseRenderState(Tokenizer& tokenizer, MaterialPass& pass, const std::str
     for (const SwitchState& entry : kSwitches) {
         if (word != entry.keyword)
             continue;
-        tokenizer.NextToken();
+        tokenizer.NextValue();
         const char* value = tokenizer.Token();
         if (std::strcmp(value, "true") == 0 || std::strcmp(value, "1") == 0)
             state.*entry.field |= entry.bit;
@@ -122,7 +122,7 @@ Result ParseRenderState(Tokenizer& tokenizer, MaterialPass& pass, const std::str
     for (const IntegerState& entry : kIntegers) {
         if (word != entry.keyword)
             continue;
-        const int value = tokenizer.NextToken() ? ShaderScriptParser::ParseInteger(tokenizer.Token()) : 0;
+        const int value = tokenizer.NextValue() ? ShaderScriptParser::ParseInteger(tokenizer.Token()) : 0;
         state.*entry.field = static_cast<uint8_t>(value & 0xFF);
         return Result::kDone;
     }

@@ -81,7 +81,7 @@ Result TexOpStatement(Tokenizer& tokenizer, MaterialPass& pass)
         return Result::kDropped;
     uint8_t& op = target.alpha ? target.stage->alphaOp : target.stage->colorOp;
     uint8_t& arg = target.alpha ? target.stage->alphaArg : target.stage->colorArg;
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return Result::kDone;
     const char* value = tokenizer.Token();
     if (std::strcmp(value, "disable") == 0) {
@@ -127,7 +127,7 @@ Result TexEnvStatement(Tokenizer& tokenizer, MaterialPass& pass)
     StageTarget target;
     if (!target.Read(tokenizer, pass))
         return Result::kDropped;
-    while (tokenizer.NextToken()) {
+    while (tokenizer.NextValue()) {
         const int address = ShaderScriptParser::AddressModeOf(tokenizer.Token());
         const int filter = ShaderScriptParser::FilterOf(tokenizer.Token());
         if (address >= 0) {
@@ -142,19 +142,36 @@ Result TexEnvStatement(Tokenizer& tokenizer, MaterialPass& pass)
     return Result::kDone;
 }
 
-Result TileStatement(Tokenizer& tokenizer, MaterialPass& pass)
+namespace {
+
+// "tile" and "pan": two numbers (the neutral value at the end of the text);
+// the stage animates when either differs from it.
+Result PairStatement(Tokenizer& tokenizer, MaterialPass& pass, float (TextureTransformState::*field)[2],
+                     float neutral)
 {
     StageTarget target;
     if (!target.Read(tokenizer, pass))
         return Result::kDropped;
-    const float u = ReadNumber(tokenizer, 1.0f);
-    const float v = ReadNumber(tokenizer, 1.0f);
-    if (u != 1.0f || v != 1.0f) {
-        target.stage->tile[0] = u;
-        target.stage->tile[1] = v;
+    const float u = ReadNumber(tokenizer, neutral);
+    const float v = ReadNumber(tokenizer, neutral);
+    if (u != neutral || v != neutral) {
+        (target.stage->*field)[0] = u;
+        (target.stage->*field)[1] = v;
         SetAnimated(*target.stage);
     }
     return Result::kDone;
+}
+
+} // namespace
+
+Result TileStatement(Tokenizer& tokenizer, MaterialPass& pass)
+{
+    return PairStatement(tokenizer, pass, &TextureTransformState::tile, 1.0f);
+}
+
+Result PanStatement(Tokenizer& tokenizer, MaterialPass& pass)
+{
+    return PairStatement(tokenizer, pass, &TextureTransformState::pan, 0.0f);
 }
 
 Result RotStatement(Tokenizer& tokenizer, MaterialPass& pass)
@@ -165,21 +182,6 @@ Result RotStatement(Tokenizer& tokenizer, MaterialPass& pass)
     const float speed = ReadNumber(tokenizer, 0.0f);
     if (speed != 0.0f) {
         target.stage->rotation = speed;
-        SetAnimated(*target.stage);
-    }
-    return Result::kDone;
-}
-
-Result PanStatement(Tokenizer& tokenizer, MaterialPass& pass)
-{
-    StageTarget target;
-    if (!target.Read(tokenizer, pass))
-        return Result::kDropped;
-    const float u = ReadNumber(tokenizer, 0.0f);
-    const float v = ReadNumber(tokenizer, 0.0f);
-    if (u != 0.0f || v != 0.0f) {
-        target.stage->pan[0] = u;
-        target.stage->pan[1] = v;
         SetAnimated(*target.stage);
     }
     return Result::kDone;
@@ -208,7 +210,7 @@ Result XformStatement(Tokenizer& tokenizer, MaterialPass& pass)
     StageTarget target;
     if (!target.Read(tokenizer, pass))
         return Result::kDropped;
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return Result::kDone;
     const char* value = tokenizer.Token();
     if (value[0] != '$') {
@@ -247,7 +249,7 @@ Result CoordIndexStatement(Tokenizer& tokenizer, MaterialPass& pass)
     StageTarget target;
     if (!target.Read(tokenizer, pass))
         return Result::kDropped;
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return Result::kDone;
     const int index = ShaderScriptParser::ParseInteger(tokenizer.Token());
     target.stage->coordinates = static_cast<uint8_t>((target.stage->coordinates & ~7) | (index & 7));
@@ -259,7 +261,7 @@ Result MapStatement(Tokenizer& tokenizer, MaterialPass& pass)
     StageTarget target;
     if (!target.Read(tokenizer, pass))
         return Result::kDropped;
-    if (!tokenizer.NextToken() || target.Dropped())
+    if (!tokenizer.NextValue() || target.Dropped())
         return Result::kDone;
     MaterialSystem* system = tokenizer.Owner();
     TextureBinding& binding = *target.binding;

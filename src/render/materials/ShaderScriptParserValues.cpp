@@ -63,7 +63,7 @@ int Lookup(const Word (&table)[N], const char* word, int missing)
 template <size_t N>
 int ReadWord(Tokenizer& tokenizer, const Word (&table)[N])
 {
-    if (!tokenizer.NextToken())
+    if (!tokenizer.NextValue())
         return -1;
     return Lookup(table, tokenizer.Token(), -1);
 }

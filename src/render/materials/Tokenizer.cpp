@@ -36,6 +36,7 @@ void Tokenizer::SetText(const char* bytes, int size)
     delimiter = 0;
     tokenLength = 0;
     inQuotes = false;
+    bareDelimiter = false;
     token[0] = '\0';
 }
 
@@ -44,6 +45,7 @@ bool Tokenizer::NextToken()
     savedDelimiter = delimiter;
     savedPosition = position;
     delimiter = 0;
+    bareDelimiter = false;
     bool inComment = false;
     for (;;) {
         if (position >= text.Size())
@@ -81,6 +83,8 @@ bool Tokenizer::NextToken()
                 delimiter = static_cast<uint8_t>(c);
                 if (FinishToken())
                     position--; // the delimiter comes back alone next time
+                else
+                    bareDelimiter = true;
                 return true;
             }
         }
@@ -108,6 +112,17 @@ void Tokenizer::Unget()
 {
     position = savedPosition;
     delimiter = savedDelimiter;
+}
+
+bool Tokenizer::NextValue()
+{
+    if (!NextToken())
+        return false;
+    if (bareDelimiter && (delimiter == '{' || delimiter == '}')) {
+        Unget();
+        return false;
+    }
+    return true;
 }
 
 StringTokenizer::StringTokenizer(const char* value) : Tokenizer(nullptr)

@@ -31,6 +31,9 @@ public:
     virtual bool NextToken();
     // One step back: the next NextToken yields the same token again.
     void Unget();
+    // NextToken for a value: a brace standing alone is no value and is left
+    // for the block structure (stepped back, false).
+    bool NextValue();
 
     const char* Token() const { return token; }
     // The delimiter met by the last NextToken, 0 when none.
@@ -49,6 +52,8 @@ protected:
     char token[kMaxTokenLength + 1] = {};
     int32_t tokenLength = 0;
     bool inQuotes = false;
+    // The last NextToken returned a delimiter alone.
+    bool bareDelimiter = false;
     bool inComment = false;
     MaterialSystem* owner;
 };

@@ -94,6 +94,8 @@ TEST_F(ShaderScriptTest, FailingStatementAbandonsItsBlockAndTheRestOfTheFile)
         "color = 1, 0, 0, 1",
         "color = ( 1, 0, 0 )",
         "color = ( 1, 0, 0, 1 ]",
+        "vshader = water def",
+        "fx = glow def 332,",
     };
     for (const char* failure : failures) {
         system.reset();

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fs/FsTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProbeRun {
+    int status = -1;
+    std::string output;
+};
+
+std::string ProbePath()
+{
+    const char* build = getenv("ENGINE_BUILD_DIR");
+    return (fs::path(build && *build ? build : ENGINE_BUILD_DIR_DEFAULT) / "game/Bin/renderprobe").string();
+}
+
+// Runs the probe with the arguments (shell words) and collects its standard
+// output.
+ProbeRun Probe(const std::string& arguments)
+{
+    ProbeRun run;
+    FILE* pipe = popen((ProbePath() + " " + arguments + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A game tree of shader data only: the probe enters its Bin folder.
+class RenderProbe : public testing::Test {
+protected:
+    RenderProbe() { fs::create_directories(tree / "Bin"); }
+
+    void Data(const std::string& relative, const std::string& text) { WriteBytes(tree / ("data/" + relative), text); }
+    ProbeRun InTree(const std::string& arguments) { return Probe("-C " + (tree / "Bin") + " " + arguments); }
+
+    TempDir tree;
+};
+
+TEST_F(RenderProbe, UsageErrorsExitWithTwo)
+{
+    for (const char* arguments : {"", "bogus", "materials extra", "dump", "dump stone", "dump stone first",
+                                  "-hw", "-hw six materials", "-Z here materials", "-C"}) {
+        const ProbeRun run = Probe(arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_EQ(run.output, "") << arguments;
+    }
+}
+
+TEST_F(RenderProbe, MaterialsListsWhatTheScriptsDefine)
+{
+    Data("shaders/scripts/default.shader", "shader stone\n{\n pass\n {\n blend add\n }\n}\n");
+    Data("shaders/scripts/more.shader", "shader <nv40> glass\n{\n pass\n {\n }\n}\n");
+    const ProbeRun run = InTree("materials");
+    EXPECT_EQ(run.status, 0);
+    const size_t list = run.output.find(" ================ MATERIAL LIST =====================\n");
+    ASSERT_NE(list, std::string::npos) << run.output;
+    const std::string materials = run.output.substr(list);
+    for (const char* name : {"null", "stone", "glass"})
+        EXPECT_NE(materials.find(std::string("]: ") + name + "\n"), std::string::npos) << name << "\n" << run.output;
+
+    // A class-4 device leaves out the block that asks for class 6.
+    const ProbeRun r200 = InTree("-hw 4 materials");
+    EXPECT_EQ(r200.status, 0);
+    EXPECT_EQ(r200.output.find("]: glass\n"), std::string::npos) << r200.output;
+    EXPECT_NE(r200.output.find("]: stone\n"), std::string::npos) << r200.output;
+}
+
+TEST_F(RenderProbe, DumpPrintsOnlyThePassStates)
+{
+    Data("shaders/scripts/default.shader",
+         "shader stone\n{\n pass\n {\n blend add\n cull none\n }\n pass\n {\n }\n}\n");
+    const struct {
+        const char* arguments;
+        const char* output;
+    } cases[] = {
+        {"dump stone 0", "\t\tSetBlendMode: add\n\t\tSetCullMode: none\n"},
+        {"dump stone 1", ""},    // a pass of defaults
+        {"dump stone 2", ""},    // past the pass count
+        {"dump stone -1", ""},
+        {"dump marble 0", ""},   // no such material
+    };
+    for (const auto& c : cases) {
+        const ProbeRun run = InTree(c.arguments);
+        EXPECT_EQ(run.status, 0) << c.arguments;
+        EXPECT_EQ(run.output, c.output) << c.arguments;
+    }
+}
+
+}
