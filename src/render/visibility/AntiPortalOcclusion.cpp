@@ -91,7 +91,7 @@ struct Candidate {
 bool HiddenByStack(const OccluderList& stack, const Vector3& centre, const Vector3& halfSize)
 {
     for (const Array<Plane*>* occluder : stack)
-        if (ClassifyBoxInPlanes(*occluder, centre, halfSize) == 2)
+        if (ClassifyBoxInPlanes(*occluder, centre, halfSize) == ConvexVolume::BoxInside)
             return true;
     return false;
 }
@@ -106,7 +106,7 @@ void SelectAntiPortals(const Array<AntiPortal*>& antiPortals, const ConvexVolume
         if (antiPortal->disabled)
             continue;
         Candidate c{antiPortal, antiPortal->box.GetCenter(), antiPortal->box.GetHalfSize(), 0.0f};
-        if (volume.ClassifyBox(c.centre, c.halfSize) == 0)
+        if (volume.ClassifyBox(c.centre, c.halfSize) == ConvexVolume::BoxOutside)
             continue;
         if (stack) {
             if (antiPortal->occluderPlanes && stack->Find(antiPortal->occluderPlanes) >= 0)
@@ -133,7 +133,7 @@ void SelectAntiPortals(const Array<AntiPortal*>& antiPortals, const ConvexVolume
         const Array<Plane*>& planes = CachedOccluderPlanes(*sorted[i].antiPortal, eye);
         out.Push(&planes);
         for (int j = i + 1; j < sorted.Count();) {
-            if (ClassifyBoxInPlanes(planes, sorted[j].centre, sorted[j].halfSize) == 2)
+            if (ClassifyBoxInPlanes(planes, sorted[j].centre, sorted[j].halfSize) == ConvexVolume::BoxInside)
                 sorted.RemoveAt(j);
             else
                 j++;

@@ -2,6 +2,7 @@
 
 #include "render/visibility/AntiPortalOcclusion.h"
 #include "render/visibility/PlaneList.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,24 @@ bool Inside(const Array<Plane*>& planes, const Vector3& p)
     return PointInsidePlanes(planes, p);
 }
 
+void CheckBoxOccluder(AntiPortal& box);
+
 TEST(OccluderPlanes, BoxSeenFromFrontEdgeCornerAndInside)
 {
-    auto box = BoxAntiPortal(Vector3(0, 0, 0), Vector3(2, 2, 2));
+    // The box as a hand-built hull and as the World builds it from a level
+    // mesh (its own hull triangles, representatives and neighbours).
+    auto handBuilt = BoxAntiPortal(Vector3(0, 0, 0), Vector3(2, 2, 2));
+    World world;
+    std::unique_ptr<WorldMesh> mesh(MakeBoxMesh("pillar_antyp", 0, 0, 0, 2, 2, 2));
+    ASSERT_TRUE(world.AddAntiPortalFromMesh(*mesh, false));
+    for (AntiPortal* box : {handBuilt.get(), world.antiPortals[0]}) {
+        SCOPED_TRACE(box == handBuilt.get() ? "hand-built hull" : "level hull");
+        CheckBoxOccluder(*box);
+    }
+}
+
+void CheckBoxOccluder(AntiPortal& box)
+{
     struct Case {
         const char* view;
         Vector3 eye;
@@ -36,7 +52,7 @@ TEST(OccluderPlanes, BoxSeenFromFrontEdgeCornerAndInside)
     for (const Case& c : cases) {
         PlaneList planes;
         planes.Append(Plane(0, 0, 1, 0));  // a stale entry the build must drop
-        BuildOccluderPlanes(*box, c.eye, planes);
+        BuildOccluderPlanes(box, c.eye, planes);
         ASSERT_EQ(planes.Count(), c.planes) << c.view;
         for (const Vector3& p : c.hidden)
             EXPECT_TRUE(Inside(planes, p)) << c.view << " hides " << p.x << "," << p.y << "," << p.z;
@@ -46,7 +62,7 @@ TEST(OccluderPlanes, BoxSeenFromFrontEdgeCornerAndInside)
 
     // Face-on: the front face's own plane, then silhouette planes through the eye.
     PlaneList front;
-    BuildOccluderPlanes(*box, Vector3(-10, 1, 1), front);
+    BuildOccluderPlanes(box, Vector3(-10, 1, 1), front);
     ASSERT_EQ(front.Count(), 5);
     EXPECT_EQ(front[0]->Normal(), Vector3(-1, 0, 0));
     for (int i = 1; i < 5; i++)
@@ -54,7 +70,7 @@ TEST(OccluderPlanes, BoxSeenFromFrontEdgeCornerAndInside)
 
     // An eye inside faces no plane: the empty set hides everything.
     PlaneList inside;
-    BuildOccluderPlanes(*box, Vector3(1, 1, 1), inside);
+    BuildOccluderPlanes(box, Vector3(1, 1, 1), inside);
     EXPECT_EQ(inside.Count(), 0);
 }
 
