@@ -1,5 +1,6 @@
 // The CAM library: the renderer's camera. Without a renderer (the server)
-// every setter does nothing and every getter answers zeros.
+// every setter does nothing and every getter answers zeros. Every entry that
+// moves or turns the view leaves the camera's view volume matching it.
 #include "bindings/RendererCamera.h"
 #include "bindings/ScriptLibraries.h"
 
@@ -98,8 +99,10 @@ int LookAt(lua_State* L)
 {
     Script script(L, 0);
     Vector3 target = VectorArgs(script, 1);
-    if (Camera* camera = CurrentCamera())
+    if (Camera* camera = CurrentCamera()) {
         camera->view = Matrix4::MakeLookAt(camera->GetPosition(), target, Vector3(0.0f, 1.0f, 0.0f));
+        camera->UpdateViewVolume();
+    }
     return 0;
 }
 
@@ -142,9 +145,11 @@ int SetTransform(lua_State* L)
     Script script(L, 0);
     Vector3 p = VectorArgs(script, 1);
     Quaternion q = QuaternionArgs(script, 4);
-    if (Camera* camera = CurrentCamera())
+    if (Camera* camera = CurrentCamera()) {
         camera->view = Matrix4::MakeTranslation(p * -1.0f) * Matrix4(q) *
                        Matrix4::MakeScale(Vector3(1.0f, 1.0f, -1.0f));
+        camera->UpdateViewVolume();
+    }
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "math/ConvexVolume.h"
 
+#include <cmath>
+
 ConvexVolume& ConvexVolume::operator=(const ConvexVolume& o)
 {
     if (this == &o)
@@ -43,6 +45,22 @@ bool ConvexVolume::ContainsPoint(const Vector3& p) const
         if (planes[i].Distance(p) > 0.0f)
             return false;
     return true;
+}
+
+int ConvexVolume::ClassifyBox(const Vector3& centre, const Vector3& halfSize) const
+{
+    bool crossing = false;
+    for (int i = 0; i < count; i++) {
+        const Plane& pl = planes[i];
+        // How far the box reaches along the normal from its centre.
+        float reach = std::fabs(pl.x) * halfSize.x + std::fabs(pl.y) * halfSize.y + std::fabs(pl.z) * halfSize.z;
+        float d = pl.Distance(centre);
+        if (d > reach)
+            return BoxOutside;
+        if (d > -reach)
+            crossing = true;
+    }
+    return crossing ? BoxCrossing : BoxInside;
 }
 
 void ConvexVolume::Transform(const Matrix4& m)

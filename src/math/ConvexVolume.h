@@ -27,6 +27,12 @@ public:
     // The six face planes of a box: -x, +x, -y, +y, -z, +z.
     void SetFromBox(const AABB& box);
     bool ContainsPoint(const Vector3& p) const;
+    // Results of ClassifyBox.
+    enum { BoxOutside = 0, BoxCrossing = 1, BoxInside = 2 };
+    // Where the box of the centre and half size lies: outside as soon as it
+    // is wholly in front of one plane, inside when wholly behind them all.
+    // A volume without planes holds every box.
+    int ClassifyBox(const Vector3& centre, const Vector3& halfSize) const;
     // Maps the planes by a transform (through the transposed inverse); the
     // normals are not renormalised.
     void Transform(const Matrix4& m);

@@ -40,6 +40,15 @@ AntiPortal::AntiPortal(const WorldMesh& mesh) {
 
 AntiPortal::~AntiPortal() {
     DeletePlanes();
+    DeleteOccluderPlanes();
+}
+
+void AntiPortal::DeleteOccluderPlanes() {
+    if (occluderPlanes) {
+        occluderPlanes->DeleteAll();
+        delete occluderPlanes;
+        occluderPlanes = nullptr;
+    }
 }
 
 void AntiPortal::DeletePlanes() {

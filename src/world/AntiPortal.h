@@ -48,6 +48,11 @@ public:
     Array<Vector3> hullVertices;
     Array<uint16_t> hullIndices;
     bool disabled = false;
+    // What the anti-portal hides from the current eye, cached by the
+    // renderer's visibility code (null until first needed); it goes with the
+    // anti-portal.
+    Array<Plane*>* occluderPlanes = nullptr;
+    void DeleteOccluderPlanes();
 
 private:
     void DeletePlanes();

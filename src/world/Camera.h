@@ -63,10 +63,16 @@ struct Camera {
     // (the x angle turns about Y, the y angle about X).
     static Matrix4 AngleRotation(const Vector3& radians);
     // view = translation(-position) * AngleRotation * scale(1, 1, -1), from
-    // GetPosition and GetAngles.
+    // GetPosition and GetAngles; then UpdateViewVolume.
     void Update();
+    // viewProjection = view * projection and the view volume from it: the
+    // clip-space bounds -w <= x, y <= w and 0 <= z <= w as world planes,
+    // facing out, in the order left, right, bottom, top, near, far. Whoever
+    // sets the view or the projection calls it.
+    void UpdateViewVolume();
     // view = translation(-position) * transposed rotation of q *
-    // AngleRotation * scale(1, 1, -1); the next Update drops the extra turn.
+    // AngleRotation * scale(1, 1, -1), with its view volume; the next Update
+    // drops the extra turn.
     void SetAdditionalRotation(const Quaternion& q);
 
 private:

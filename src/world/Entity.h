@@ -40,6 +40,8 @@ enum EntityType {
 enum : uint32_t {
     ENTITY_FLAG_NOTICK = 0x8,
     ENTITY_FLAG_DYING = 0x10,
+    // Listed by every visibility update without a test.
+    ENTITY_FLAG_ALWAYSVISIBLE = 0x20,
     ENTITY_FLAG_NODRAW = 0x40,
     ENTITY_FLAG_FROMMAP = 0x200,
 };
@@ -150,6 +152,8 @@ public:
     uint8_t demonic = 0;
     uint32_t customMaterial = 0;
     uint32_t customWater = 0;
+    // Non-zero puts the entity on the visibility walk's short list of
+    // flagged meshes.
     uint32_t waterMode = 0;
     AABB worldBox;
     AABB localBox;
@@ -158,6 +162,15 @@ public:
     float timeToDie = -1.0f;
     float fadeOutTime = 0.5f;
     float cameraDistance = 0.0f;
+    // Squared distance beyond which the portal walk drops the entity; 0 is
+    // no limit.
+    float killDistance = 0.0f;
+    // Written by the visibility update: the view-space depth of the box's
+    // nearest corner, the update that last listed the entity, and for a
+    // flagged entity its squared distance from the eye.
+    float viewDepth = 0.0f;
+    int32_t visibilityStamp = 0;
+    float squaredEyeDistance = 0.0f;
     World* world = nullptr;
     Entity* nextActive = nullptr;
     Entity** activeBackLink = nullptr;

@@ -11,7 +11,11 @@ class World;
 class WorldMesh;
 class Zone;
 
-enum : uint8_t { PORTAL_DISABLED = 0x1 };
+enum : uint8_t {
+    PORTAL_DISABLED = 0x1,
+    // Set by a visibility update on every portal it looked through.
+    PORTAL_PASSED = 0x2,
+};
 
 // A flat convex doorway between zones.
 class Portal : public Object {

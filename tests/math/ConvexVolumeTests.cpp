@@ -118,3 +118,46 @@ TEST(ConvexVolume, FromPolygonIsTheThickenedSlab)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConvexVolume, ClassifyBoxByCentreAndHalfSize)
+{
+    // The unit-box volume from (0,0,0) to (4,4,4); a slanted plane shows the
+    // reach uses the absolute normal components.
+    ConvexVolume v;
+    v.SetFromBox(AABB(Vector3(0, 0, 0), Vector3(4, 4, 4)));
+    struct Case {
+        const char* what;
+        Vector3 centre, half;
+        int expected;
+    };
+    const Case cases[] = {
+        {"well inside", {2, 2, 2}, {1, 1, 1}, ConvexVolume::BoxInside},
+        {"touching a face from inside", {3, 2, 2}, {1, 1, 1}, ConvexVolume::BoxInside},
+        {"across the +x face", {4, 2, 2}, {1, 1, 1}, ConvexVolume::BoxCrossing},
+        {"touching the +x face from outside", {5, 2, 2}, {1, 1, 1}, ConvexVolume::BoxCrossing},
+        {"beyond the +x face", {5.01f, 2, 2}, {1, 1, 1}, ConvexVolume::BoxOutside},
+        {"beyond -y only", {2, -1.5f, 2}, {1, 0.4f, 1}, ConvexVolume::BoxOutside},
+        {"a point inside", {1, 1, 1}, {0, 0, 0}, ConvexVolume::BoxInside},
+        {"a point on a face", {0, 1, 1}, {0, 0, 0}, ConvexVolume::BoxInside},
+        {"a point outside", {-0.01f, 1, 1}, {0, 0, 0}, ConvexVolume::BoxOutside},
+        {"enclosing the volume", {2, 2, 2}, {10, 10, 10}, ConvexVolume::BoxCrossing},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, v.ClassifyBox(c.centre, c.half)) << c.what;
+
+    // x + y <= 2 (normalised): the box at (2, 2) with half size 1 reaches
+    // down to the plane's distance 2*sqrt(2) - sqrt(2) = sqrt(2) = d.
+    ConvexVolume slant;
+    const float h = std::sqrt(0.5f);
+    slant.planes[0] = Plane(h, h, 0, 2 * h);
+    slant.count = 1;
+    EXPECT_EQ(ConvexVolume::BoxCrossing, slant.ClassifyBox(Vector3(2, 2, 0), Vector3(1, 1, 1)));
+    EXPECT_EQ(ConvexVolume::BoxOutside, slant.ClassifyBox(Vector3(2.1f, 2.1f, 0), Vector3(1, 1, 1)));
+    EXPECT_EQ(ConvexVolume::BoxInside, slant.ClassifyBox(Vector3(-1, 0, 0), Vector3(1, 1, 1)));
+
+    EXPECT_EQ(ConvexVolume::BoxInside, ConvexVolume().ClassifyBox(Vector3(1e6f, 0, 0), Vector3(1, 1, 1)));
+}
+
+} // namespace

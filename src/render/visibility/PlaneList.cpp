@@ -1,0 +1,6 @@
+#include "render/visibility/PlaneList.h"
+
+void DeletePlanes(Array<Plane*>& list)
+{
+    list.DeleteAll();
+}
