@@ -10,6 +10,12 @@
 // planes, joined as the World's portal validation joins them.
 class ZoneLevel {
 public:
+    // On a World of its own or on a given one.
+    ZoneLevel() : world(ownWorld) {}
+    explicit ZoneLevel(World& other) : world(other) {}
+    ZoneLevel(const ZoneLevel&) = delete;
+    ZoneLevel& operator=(const ZoneLevel&) = delete;
+
     int AddZone(const Vector3& min, const Vector3& max)
     {
         Zone* zone = new Zone();
@@ -52,7 +58,11 @@ public:
         return list;
     }
 
-    World world;
+private:
+    World ownWorld;
+
+public:
+    World& world;
     // Outlines wound the other way round (level data holds either).
     bool reverseOutlines = false;
 };
