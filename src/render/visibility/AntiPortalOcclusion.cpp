@@ -88,15 +88,15 @@ struct Candidate {
     float distance;
 };
 
-bool HiddenByStack(const OccluderList& stack, const Vector3& centre, const Vector3& halfSize)
+}  // namespace
+
+bool AnyOccluderHidesBox(const OccluderList& occluders, const Vector3& centre, const Vector3& halfSize)
 {
-    for (const Array<Plane*>* occluder : stack)
+    for (const Array<Plane*>* occluder : occluders)
         if (ClassifyBoxInPlanes(*occluder, centre, halfSize) == ConvexVolume::BoxInside)
             return true;
     return false;
 }
-
-}  // namespace
 
 void SelectAntiPortals(const Array<AntiPortal*>& antiPortals, const ConvexVolume& volume, const Vector3& eye,
                        const OccluderList* stack, OccluderList& out)
@@ -111,7 +111,7 @@ void SelectAntiPortals(const Array<AntiPortal*>& antiPortals, const ConvexVolume
         if (stack) {
             if (antiPortal->occluderPlanes && stack->Find(antiPortal->occluderPlanes) >= 0)
                 continue;
-            if (HiddenByStack(*stack, c.centre, c.halfSize))
+            if (AnyOccluderHidesBox(*stack, c.centre, c.halfSize))
                 continue;
         }
         c.distance = (c.centre - eye).Length();

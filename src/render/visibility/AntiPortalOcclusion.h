@@ -34,6 +34,9 @@ void ReleaseOccluderPlanes(const Array<AntiPortal*>& antiPortals);
 void SelectAntiPortals(const Array<AntiPortal*>& antiPortals, const ConvexVolume& volume, const Vector3& eye,
                        const OccluderList* stack, OccluderList& out);
 
+// True when some occluder of the list hides the box (centre, half size) wholly.
+bool AnyOccluderHidesBox(const OccluderList& occluders, const Vector3& centre, const Vector3& halfSize);
+
 // True when some part of the polygon lies outside every occluder of the list
 // (an empty list hides nothing). Uses static scratch: not re-entrant. More
 // fragments than its pool holds count as visible.
