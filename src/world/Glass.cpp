@@ -30,18 +30,43 @@ std::unordered_map<const WorldMesh*, Glass*>& FragmentOwners()
     return owners;
 }
 
+// Which pane each pane mesh carries: a script may destroy the mesh of a
+// pane, and the pane must not reach it afterwards.
+std::unordered_map<const WorldMesh*, Glass*>& PaneOwners()
+{
+    static std::unordered_map<const WorldMesh*, Glass*> panes;
+    return panes;
+}
+
 } // namespace
 
 GlassBodyHooks* gGlassBodyHooks = &gNoGlassBodies;
 
 Glass::Glass(World& world_, WorldMesh* owner_) : owner(owner_), world(&world_)
 {
+    if (owner)
+        PaneOwners()[owner] = this;
     ReadTuning();
 }
 
 Glass::~Glass()
 {
+    ForgetPaneMesh();
     ReleaseFragments();
+}
+
+Glass* Glass::OfPaneMesh(const WorldMesh* mesh)
+{
+    auto it = PaneOwners().find(mesh);
+    return it == PaneOwners().end() ? nullptr : it->second;
+}
+
+void Glass::ForgetPaneMesh()
+{
+    auto it = PaneOwners().find(owner);
+    if (it != PaneOwners().end() && it->second == this)
+        PaneOwners().erase(it);
+    owner = nullptr;
 }
 
 void Glass::ReadTuning()
@@ -142,6 +167,9 @@ void Glass::Tick(float seconds)
 void Glass::Break(const Vector3& position, float radius, const Vector3& direction)
 {
     if (!broken) {
+        // The pane's own mesh is gone: nothing is left to shatter.
+        if (!owner)
+            return;
         // A pane never prepared has no body to take out.
         if (paneBody)
             gGlassBodyHooks->RemoveBody(*world, paneBody);

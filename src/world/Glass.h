@@ -62,7 +62,13 @@ public:
     bool SaveGlass(Stream& stream);
     bool LoadGlass(Stream& stream);
 
+    // The pane's own mesh; null once the World has destroyed it.
     WorldMesh* GetMesh() const { return owner; }
+    // The pane whose own mesh this is, or null.
+    static Glass* OfPaneMesh(const WorldMesh* mesh);
+    // The pane's mesh is going away: the pane keeps its fragments but never
+    // reaches the mesh again.
+    void ForgetPaneMesh();
     // The pane that holds the mesh in its fragment slots, or null.
     static Glass* OwnerOfFragment(const WorldMesh* mesh);
     // Appends a fragment slot (null for a piece without a fragment); the

@@ -91,6 +91,8 @@ void Glass::BuildFragmentMeshes(const Array<PolygonSoup>& soups)
 
 void Glass::PrecreateFragments()
 {
+    if (!owner)
+        return;
     Array<PolygonSoup> soups;
     Vector3 paneAxis;
     PrepareSoup(soups, paneAxis);
@@ -128,6 +130,9 @@ bool Glass::RecreateFragments(Stream& stream)
     cutNormals.Reset(0);
     cutIndices.Reset(0);
     ClearFragmentSlots();
+    // The cuts replay on the pane's mesh; without it nothing can be rebuilt.
+    if (!owner)
+        return false;
     Array<PolygonSoup> soups;
     Vector3 paneAxis;
     PrepareSoup(soups, paneAxis);

@@ -21,6 +21,8 @@ void GlassLink::FragmentMeshDeleted(WorldMesh* mesh)
 {
     if (Glass* glass = Glass::OwnerOfFragment(mesh))
         glass->RemoveFragmentMesh(mesh);
+    if (Glass* pane = Glass::OfPaneMesh(mesh))
+        pane->ForgetPaneMesh();
 }
 
 void GlassLink::Tick(Glass* glass, float seconds)

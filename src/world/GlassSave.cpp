@@ -78,7 +78,7 @@ bool Glass::SaveGlass(Stream& stream)
     RecordWriter out(stream);
     if (!out.U16(kTokenGlass))
         return false;
-    out.Str(owner->name);
+    out.Str(owner ? owner->name : String());
     out.U8(broken ? 1 : 0);
     out.U8(done ? 1 : 0);
     out.F32(timeSinceBreak);
@@ -150,7 +150,7 @@ bool Glass::LoadGlass(Stream& stream)
     SortPending();
     if (!loaded)
         return false;
-    if (broken || done) {
+    if ((broken || done) && owner) {
         if (owner->physicsObject)
             gGlassBodyHooks->Enable(owner->physicsObject, false);
         owner->KillAllChildren(-1);
@@ -192,8 +192,10 @@ bool Glass::LoadFragmentEntries(Stream& stream)
         const int32_t pendingAt = rest.I32();
         const float activationTime = pendingAt != -1 ? rest.F32() : 0.0f;
         // A fragment is unreleased until the break, then pending: never both.
+        // A running pane holds an infinite time for a fragment too far from
+        // the impact to ever come loose by time; NaN would break its order.
         if (!rest.Ok() || !ValidPosition(unreleased, n) || !ValidPosition(pendingAt, n) ||
-            (unreleased != -1 && pendingAt != -1) || !std::isfinite(activationTime))
+            (unreleased != -1 && pendingAt != -1) || std::isnan(activationTime))
             return false;
         if (inWorld)
             world->AddEntity(m);

@@ -281,3 +281,32 @@ TEST_F(GlassFragmentsTest, ReplayedCutThatNoLongerDividesIsReplacedWithinBounds)
     t.U8(0), t.U8(0);
     EXPECT_FALSE(Load(stuck, t.bytes));
 }
+
+TEST_F(GlassFragmentsTest, PaneWhoseOwnMeshIsDestroyedNeverReachesIt)
+{
+    auto [a, b] = TwinPanes();
+    std::srand(7);
+    a->PrecreateFragments();
+    b->PrecreateFragments();
+    // One pane loses its mesh before it breaks, the other after.
+    b->Break(Vector3(-1.0f, 1.0f, -1.0f), 0.0f, Vector3(0.0f, -1.0f, 0.0f));
+    world.DestroyEntity(a->GetMesh());
+    world.DestroyEntity(b->GetMesh());
+    world.DeleteDelayedEntities();
+    EXPECT_EQ(a->GetMesh(), nullptr);
+    EXPECT_EQ(b->GetMesh(), nullptr);
+
+    a->Break(Vector3(0.0f, 1.0f, 0.0f), 0.5f, Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(a->broken, 0) << "nothing is left to shatter";
+    b->Break(Vector3(0.0f, 1.0f, 0.0f), 0.5f, Vector3(1.0f, 0.0f, 0.0f));
+    world.Tick(0.5f);
+    a->PrecreateFragments();
+    // The sections still write, with an empty pane name; they cannot be
+    // replayed without the mesh.
+    for (Glass* pane : {a, b}) {
+        Bytes saved = Save(pane);
+        ASSERT_GE(saved.size(), 7u);
+        EXPECT_LE(saved[2] | saved[3] << 8 | saved[4] << 16 | saved[5] << 24, 1) << "an empty pane name";
+        EXPECT_FALSE(Load(pane, saved));
+    }
+}

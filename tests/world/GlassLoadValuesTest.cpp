@@ -79,26 +79,41 @@ TEST_F(GlassLoadValuesTest, NonFiniteStateOrAFragmentInBothListsIsRefused)
     time.F32(2.0f);
     both.insert(both.end(), time.bytes.begin(), time.bytes.end());
     cases.push_back({"a fragment in both lists", both});
-    // Only pending, but never due.
+    // Only pending, with a time that orders nothing.
     Bytes never = intact;
     PutU32(never, lastUnreleased, static_cast<uint32_t>(-1));
     PutU32(never, lastUnreleased + 4, 0);
-    SectionWriter inf;
-    inf.F32(kInf);
-    never.insert(never.end(), inf.bytes.begin(), inf.bytes.end());
-    cases.push_back({"an infinite activation time", never});
+    SectionWriter nan;
+    nan.F32(kNaN);
+    never.insert(never.end(), nan.bytes.begin(), nan.bytes.end());
+    cases.push_back({"a NaN activation time", never});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(Load(b, c.bytes));
         EXPECT_EQ(b->pendingFragments.Find(nullptr), -1);
         b->Tick(1.0f);
     }
-    // The same pending entry with a finite time loads.
-    Bytes later = never;
-    PutF32(later, later.size() - 4, 2.0f);
-    ASSERT_TRUE(Load(b, later));
-    ASSERT_EQ(b->pendingFragments.Count(), 1);
-    EXPECT_EQ(b->pendingFragments[0]->activationTime, 2.0f);
+    // The same pending entry with a finite time loads, and so does one too
+    // far from the impact ever to come loose by time, as a running pane
+    // holds it.
+    for (float time : {2.0f, kInf}) {
+        Bytes later = never;
+        later[state] = 1; // broken, so that the tick lets fragments go
+        PutF32(later, later.size() - 4, time);
+        ASSERT_TRUE(Load(b, later)) << time;
+        ASSERT_EQ(b->pendingFragments.Count(), 1);
+        EXPECT_EQ(b->pendingFragments[0]->activationTime, time);
+        b->Tick(1000.0f);
+        EXPECT_EQ(b->pendingFragments.Count(), time == kInf ? 1 : 0);
+    }
+}
+
+TEST(GlassActivationTime, FragmentBeyondTheFloatRangeNeverComesLooseByTime)
+{
+    // Squared distances of a fragment that far overflow: its time is
+    // infinite, and a saved section must take it back.
+    EXPECT_EQ(GlassActivationTime(kInf, 0.3f), kInf);
+    EXPECT_LT(GlassActivationTime(0.1f, 0.3f), 0.0f);
 }
 
 TEST_F(GlassLoadValuesTest, PendingListTakesTheRunningPanesOrder)
