@@ -250,7 +250,9 @@ void PortalVisibility::BuildPortalVolume(const ConvexVolume& v, const Portal& po
     const int edges = std::min(n, kMaxPortalEdges);
     for (int i = 0; i < edges; i++)
         out.planes[out.count++] = Plane::FromPoints(eye, polygon.vertices[i], polygon.vertices[(i + 1) % n]);
-    out.planes[out.count++] = camera.viewVolume.planes[kFarPlane];
+    // A camera whose volume was never set has no far plane to lend.
+    if (camera.viewVolume.count > kFarPlane)
+        out.planes[out.count++] = camera.viewVolume.planes[kFarPlane];
 }
 
 void PortalVisibility::ComputeEntityDepths()

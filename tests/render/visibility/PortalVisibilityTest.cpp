@@ -5,6 +5,7 @@
 #include "world/Portal.h"
 #include "world/Zone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -228,6 +229,37 @@ TEST(PortalVisibilityClip, ClippingStopsAtAPlaneThePolygonLiesBeyond)
     for (int i = 0; i < 4; i++)
         maxY = std::max(maxY, square.vertices[i].y);
     EXPECT_EQ(2.0f, maxY);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TwoRooms, CollectingInABoxAddsToTheListWithoutStamping)
+{
+    LookFrom(Vector3(2, 5, 5), AlongX());
+    Entity* inBox = AddBox("inBox", Vector3(6, 5, 5));
+    Entity* outside = AddBox("outside", Vector3(6, 5, 9));
+    Entity* always = AddBox("always", Vector3(-50, 5, 5));
+    always->flags |= ENTITY_FLAG_ALWAYSVISIBLE;
+    Entity* behind = AddBox("behind", Vector3(1, 5, 5));
+    PortalVisibility vis(camera, &world);
+    vis.Update(true, false);
+    const int listed = vis.Visible().Count();
+    const int frame = gVisFrame;
+    const int stamp = inBox->visibilityStamp;
+
+    // The box holds inBox and behind (out of view), not outside.
+    vis.CollectInBox(nullptr, 0, Plane(1, 0, 0, 100), AABB(Vector3(0, 0, 0), Vector3(8, 10, 7)));
+    EXPECT_EQ(frame + 1, gVisFrame);
+    // Added behind the sorted list: inBox and the always-visible entity.
+    ASSERT_EQ(listed + 2, vis.Visible().Count());
+    std::vector<Entity*> added = {vis.Visible()[listed].entity, vis.Visible()[listed + 1].entity};
+    EXPECT_NE(added.end(), std::find(added.begin(), added.end(), inBox));
+    EXPECT_NE(added.end(), std::find(added.begin(), added.end(), always));
+    EXPECT_EQ(stamp, inBox->visibilityStamp);
+    (void)outside;
+    (void)behind;
 }
 
 } // namespace
