@@ -16,9 +16,7 @@ protected:
     void SetUp() override
     {
         BindingFixture::SetUp();
-        level.AddZone(Vector3(0, 0, 0), Vector3(10, 10, 10));
-        level.AddZone(Vector3(10, 0, 0), Vector3(20, 10, 10));
-        level.AddPortal(10, 2, 8, 2, 8, {0, 1});
+        level.AddTwoRooms();
         camera.position = Vector3(2, 5, 5);
         renderer.SetCamera(&camera);
     }

@@ -62,17 +62,19 @@ struct DemoScene {
     Camera camera;
 };
 
-void BM_PortalWalk(benchmark::State& state)
+// Argument 1: the portal walk; 0: the flat walk.
+void BM_Update(benchmark::State& state)
 {
     DemoScene scene;
     PortalVisibility vis(scene.camera, &scene.world);
+    const bool usePortals = state.range(0) != 0;
     for (auto _ : state) {
-        vis.Update(true, false);
+        vis.Update(usePortals, false);
         benchmark::DoNotOptimize(vis.Visible().Count());
     }
     state.counters["listed"] = vis.Visible().Count();
 }
-BENCHMARK(BM_PortalWalk);
+BENCHMARK(BM_Update)->Arg(1)->Arg(0);
 
 void BM_PortalWalkMovingEye(benchmark::State& state)
 {
@@ -89,18 +91,6 @@ void BM_PortalWalkMovingEye(benchmark::State& state)
     state.counters["listed"] = vis.Visible().Count();
 }
 BENCHMARK(BM_PortalWalkMovingEye);
-
-void BM_FlatWalk(benchmark::State& state)
-{
-    DemoScene scene;
-    PortalVisibility vis(scene.camera, &scene.world);
-    for (auto _ : state) {
-        vis.Update(false, false);
-        benchmark::DoNotOptimize(vis.Visible().Count());
-    }
-    state.counters["listed"] = vis.Visible().Count();
-}
-BENCHMARK(BM_FlatWalk);
 
 } // namespace
 

@@ -47,9 +47,7 @@ protected:
     void SetUp() override
     {
         ClientWorldTest::SetUp();
-        level.AddZone(Vector3(0, 0, 0), Vector3(10, 10, 10));
-        level.AddZone(Vector3(10, 0, 0), Vector3(20, 10, 10));
-        doorway = level.AddPortal(10, 2, 8, 2, 8, {0, 1});
+        doorway = level.AddTwoRooms();
     }
 
     // How often the entity is on the list.

@@ -50,6 +50,14 @@ public:
             world.zones[z]->portals.Push(portal);
         }
     }
+    // Two 10-unit rooms along x joined by a doorway at x = 10 spanning y and
+    // z 2..8.
+    Portal* AddTwoRooms()
+    {
+        AddZone(Vector3(0, 0, 0), Vector3(10, 10, 10));
+        AddZone(Vector3(10, 0, 0), Vector3(20, 10, 10));
+        return AddPortal(10, 2, 8, 2, 8, {0, 1});
+    }
     std::vector<int> Visible(int z) const
     {
         std::vector<int> list;
