@@ -32,6 +32,8 @@ int EntityEnableDeathZoneTest(lua_State* L);
 int EntityEnableNetworkSynchronization(lua_State* L);
 int EntitySetSynchroString(lua_State* L);
 int EntityGetSynchroString(lua_State* L);
+// Drawing: the portal visibility test from the renderer's camera.
+int EntityPortalVisibilityTest(lua_State* L);
 
 // Physics objects, in the library's order.
 int EntityPO_Exist(lua_State* L);

@@ -663,6 +663,7 @@ const luaL_Reg gLibENTITY[] = {
     {"EnableNetworkSynchronization", EntityEnableNetworkSynchronization},
     {"SetSynchroString", EntitySetSynchroString},
     {"GetSynchroString", EntityGetSynchroString},
+    {"PortalVisibilityTest", EntityPortalVisibilityTest},
     {"PO_Exist", EntityPO_Exist},
     {"PO_Create", EntityPO_Create},
     {"PO_GetMaxSphereRay", EntityPO_GetMaxSphereRay},

@@ -492,7 +492,8 @@ TEST_F(EntityLibrary, TableHoldsTheBoundEntries)
         "AddToIntersectionSolver", "RemoveRagdollFromIntersectionSolver", "RemoveRagdoll", "RecreateRagdollIfNone",
         "AddRagdollToIntersectionSolver", "ExplodeItem", "DamageItem", "SetKillByParent", "Pick", "IsWater",
         "IsFixedMesh", "EnableDeathZoneTest", "ComputeLocalPoint", "TransformLocalPointToWorld",
-        "EnableNetworkSynchronization", "SetSynchroString", "GetSynchroString", "PO_Exist", "PO_Create",
+        "EnableNetworkSynchronization", "SetSynchroString", "GetSynchroString", "PortalVisibilityTest", "PO_Exist",
+        "PO_Create",
         "PO_GetMaxSphereRay", "PO_Remove", "PO_Activate", "PO_IsActive", "PO_Enable", "PO_IsEnabled", "PO_Move",
         "PO_SetMonsterMovementConst", "PO_Rotate", "PO_SetSightParams", "PO_GetPawnFloorPos", "PO_GetPawnHeadPos",
         "PO_SetPawnHeadPos", "PO_Hit", "PO_AccumulateRotation", "PO_Impulse", "PO_EnableGravity", "PO_SetGravity",
@@ -526,7 +527,7 @@ TEST_F(EntityLibrary, TableHoldsTheBoundEntries)
     // Distinct keys: the two double names count once each.
     Run("N = 0 for k, v in pairs(ENTITY) do N = N + 1 end");
     EXPECT_EQ(Global("N").ToInt(), count - 1);
-    EXPECT_EQ(count - 1, 132);
+    EXPECT_EQ(count - 1, 133);
 }
 
 } // namespace

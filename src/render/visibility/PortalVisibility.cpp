@@ -95,14 +95,6 @@ float PortalVisibility::SquaredEyeDistance(const Entity& entity) const
     return SquaredDistance(eye, entity.worldBox.GetCenter());
 }
 
-bool PortalVisibility::HiddenByAny(const OccluderList& list, const Vector3& centre, const Vector3& halfSize)
-{
-    for (const Array<Plane*>* planes : list)
-        if (ClassifyBoxInPlanes(*planes, centre, halfSize) == ConvexVolume::BoxInside)
-            return true;
-    return false;
-}
-
 void PortalVisibility::AcceptEntity(Entity& entity, const ConvexVolume& v, const OccluderList& local,
                                     bool portalWalk)
 {
@@ -121,10 +113,10 @@ void PortalVisibility::AcceptEntity(Entity& entity, const ConvexVolume& v, const
     if (portalWalk) {
         if (entity.killDistance > 0.0f && d2 > entity.killDistance)
             return;
-        if (HiddenByAny(occluders, centre, half))
+        if (AnyOccluderHidesBox(occluders, centre, half))
             return;
     }
-    if (HiddenByAny(local, centre, half))
+    if (AnyOccluderHidesBox(local, centre, half))
         return;
 
     entity.visibilityStamp = gVisFrame;
@@ -175,7 +167,7 @@ void PortalVisibility::VisitZone(const Portal* fromPortal, Zone& zone, const Con
         if (v.ClassifyBox(centre, half) == ConvexVolume::BoxOutside)
             continue;
 
-        bool seen = !HiddenByAny(occluders, centre, half);
+        bool seen = !AnyOccluderHidesBox(occluders, centre, half);
         const float d = std::fabs(world->planes[portal->planeIndex].Distance(eye));
         int pushed = 0;
         if (seen && d > kPortalPlaneMargin) {
@@ -258,7 +250,9 @@ void PortalVisibility::BuildPortalVolume(const ConvexVolume& v, const Portal& po
     const int edges = std::min(n, kMaxPortalEdges);
     for (int i = 0; i < edges; i++)
         out.planes[out.count++] = Plane::FromPoints(eye, polygon.vertices[i], polygon.vertices[(i + 1) % n]);
-    out.planes[out.count++] = camera.viewVolume.planes[kFarPlane];
+    // A camera whose volume was never set has no far plane to lend.
+    if (camera.viewVolume.count > kFarPlane)
+        out.planes[out.count++] = camera.viewVolume.planes[kFarPlane];
 }
 
 void PortalVisibility::ComputeEntityDepths()

@@ -79,8 +79,6 @@ private:
     void VisitZone(const Portal* fromPortal, Zone& zone, const ConvexVolume& v, bool skipAntiPortals);
     void FlatWalk(bool skipAntiPortals);
     void AcceptEntity(Entity& entity, const ConvexVolume& v, const OccluderList& local, bool portalWalk);
-    // True when some occluder of the list wholly hides the box.
-    static bool HiddenByAny(const OccluderList& list, const Vector3& centre, const Vector3& halfSize);
     void PopOccluders(int n);
     void ComputeEntityDepths();
     float SquaredEyeDistance(const Entity& entity) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/visibility/ZoneLevelFixture.h"
 #include "world/Camera.h"
 #include "world/Entity.h"
 #include "world/PerspectiveFixture.h"
@@ -17,8 +18,9 @@ public:
     World* world = nullptr;
 };
 
-// A World hosted as on a client and a camera 90 degrees wide seeing from 0.5
-// to 100; the World is released after each test.
+// A World hosted as on a client (level data loaded or built by hand through
+// the zone level) and a camera 90 degrees wide seeing from 0.5 to 100; the
+// World is released after each test.
 class ClientWorldTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -54,7 +56,8 @@ protected:
         return e;
     }
 
-    World world;
+    ZoneLevel level;
+    World& world = level.world;
     ClientWorldHost host;
     Camera camera;
 };

@@ -10,6 +10,12 @@
 // planes, joined as the World's portal validation joins them.
 class ZoneLevel {
 public:
+    // On a World of its own or on a given one.
+    ZoneLevel() : world(ownWorld) {}
+    explicit ZoneLevel(World& other) : world(other) {}
+    ZoneLevel(const ZoneLevel&) = delete;
+    ZoneLevel& operator=(const ZoneLevel&) = delete;
+
     int AddZone(const Vector3& min, const Vector3& max)
     {
         Zone* zone = new Zone();
@@ -44,6 +50,14 @@ public:
             world.zones[z]->portals.Push(portal);
         }
     }
+    // Two 10-unit rooms along x joined by a doorway at x = 10 spanning y and
+    // z 2..8.
+    Portal* AddTwoRooms()
+    {
+        AddZone(Vector3(0, 0, 0), Vector3(10, 10, 10));
+        AddZone(Vector3(10, 0, 0), Vector3(20, 10, 10));
+        return AddPortal(10, 2, 8, 2, 8, {0, 1});
+    }
     std::vector<int> Visible(int z) const
     {
         std::vector<int> list;
@@ -52,7 +66,11 @@ public:
         return list;
     }
 
-    World world;
+private:
+    World ownWorld;
+
+public:
+    World& world;
     // Outlines wound the other way round (level data holds either).
     bool reverseOutlines = false;
 };
