@@ -78,16 +78,17 @@ local function Point(p)
     return string.format("%.2f,%.2f,%.2f", p[1], p[2], p[3])
 end
 
--- The console command "path": the length of the route from hall A to hall B
--- (Nav.hallA to Nav.hallB) and its points in walking order.
+-- The console command "path": the navigation in use, the length of the
+-- route from hall A to hall B (Nav.hallA to Nav.hallB) and its points in
+-- walking order.
 function Nav.PrintRoute()
-    Say("Navigation: " .. Nav.Mode())
+    local head = "Path from hall A to hall B by " .. Nav.Mode() .. ": "
     local length, points = Nav.Route(Nav.hallA, Nav.hallB)
     if table.getn(points) == 0 then
-        Say("Path from hall A to hall B: no route")
+        Say(head .. "no route")
         return
     end
-    Say(string.format("Path from hall A to hall B: length %.2f, %d points", length, table.getn(points)))
+    Say(head .. string.format("length %.2f, %d points", length, table.getn(points)))
     for i, p in ipairs(points) do
         Say("Path point " .. i .. ": " .. Point(p))
     end
