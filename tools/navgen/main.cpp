@@ -90,7 +90,8 @@ float WriteZones(World& world, const HallLayout& body, const std::string& wpm, c
     PathfinderPath path;
     path.Init(&written, PathfinderHeuristic, false);
     const float length = written.FindShortestPath(from, to, PathfinderHeuristic, path, false);
-    // Walked out, the path's points end at the last waypoint before the goal.
+    // Walked out, the path ends at the goal's waypoint, within a grid step of
+    // the goal.
     int points = 0;
     Vector3 last = from;
     for (Vector3 direction; !path.IsFinished() && points < 10000; points++)
@@ -103,7 +104,7 @@ float WriteZones(World& world, const HallLayout& body, const std::string& wpm, c
     std::printf("navgen: %s: %d waypoints in %d zones, %d portals; %s: %d floors; zone route: %.2f, %d points\n",
                 wpm.c_str(), waypoints, written.GetZoneCount(), written.GetPortalCount(), flm.c_str(), floors,
                 double(length), points);
-    return Reachable(length) && points > 0 && (last - to).Length() < 3.0f ? length : 0.0f;
+    return Reachable(length) && points > 0 && (last - to).Length() < body.gridStep ? length : 0.0f;
 }
 
 } // namespace
