@@ -86,7 +86,9 @@ TEST_F(DemoDataBuild, StepsWorkUnderAPathWithCapitals)
     fs::create_directories(data / "levels/dm_sacred");
     ASSERT_EQ(RunTool(root, "tools/navgen/navgen",
                       Quoted(level) + " " + Quoted(staging / "dm_sacred/dm_sacred.wps") + " "
-                          + Quoted(data / "levels/dm_sacred/dm_sacred.fls")),
+                          + Quoted(data / "levels/dm_sacred/dm_sacred.fls") + " "
+                          + Quoted(staging / "dm_sacred/dm_sacred_zones.wpm") + " "
+                          + Quoted(data / "levels/dm_sacred/dm_sacred_zones.flm")),
               0);
     ASSERT_EQ(RunTool(root, "tools/pak/pak", "create " + Quoted(data / "levels.pak") + " " + Quoted(staging)), 0);
     ASSERT_EQ(RunTool(root, "tools/modelgen/modelgen", Quoted(data / "models")), 0);
@@ -96,7 +98,8 @@ TEST_F(DemoDataBuild, StepsWorkUnderAPathWithCapitals)
         0);
 
     const fs::path built = fs::path(BuildDir()) / "game/data";
-    for (const char* file : { "levels.pak", "levels/dm_sacred/dm_sacred.fls", "models/player.dhmdl",
+    for (const char* file : { "levels.pak", "levels/dm_sacred/dm_sacred.fls", "levels/dm_sacred/dm_sacred_zones.flm",
+                              "models/player.dhmdl",
                               "models/player.run.ani", "lscripts.pak" }) {
         const std::string bytes = FileBytes(data / file);
         EXPECT_FALSE(bytes.empty()) << file;

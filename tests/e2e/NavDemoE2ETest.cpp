@@ -1,12 +1,15 @@
-// The demo level's waypoint-set navigation on the real server: the build's
-// navgen lays it out (dm_sacred.wps packed into levels.pak, dm_sacred.fls
-// loose beside the level), Game:LoadLevel loads it, the console command
-// "path" prints the route from hall A to hall B and the patrolling bot walks
+// The demo level's navigation on the real server: the build's navgen lays it
+// out in both forms (dm_sacred.wps and dm_sacred_zones.wpm packed into
+// levels.pak, their floors dm_sacred.fls and dm_sacred_zones.flm loose beside
+// the level), Game:LoadLevel loads the waypoint sets, the console command
+// "nav zones" / "nav sets" switches between the two, "path" prints the route
+// from hall A to hall B by the navigation in use and the patrolling bot walks
 // it.
 //
 // The demo level (tools/levelgen): halls A (x 0..16) and B (x 16..32), both
 // z 0..16 with the floor's top at y 0, parted by a wall at x 15.5..16.5 with
-// a doorway at z 6..10. Navigation points stand 0.75 above the floor.
+// a doorway at z 6..10 (the portal between the halls' zones, in the plane
+// x = 16). Navigation points stand 0.75 above the floor.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -53,18 +56,22 @@ struct Route {
     std::vector<Point> points;
 };
 
-// The last whole "path" answer of the output: its head line, its point lines
-// and "Path end". The console repaints its lines again and again, so the
-// answer is read back from its last end.
-bool ParseRoute(const std::string& output, Route& route)
+constexpr const char* kSets = "waypoint sets";
+constexpr const char* kZones = "zones and portals";
+
+// The last whole "path" answer of the output by the given navigation: its
+// head line, its point lines and "Path end". The console repaints its lines
+// again and again, so the answer is read back from its last end.
+bool ParseRoute(const std::string& output, const std::string& mode, Route& route)
 {
-    const std::string head = "Path from hall A to hall B: length ";
+    const std::string head = "Path from hall A to hall B by " + mode + ": length ";
     const size_t end = output.rfind("Path end");
     const size_t at = end == std::string::npos ? end : output.rfind(head, end);
-    if (at == std::string::npos ||
+    if (at == std::string::npos || output.find("Path from", at + head.size()) < end ||
         std::sscanf(output.c_str() + at + head.size(), "%f, %d points", &route.length, &route.count) != 2)
         return false;
     size_t from = at;
+    route.points.clear();
     for (int i = 1; i <= route.count; ++i) {
         const std::string wanted = "Path point " + std::to_string(i) + ": ";
         from = output.find(wanted, from);
@@ -150,9 +157,9 @@ struct Floor {
     std::vector<uint8_t> outer;
 };
 
-bool ReadFloors(const std::string& bytes, std::vector<Floor>& floors)
+// A floor-set record: an i32 floor count and the floors.
+bool ReadFloorSet(FloorsReader& in, std::vector<Floor>& floors)
 {
-    FloorsReader in(bytes);
     int32_t count = 0;
     if (!in.Int(count))
         return false;
@@ -187,7 +194,88 @@ bool ReadFloors(const std::string& bytes, std::vector<Floor>& floors)
         }
         floors.push_back(floor);
     }
+    return true;
+}
+
+// The waypoint sets' floors file: one floor-set record.
+bool ReadFloors(const std::string& bytes, std::vector<Floor>& floors)
+{
+    FloorsReader in(bytes);
+    return ReadFloorSet(in, floors) && in.Left() == 0;
+}
+
+// The zones' floors file as navgen writes it: an i32 -1, an i32 zone count
+// Z, Z names (an i32 byte count with the closing zero, the bytes), then Z
+// floor-set records in the names' order.
+bool ReadZoneFloors(const std::string& bytes, std::vector<std::pair<std::string, std::vector<Floor>>>& zones)
+{
+    FloorsReader in(bytes);
+    int32_t marker = 0, count = 0;
+    if (!in.Int(marker) || marker != -1 || !in.Int(count) || count < 0)
+        return false;
+    for (int32_t z = 0; z < count; ++z) {
+        int32_t length = 0;
+        if (!in.Int(length) || length < 1)
+            return false;
+        std::string name;
+        for (int32_t i = 0; i < length; ++i) {
+            uint8_t c = 0;
+            if (!in.Byte(c))
+                return false;
+            if (i + 1 < length)
+                name.push_back(char(c));
+            else if (c != 0)
+                return false;
+        }
+        zones.emplace_back(name, std::vector<Floor>());
+    }
+    for (auto& zone : zones)
+        if (!ReadFloorSet(in, zone.second))
+            return false;
     return in.Left() == 0;
+}
+
+// Generated floors hold together: every floor has corners (whole triangles)
+// and an outer contour, and every contour point is one of its floor's
+// corners.
+void ExpectGeneratedFloors(const std::vector<Floor>& floors)
+{
+    for (size_t f = 0; f < floors.size(); ++f) {
+        SCOPED_TRACE("floor " + std::to_string(f));
+        const Floor& floor = floors[f];
+        EXPECT_FALSE(floor.corners.empty());
+        EXPECT_EQ(floor.corners.size() % 3, 0u);
+        EXPECT_NE(std::find(floor.outer.begin(), floor.outer.end(), 1), floor.outer.end());
+        for (const auto& contour : floor.contours)
+            for (const Point& p : contour)
+                EXPECT_TRUE(std::any_of(floor.corners.begin(), floor.corners.end(), [&](const Point& c) {
+                    return c.x == p.x && c.y == p.y && c.z == p.z;
+                })) << p.x << "," << p.y << "," << p.z;
+    }
+}
+
+// Whether one of the floors is ground (every corner at y 0) whose outer
+// contour reaches over x from..to and z 0..16.
+bool HasGroundOver(const std::vector<Floor>& floors, float from, float to)
+{
+    for (const Floor& floor : floors) {
+        if (!std::all_of(floor.corners.begin(), floor.corners.end(), [](const Point& p) { return p.y == 0.0f; }))
+            continue;
+        for (size_t c = 0; c < floor.contours.size(); ++c) {
+            if (floor.outer[c] != 1)
+                continue;
+            float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+            for (const Point& p : floor.contours[c]) {
+                minX = std::min(minX, p.x);
+                maxX = std::max(maxX, p.x);
+                minZ = std::min(minZ, p.z);
+                maxZ = std::max(maxZ, p.z);
+            }
+            if (minX <= from && maxX >= to && minZ <= 0.0f && maxZ >= 16.0f)
+                return true;
+        }
+    }
+    return false;
 }
 
 class NavDemoE2E : public ::testing::Test {
@@ -205,14 +293,27 @@ protected:
         ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
     }
 
-    // Types "path" and reads its answer.
-    Route AskRoute()
+    // Types "path" and reads its answer by the given navigation.
+    Route AskRoute(const std::string& mode = kSets)
     {
         Route route;
         server.Type("path\r");
-        EXPECT_TRUE(server.WaitForOutput("Path end")) << server.Output();
-        EXPECT_TRUE(ParseRoute(server.Output(), route)) << server.Output();
+        bool answered = server.WaitForOutput("Path end") && ParseRoute(server.Output(), mode, route);
+        // An earlier answer by the other navigation may end the output so
+        // far: read on until this one is whole.
+        for (int wait = 0; wait < 50 && !answered; ++wait) {
+            server.WaitForOutput("text the server never prints", 200);
+            answered = ParseRoute(server.Output(), mode, route);
+        }
+        EXPECT_TRUE(answered) << mode << "\n" << server.Output();
         return route;
+    }
+
+    // Types "nav <kind>" and waits for the navigation it reports.
+    void SwitchTo(const std::string& kind, const std::string& mode)
+    {
+        server.Type("nav " + kind + "\r");
+        ASSERT_TRUE(server.WaitForOutput("Navigation: " + mode)) << server.Output();
     }
 
     // A client that has joined the game and reads the replicated entities.
@@ -229,18 +330,15 @@ protected:
     std::unique_ptr<TestClient> client;
 };
 
-TEST_F(NavDemoE2E, PathRunsFromHallAThroughTheDoorwayToHallB)
+// A route from hall A's end to hall B's end: on the waypoints' height, inside
+// the halls, in steps of at most two edges, crossing the wall once, through
+// the doorway, and round the wall rather than straight.
+void ExpectRouteThroughTheDoorway(const Route& route)
 {
-    StartServer();
-    const Route route = AskRoute();
-    ASSERT_GT(route.count, 1) << server.Output();
+    ASSERT_GT(route.count, 1);
     ASSERT_EQ(int(route.points.size()), route.count);
     EXPECT_GT(route.length, 0.0f);
     EXPECT_LT(route.length, 100.0f);
-    // The .wps loaded as the level's waypoint sets: no fallback to the old
-    // format.
-    EXPECT_EQ(server.Output().find("Old waypoint format"), std::string::npos) << server.Output();
-
     const Point& first = route.points.front();
     const Point& last = route.points.back();
     EXPECT_LT(std::hypot(first.x - kHallA.x, first.z - kHallA.z), kLongestEdge) << "starts by hall A's end";
@@ -258,7 +356,7 @@ TEST_F(NavDemoE2E, PathRunsFromHallAThroughTheDoorwayToHallB)
         const float step = std::hypot(p.x - q.x, p.z - q.z);
         walked += step;
         // Grid neighbours, one edge apart; where the path enters hall B's
-        // set it skips the entry waypoint, so that step may span two.
+        // set or zone it skips the entry waypoint, so that step may span two.
         EXPECT_GT(step, 0.0f);
         EXPECT_LE(step, 2 * kLongestEdge + 0.01f);
         if ((q.x < 16) != (p.x < 16)) {
@@ -272,7 +370,60 @@ TEST_F(NavDemoE2E, PathRunsFromHallAThroughTheDoorwayToHallB)
     EXPECT_EQ(crossings, 1);
     // The route goes round the wall: longer than the straight line.
     EXPECT_GT(walked, std::hypot(last.x - first.x, last.z - first.z));
+}
 
+bool PassesThrough(const Route& route, const Point& point)
+{
+    return std::any_of(route.points.begin(), route.points.end(), [&](const Point& p) {
+        return std::fabs(p.x - point.x) < 0.01f && std::fabs(p.y - point.y) < 0.01f && std::fabs(p.z - point.z) < 0.01f;
+    });
+}
+
+TEST_F(NavDemoE2E, PathRunsFromHallAThroughTheDoorwayToHallB)
+{
+    StartServer();
+    const Route route = AskRoute();
+    ExpectRouteThroughTheDoorway(route);
+    // The .wps loaded as the level's waypoint sets: no fallback to the old
+    // format.
+    EXPECT_EQ(server.Output().find("Old waypoint format"), std::string::npos) << server.Output();
+
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+}
+
+// "nav zones" loads the level's zones and portals in place of its waypoint
+// sets (the zone file has no .wps of its name, so the old format's warning
+// comes with it), "path" then runs by them through the doorway's portal
+// point, and "nav sets" brings the waypoint sets back, whose route has no
+// waypoint in the doorway.
+TEST_F(NavDemoE2E, NavZonesAndNavSetsSwitchTheNavigationThePathTakes)
+{
+    const Point doorway{ 16.0f, kWaypointHeight, 8.0f };
+    StartServer();
+    EXPECT_EQ(server.Output().find("Old waypoint format"), std::string::npos) << server.Output();
+    SwitchTo("zones", kZones);
+    EXPECT_NE(server.Output().find("Warning! Old waypoint format don't work with savegame!!"), std::string::npos)
+        << server.Output();
+    const Route zones = AskRoute(kZones);
+    ExpectRouteThroughTheDoorway(zones);
+    EXPECT_TRUE(PassesThrough(zones, doorway)) << server.Output();
+    // The length runs from the start's waypoint, which the walk drops when
+    // the start lies on the line to the next point: at most one step more
+    // than the walk.
+    float walked = 0;
+    for (size_t i = 1; i < zones.points.size(); ++i)
+        walked += std::hypot(zones.points[i].x - zones.points[i - 1].x, zones.points[i].z - zones.points[i - 1].z);
+    EXPECT_GE(zones.length, walked - 0.01f);
+    EXPECT_LE(zones.length, walked + kLongestEdge);
+
+    SwitchTo("sets", kSets);
+    const Route sets = AskRoute(kSets);
+    ExpectRouteThroughTheDoorway(sets);
+    EXPECT_FALSE(PassesThrough(sets, doorway)) << server.Output();
+
+    server.Type("nav portals\r");
+    EXPECT_TRUE(server.WaitForOutput("Usage: nav zones | nav sets")) << server.Output();
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
 }
@@ -327,64 +478,110 @@ TEST_F(NavDemoE2E, TheBotWalksTheRoute)
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
 }
 
-// The waypoint sets come out of levels.pak: there is no loose .wps, the pack
-// holds it, and a loose one put in its place is what the server then reads
-// (a damaged one: refused, with the old format's warning, and no route).
-TEST_F(NavDemoE2E, TheWaypointSetsComeFromTheLevelsPack)
+// Both navigations come out of levels.pak: there is no loose .wps or
+// _zones.wpm, the pack holds both, and a loose one put in its place is what
+// the server then reads (a damaged .wps: refused, with the old format's
+// warning, and the fallback finds no zones of that name, so no route).
+TEST_F(NavDemoE2E, TheNavigationFilesComeFromTheLevelsPack)
 {
     const std::string wps = "data/levels/dm_sacred/dm_sacred.wps";
     EXPECT_FALSE(server.FileExists(wps));
+    EXPECT_FALSE(server.FileExists("data/levels/dm_sacred/dm_sacred_zones.wpm"));
     const fs::path extracted = fs::path(server.Root() + "-levels");
     const std::string pak = EnvOr("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT) + "/tools/pak/pak";
     const std::string command =
         "'" + pak + "' extract '" + server.Root() + "/data/levels.pak' '" + extracted.string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string packed = FileBytes(extracted / "dm_sacred/dm_sacred.wps");
+    const std::string zones = FileBytes(extracted / "dm_sacred/dm_sacred_zones.wpm");
     fs::remove_all(extracted);
     // At least the waypoint count and the edge count.
     EXPECT_GT(packed.size(), 8u);
+    // The named form: its marker, the zone and portal counts of the level.
+    ASSERT_GT(zones.size(), 16u);
+    EXPECT_EQ(zones.substr(0, 16), std::string("\xff\xff\xff\xff\xff\xff\xff\xff\x02\0\0\0\x01\0\0\0", 16));
 
     server.WriteFile(wps, "damaged");
     StartServer();
     server.Type("path\r");
-    EXPECT_TRUE(server.WaitForOutput("Path from hall A to hall B: no route")) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput(std::string("Path from hall A to hall B by ") + kZones + ": no route"))
+        << server.Output();
     EXPECT_NE(server.Output().find("Warning! Old waypoint format don't work with savegame!!"), std::string::npos)
         << server.Output();
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
 }
 
-// The floors lie loose at the level's path, where the server opens them from
-// the disk: one per hall, its top face (two triangles at y 0) and its
-// outline, an outer contour.
-TEST_F(NavDemoE2E, TheHallFloorsLieLooseBesideTheLevel)
+// The zones' floors are read from the disk beside the level, and whatever
+// they hold never stops the server: with a damaged .flm in their place the
+// zones still load and the route still runs; with a damaged .wpm as well
+// there are no zones and no route.
+TEST_F(NavDemoE2E, DamagedZoneFilesNeverStopTheServer)
 {
-    const std::string path = "data/levels/dm_sacred/dm_sacred.fls";
-    ASSERT_TRUE(server.FileExists(path));
-    std::vector<Floor> floors;
-    ASSERT_TRUE(ReadFloors(FileBytes(fs::path(server.Root()) / path), floors));
-    ASSERT_EQ(floors.size(), 2u);
-    const float hallMinX[2] = { 0.0f, 16.0f };
-    for (size_t f = 0; f < floors.size(); ++f) {
-        SCOPED_TRACE("hall " + std::to_string(f));
-        const Floor& floor = floors[f];
-        EXPECT_EQ(floor.corners.size(), 6u);
-        for (const Point& p : floor.corners) {
-            EXPECT_EQ(p.y, 0.0f);
-            EXPECT_TRUE(p.x == hallMinX[f] || p.x == hallMinX[f] + 16.0f);
-            EXPECT_TRUE(p.z == 0.0f || p.z == 16.0f);
-        }
-        ASSERT_EQ(floor.contours.size(), 1u);
-        EXPECT_EQ(floor.outer[0], 1);
-        ASSERT_EQ(floor.contours[0].size(), 4u);
-        float minX = 1e9f, maxX = -1e9f;
-        for (const Point& p : floor.contours[0]) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-        }
-        EXPECT_EQ(minX, hallMinX[f]);
-        EXPECT_EQ(maxX, hallMinX[f] + 16.0f);
+    const std::string flm = "data/levels/dm_sacred/dm_sacred_zones.flm";
+    const std::string good = FileBytes(fs::path(server.Root()) / flm);
+    ASSERT_GT(good.size(), 40u);
+    // The floor count of the first zone's record turned huge, the rest kept:
+    // past the marker, the zone count and the two names.
+    size_t firstSet = 8;
+    for (int name = 0; name < 2; ++name) {
+        uint32_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length |= uint32_t(uint8_t(good[firstSet + i])) << (8 * i);
+        firstSet += 4 + length;
     }
+    ASSERT_LT(firstSet + 4, good.size());
+    std::string damaged = good;
+    damaged.replace(firstSet, 4, std::string("\xff\xff\xff\x7f", 4));
+    server.WriteFile(flm, damaged);
+    StartServer();
+    SwitchTo("zones", kZones);
+    ExpectRouteThroughTheDoorway(AskRoute(kZones));
+
+    for (const std::string& junk : { good.substr(0, good.size() / 2), std::string("\xff\xff\xff\xff\x02", 5) }) {
+        server.WriteFile(flm, junk);
+        // A sets answer between, so that the zones answer read is the new one.
+        SwitchTo("sets", kSets);
+        ExpectRouteThroughTheDoorway(AskRoute(kSets));
+        SwitchTo("zones", kZones);
+        ExpectRouteThroughTheDoorway(AskRoute(kZones));
+    }
+    // A loose .wpm wins over the packed one.
+    server.WriteFile("data/levels/dm_sacred/dm_sacred_zones.wpm", std::string("\xff\xff\xff\xff\xff\xff\xff\xff\x02", 9));
+    SwitchTo("sets", kSets);
+    SwitchTo("zones", kZones);
+    server.Type("path\r");
+    EXPECT_TRUE(server.WaitForOutput(std::string("Path from hall A to hall B by ") + kZones + ": no route"))
+        << server.Output();
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+}
+
+// The floors lie loose at the level's path, where the server opens them from
+// the disk: the waypoint sets' floors generated from every level mesh, the
+// zones' floors from each zone's meshes, named after the zones. Among them
+// is the halls' ground, which spans both halls (their floors meet at the
+// doorway's line).
+TEST_F(NavDemoE2E, TheGeneratedFloorsLieLooseBesideTheLevel)
+{
+    const fs::path levels = fs::path(server.Root()) / "data/levels/dm_sacred";
+    std::vector<Floor> floors;
+    ASSERT_TRUE(ReadFloors(FileBytes(levels / "dm_sacred.fls"), floors));
+    ExpectGeneratedFloors(floors);
+    EXPECT_TRUE(HasGroundOver(floors, 0.0f, 32.0f));
+
+    std::vector<std::pair<std::string, std::vector<Floor>>> zones;
+    ASSERT_TRUE(ReadZoneFloors(FileBytes(levels / "dm_sacred_zones.flm"), zones));
+    ASSERT_EQ(zones.size(), 2u);
+    std::set<std::string> names;
+    for (const auto& [name, zoneFloors] : zones) {
+        SCOPED_TRACE(name);
+        names.insert(name);
+        ExpectGeneratedFloors(zoneFloors);
+        const float hallMinX = name == "zone_hall_a" ? 0.0f : 16.0f;
+        EXPECT_TRUE(HasGroundOver(zoneFloors, hallMinX, hallMinX + 16.0f));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{ "zone_hall_a", "zone_hall_b" }));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,109 @@ TEST(PathfinderE2E, ZonePortalFilesLoadAnswerQueriesAndSurviveDamageAndForgedHan
     EXPECT_NE(out.substr(a, b - a).find("Warning! Old waypoint format don't work with savegame!!"),
               std::string::npos)
         << out;
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+}
+
+// Floors files (.flm) beside plain.wpm, each damaged another way. Layout:
+// named form i32 -1, i32 zone count Z, Z names (i32 byte count with the
+// closing zero, the bytes), Z floor sets; positional form i32 Z (not -1), Z
+// floor sets. A floor set: i32 floor count; per floor i32 corner count, the
+// corners (3 x f32), i32 contour count, per contour i32 point count, the
+// points and a u8 outer flag.
+std::vector<std::string> DamagedFlms()
+{
+    NavFileBytes hugeCount;
+    hugeCount.I32(-1).I32(0x7fffffff);
+    NavFileBytes hugeName;
+    hugeName.I32(-1).I32(1).I32(0x7fffffff).U8('z');
+    NavFileBytes brokenTriangle;
+    brokenTriangle.I32(-1).I32(1);
+    WriteName(brokenTriangle, "zone_hall_a");
+    brokenTriangle.I32(1).I32(2).Point(0, 0, 0).Point(1, 0, 0).I32(0);
+    NavFileBytes emptyContour;
+    emptyContour.I32(2).I32(1).I32(3).Point(0, 0, 0).Point(1, 0, 0).Point(0, 0, 1).I32(1).I32(0).U8(1).I32(0);
+    NavFileBytes cut;
+    cut.I32(-1).I32(2);
+    WriteName(cut, "zone_hall_a");
+    WriteName(cut, "zone_hall_b");
+    cut.I32(1).I32(3).Point(0, 0, 0);
+    NavFileBytes positionalPastTheZones;
+    positionalPastTheZones.I32(5).I32(0).I32(0).I32(0).I32(0).I32(0);
+    return {"", hugeCount.bytes, hugeName.bytes, brokenTriangle.bytes, emptyContour.bytes, cut.bytes,
+            positionalPastTheZones.bytes, std::string(64, '\xee')};
+}
+
+const char* const kLeftoverScript = R"(
+local loadLevel = Game.LoadLevel
+function Game:LoadLevel(name)
+    loadLevel(self, name)
+    local dir = "../data/wpt/"
+    WPT.Load(dir .. "plain.wpm", true)
+    local p = PATH.Create()
+    Say("skipped", Show(WPT.GetLength(4, 1, 8, 10, 1, 8)), Show(WPT.GetLength(22, 1, 8, 28, 1, 8)),
+        Show(WPT.GetLength(4, 1, 8, 28, 1, 8)), Show(PATH.GetShortest(p, 4, 1, 8, 28, 1, 8)), Show(PATH.IsFinished(p)))
+    PATH.Release(p)
+
+    WPT.Load(dir .. "plain.wpm")
+    local points = {}
+    for i = 1, 8 do points[i] = Show(WPT.GetRandomPoint()) end
+    Say("random", unpack(points))
+    WPT.Load(dir .. "junk.wpm")
+    Say("random without zones", tostring(select('#', WPT.GetRandomPoint())))
+
+    for i = 1, FLM_COUNT do
+        WPT.Load(dir .. "floors" .. i .. ".wpm")
+        Say("floors " .. i, Show(WPT.GetLength(4, 1, 8, 10, 1, 8)), Show(WPT.GetLength(4, 1, 8, 28, 1, 8)))
+    end
+    Say("mark", "done")
+end
+)";
+
+// What the first test leaves out: skipping portals on load, random points of
+// the zones, and floors files that cannot be read.
+TEST(PathfinderE2E, SkippedPortalsRandomPointsAndDamagedFloorsFiles)
+{
+    ServerProcess server;
+    server.WriteFile("data/wpt/plain.wpm", PlainWpm());
+    server.WriteFile("data/wpt/junk.wpm", std::string("\x02\0\0\0\xff\xff\xff\x7f", 8) + std::string(40, '\x55'));
+    const std::vector<std::string> flms = DamagedFlms();
+    for (size_t i = 0; i < flms.size(); i++) {
+        const std::string base = "data/wpt/floors" + std::to_string(i + 1);
+        server.WriteFile(base + ".wpm", PlainWpm());
+        server.WriteFile(base + ".flm", flms[i]);
+    }
+    server.AppendToLoader(std::string(kWorldFixtureHelpers) + kScript + "FLM_COUNT = " +
+                          std::to_string(flms.size()) + "\n" + kLeftoverScript);
+    server.Start({"+interface", "127.0.0.1"});
+
+    // Without portals each zone still finds its own paths (a0 to a1, b1 to
+    // b2: 6), but no zone can be left: the greatest float, and a path
+    // without points.
+    ASSERT_TRUE(server.WaitForOutput("Script Message: PF skipped: 6|6|3.4028235e+38|3.4028235e+38|1"))
+        << server.Output();
+
+    // Each random point is a waypoint of a zone moved by (1, 0, -1).
+    const std::set<std::string> shifted = {"5,1,7", "11,1,7", "17,1,7", "23,1,7", "29,1,7", "29,1,13"};
+    const std::string head = "Script Message: PF random: ";
+    ASSERT_TRUE(server.WaitForOutput("PF random without zones")) << server.Output();
+    const std::string& out = server.Output();
+    const size_t at = out.find(head);
+    ASSERT_NE(at, std::string::npos) << out;
+    std::istringstream points(out.substr(at + head.size(), out.find_first_of("\r\n", at) - at - head.size()));
+    int count = 0;
+    for (std::string point; std::getline(points, point, '|'); count++)
+        EXPECT_EQ(shifted.count(point), 1u) << point;
+    EXPECT_EQ(count, 8);
+    // With no zones there is no point to give.
+    ASSERT_TRUE(server.WaitForOutput("Script Message: PF random without zones: 0")) << server.Output();
+
+    // A floors file that cannot be read leaves the zones as loaded.
+    for (size_t i = 0; i < flms.size(); i++) {
+        const std::string line = "Script Message: PF floors " + std::to_string(i + 1) + ": 6|24";
+        EXPECT_TRUE(server.WaitForOutput(line)) << line << "\n" << server.Output();
+    }
+    ASSERT_TRUE(server.WaitForOutput("Script Message: PF mark: done")) << server.Output();
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
 }

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-// The top face of a box mesh as a floor: the triangles whose corners all lie
-// at the box's top, bounded by the face's rectangle.
+// The top face of a box mesh as a floor, to lay the hall's grid out on: the
+// triangles whose corners all lie at the box's top, bounded by the face's
+// rectangle.
 WaypointFloor* FloorOfBox(const WorldMesh& mesh)
 {
     const AABB& box = mesh.worldBox;
@@ -36,7 +38,8 @@ WaypointFloor* FloorOfBox(const WorldMesh& mesh)
     return floor;
 }
 
-// Whether a body standing on the floor under p would overlap a level mesh.
+} // namespace
+
 bool BodyFits(const World& world, const Vector3& p, float floorHeight, const HallLayout& layout)
 {
     const AABB body(Vector3(p.x - layout.bodyRadius, floorHeight + layout.bodyBottom, p.z - layout.bodyRadius),
@@ -46,8 +49,6 @@ bool BodyFits(const World& world, const Vector3& p, float floorHeight, const Hal
             return false;
     return true;
 }
-
-} // namespace
 
 std::vector<const WorldMesh*> FindHallFloors(const World& world)
 {
@@ -67,8 +68,7 @@ bool LayOutHalls(WaypointSetGraph& graph, const World& world, const std::vector<
                  const HallLayout& layout)
 {
     for (size_t h = 0; h < halls.size(); h++) {
-        WaypointFloor* floor = FloorOfBox(*halls[h]);
-        graph.floors.AddFloor(floor);
+        const std::unique_ptr<WaypointFloor> floor(FloorOfBox(*halls[h]));
         Array<Vector3> grid;
         floor->SamplePoints(layout.gridStep, grid);
         // The first hall takes the graph's first set; each later one opens

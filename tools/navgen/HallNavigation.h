@@ -2,6 +2,7 @@
 
 #include <vector>
 
+class Vector3;
 class WaypointSetGraph;
 class World;
 class WorldMesh;
@@ -27,9 +28,13 @@ struct HallLayout {
 // The level's hall floors, by name (so hall a is first).
 std::vector<const WorldMesh*> FindHallFloors(const World& world);
 
-// Adds one floor per hall (its top face and the outline of it) to the graph's
-// floors, and the hall's grid waypoints that a body can stand at as a set of
-// their own; then joins neighbours and cuts the edges the level's geometry
-// blocks. False when a hall gives no waypoint.
+// Whether a body standing at p on ground floorHeight high would overlap a
+// level mesh.
+bool BodyFits(const World& world, const Vector3& p, float floorHeight, const HallLayout& layout);
+
+// Adds the grid waypoints over each hall's floor (its top face) that a body
+// can stand at, a set per hall; then joins neighbours and cuts the edges the
+// level's geometry blocks. The graph's floors are left alone. False when a
+// hall gives no waypoint.
 bool LayOutHalls(WaypointSetGraph& graph, const World& world, const std::vector<const WorldMesh*>& halls,
                  const HallLayout& layout);
