@@ -19,12 +19,6 @@ namespace {
 
 // Capability bit of a device that draws the glass warp material.
 const uint32_t kWarpCapability = 0x10;
-// Material flag bits.
-const uint32_t kMaterialWarp = 2;
-const uint32_t kMaterialTranslucent = 4;
-const uint32_t kMaterialReflective = 8;
-const uint32_t kMaterialRefractive = 16;
-const uint32_t kMaterialWater = 32;
 // Bits of the World's water flags and of waterMode.
 const uint32_t kWaterReflection = 1;
 const uint32_t kWaterRefraction = 4;
@@ -44,10 +38,10 @@ bool HasWarpCapability() {
 // waterMode of a material's reflective and refractive flags.
 uint32_t WaterModeOf(const Material* m) {
     uint32_t mode = 0;
-    if (m->flags & kMaterialReflective) {
+    if (m->flags & Material::kReflective) {
         mode |= kWaterReflection;
     }
-    if (m->flags & kMaterialRefractive) {
+    if (m->flags & Material::kRefractive) {
         mode |= kWaterRefraction;
     }
     return mode;
@@ -255,7 +249,7 @@ void WorldMesh::ApplyCustomWater(MaterialSystem* ms) {
         Replace(ms, main, ms->FindMaterial("water_ntu_rr"));
     } else {
         Replace(ms, main, ms->FindMaterial(materialName.Text()));
-        if (main && (main->flags & (kMaterialReflective | kMaterialRefractive))) {
+        if (main && (main->flags & (Material::kReflective | Material::kRefractive))) {
             waterMode = WaterModeOf(main);
             Replace(ms, materials[MESH_MATERIAL_DETAIL], nullptr);
             flags |= MESH_FLAG_UNLIT;
@@ -290,25 +284,25 @@ void WorldMesh::SetDefaultMaterial(const String& requested) {
     }
     Replace(ms, materials[MESH_MATERIAL_MAIN], found);
     gLog.Printf("Setting DefaultMaterial %s\n", materialName.Text());
-    if (found->flags & kMaterialWarp) {
+    if (found->flags & Material::kWarp) {
         customMaterial = 1;
         Replace(ms, materials[MESH_MATERIAL_DETAIL], nullptr);
         renderPass = 8;
     }
-    if (found->flags & kMaterialTranslucent) {
+    if (found->flags & Material::kTranslucent) {
         flags |= MESH_FLAG_TRANSPARENT;
         renderPass = 4;
     } else if (!customMaterial) {
         flags &= ~MESH_FLAG_TRANSPARENT;
         renderPass = 1;
     }
-    if (found->flags & (kMaterialReflective | kMaterialRefractive)) {
+    if (found->flags & (Material::kReflective | Material::kRefractive)) {
         waterMode = WaterModeOf(found);
         Replace(ms, materials[MESH_MATERIAL_DETAIL], nullptr);
         flags |= MESH_FLAG_UNLIT;
         flags &= ~MESH_FLAG_WATER;
     }
-    if (found->flags & kMaterialWater) {
+    if (found->flags & Material::kWater) {
         flags |= MESH_FLAG_WATER;
         customWater = 1;
         if (gPhysicsHooks && world && world->physicsWorld) {

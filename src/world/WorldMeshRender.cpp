@@ -25,7 +25,6 @@ const int kPassVolume = 0x20000000;
 const int kPassNonOpaque = 0x40000000;
 const int kPassOpaque = static_cast<int>(0x80000000u);
 const uint32_t kDebugRed = 0xFF0000;
-const int kBlendTranslucent = 5;
 
 bool HasPasses(const Material* m) {
     return m && m->passCount > 0;
@@ -33,11 +32,6 @@ bool HasPasses(const Material* m) {
 
 int Level(const RenderDevice* device) {
     return device->capabilityLevel;
-}
-
-void SetConstant(RenderDevice* device, int reg, float x, float y, float z, float w) {
-    const float v[4] = {x, y, z, w};
-    device->SetVertexShaderConstants(reg, v, 1);
 }
 
 // Row-major matrix to four registers, transposed as the programs read it.

@@ -23,15 +23,17 @@ bool HasName(const String& s) {
     return s.Size() > 0 && s.c_str()[0] != '\0';
 }
 
-Texture* Load(MaterialSystem* ms, const String& dir, const String& name, uint32_t option) {
+Texture* LoadMap(MaterialSystem* ms, const String& dir, const String& name, uint32_t option) {
     return ms->LoadTexture((dir + name).Text(), 0, option);
 }
 
+// The material system's fallbacks are handed out without a reference, so
+// they are never released.
 void Release(MaterialSystem* ms, Texture*& texture) {
-    if (texture) {
+    if (texture && texture != ms->GetDefaultTexture() && texture != ms->GetDefaultGlowTexture()) {
         ms->ReleaseTexture(texture, false);
-        texture = nullptr;
     }
+    texture = nullptr;
 }
 
 bool PerPixelSpecular(const World* world, const RenderDevice* device) {
@@ -47,21 +49,21 @@ void WorldMesh::LoadTextures(RenderDevice* device, MaterialSystem* ms, const cha
     const String dir(textureDir ? textureDir : "");
     const String none("");
     if ((mapFlags & MAP_NORMAL) && HasName(normalMapName)) {
-        mapTextures[1] = Load(ms, none, normalMapName, 0);
+        mapTextures[1] = LoadMap(ms, none, normalMapName, 0);
     }
     if ((mapFlags & MAP_CUBE) && HasName(cubeMapName)) {
         mapTextures[2] = ms->LoadSingleTexture(cubeMapName.Text(), 0, 0);
     }
     if ((mapFlags & MAP_DETAIL) && HasName(detailMap.name)) {
-        detailMap.texture = Load(ms, none, detailMap.name, kDetailOption);
+        detailMap.texture = LoadMap(ms, none, detailMap.name, kDetailOption);
     }
     if ((mapFlags & MAP_LIGHTMAP) && HasName(lightmap.name)) {
-        lightmap.texture = Load(ms, dir, lightmap.name, (flags & MESH_FLAG_LIGHTMAPPED) ? kLightmapOption : 0);
+        lightmap.texture = LoadMap(ms, dir, lightmap.name, (flags & MESH_FLAG_LIGHTMAPPED) ? kLightmapOption : 0);
     }
     if ((mapFlags & MAP_MESH_TEXTURE) && HasName(textureName) && !(flags & MESH_FLAG_NTU)) {
-        Texture* t = Load(ms, dir, textureName, kMeshTextureOption);
+        Texture* t = LoadMap(ms, dir, textureName, kMeshTextureOption);
         if (t == ms->GetDefaultTexture()) {
-            t = ms->GetSecondDefaultTexture();
+            t = ms->GetDefaultGlowTexture();
         }
         mapTextures[0] = t;
         if (t && (t->flags & kAnimatedTexture)) {
@@ -77,15 +79,15 @@ void WorldMesh::LoadTextures(RenderDevice* device, MaterialSystem* ms, const cha
                 g.textures[0] = ms->GetDefaultTexture();
                 continue;
             }
-            g.textures[0] = Load(ms, dir, g.textureName, 0);
+            g.textures[0] = LoadMap(ms, dir, g.textureName, 0);
             const String additive = g.textureName + "_add";
             if (ms->TextureFileExists(additive.Text())) {
-                g.textures[1] = Load(ms, none, additive, 0);
+                g.textures[1] = LoadMap(ms, none, additive, 0);
                 anyAdditive = true;
             }
             const String specular = g.textureName + "_s";
             if (PerPixelSpecular(world, device) && ms->TextureFileExists(specular.Text())) {
-                g.textures[2] = Load(ms, none, specular, 0);
+                g.textures[2] = LoadMap(ms, none, specular, 0);
             }
         }
         for (int i = 0; i < groups.Count(); i++) {
@@ -102,7 +104,7 @@ void WorldMesh::LoadTextures(RenderDevice* device, MaterialSystem* ms, const cha
         for (int i = 0; i < groups.Count(); i++) {
             TextureRef& layer = groups[i].layers[1];
             if (HasName(layer.name)) {
-                layer.texture = Load(ms, dir, layer.name, 0);
+                layer.texture = LoadMap(ms, dir, layer.name, 0);
             }
         }
     }

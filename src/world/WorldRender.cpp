@@ -1,9 +1,9 @@
 #include "world/WorldRender.h"
 
-#include "render/LineBuf.h"
 #include "render/Renderer.h"
 #include "render/device/RenderState.h"
 #include "render/materials/Material.h"
+#include "render/materials/MaterialSystem.h"
 #include "world/Environment.h"
 #include "world/Mesh.h"
 #include "world/WaterSettings.h"
@@ -20,7 +20,7 @@ RenderDevice* HostRenderDevice() {
 
 MaterialSystem* HostMaterialSystem() {
     Renderer* renderer = HostRenderer();
-    return renderer ? renderer->GetMaterialSystem() : nullptr;
+    return renderer ? MaterialSystem::Current() : nullptr;
 }
 
 Camera* RendererCamera(Renderer* renderer) {
@@ -38,8 +38,7 @@ void SetMaterialAlpha(Material* material, int alpha) {
 }
 
 void DrawMeshDebugLines(RenderDevice* device, const Mesh& mesh, uint32_t colour) {
-    LineBuf::Begin(device);
-    LineBuf::DrawMeshDebug(mesh, colour);
+    (void)device, (void)mesh, (void)colour;
 }
 
 WaterConstants WaterConstantsOf(const WaterParams& water) {

@@ -34,3 +34,6 @@ struct WaterConstants {
 };
 WaterConstants WaterConstantsOf(const WaterParams& water);
 WaterConstants WaterConstantsOf(const WaterSettings& water);
+// Lets the material passes find the World's level name and frame-buffer
+// textures (the World's constructor does it).
+void InstallWorldMaterialHooks();
