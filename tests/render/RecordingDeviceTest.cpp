@@ -1,7 +1,7 @@
 #include "RecordingDevice.h"
 
 #include "core/Array.h"
-#include "render/device/FXTechnique.h"
+#include "render/materials/FXTechnique.h"
 
 #include <gtest/gtest.h>
 

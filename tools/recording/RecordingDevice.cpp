@@ -2,6 +2,8 @@
 
 #include "RecordingEffect.h"
 #include "render/device/RenderStateDump.h"
+#include "render/materials/Material.h"
+#include "render/materials/Texture.h"
 #include "world/Environment.h"
 
 #include <algorithm>
@@ -136,6 +138,20 @@ void RecordingDevice::Clear(uint32_t argb)
     log.Add("Clear", Printf("%08x", argb));
 }
 
+void RecordingDevice::CreateTexture(Texture* texture)
+{
+    DeviceCall& call = log.Add("CreateTexture", "");
+    if (!texture) {
+        Error("CreateTexture: null");
+        return;
+    }
+    // The texels are never decoded: a texture is only a handle here.
+    texture->handle = TakeFailure("CreateTexture") ? 0 : NextHandle();
+    if (texture->handle != 0)
+        textures[texture->handle] = texture->width;
+    call.args = Printf("%u %d %d %d", texture->handle, texture->width, texture->height, texture->format);
+}
+
 void RecordingDevice::SetRenderTarget(Texture* /*target*/, int a, int b)
 {
     log.Add("SetRenderTarget", Printf("%d %d", a, b));
@@ -219,7 +235,7 @@ void RecordingDevice::UnlockVertexBuffer(uint32_t handle)
 }
 
 uint32_t RecordingDevice::CreateShader(int programKind, const void* program, uint32_t programSize,
-                                       const StreamDef* /*streams*/, int streamCount)
+                                       const StreamDef* streams, int streamCount)
 {
     std::string text = program ? std::string(static_cast<const char*>(program), programSize) : "-";
     DeviceCall& call = log.Add("CreateShader", "");
@@ -231,6 +247,8 @@ uint32_t RecordingDevice::CreateShader(int programKind, const void* program, uin
     if (handle != kNoHandle)
         programs[handle] = program ? text : std::string();
     call.args = Printf("%u %d ", handle, programKind) + text + Printf(" %d", streamCount);
+    for (int i = 0; streams && i < streamCount && i < 4; i++)
+        call.args += Printf(i ? ",%x" : " %x", streams->formats[i]);
     return handle;
 }
 

@@ -32,9 +32,10 @@
 //    CreateDynamicVertexBuffer   "handle format(hex) count size" (data: "... data")
 //    LockVertexBuffer            "handle first count"
 //    UnlockVertexBuffer          "handle"
-//    CreateShader                "handle kind program streams" where program is
-//                                the program text ("-" for none) and streams
-//                                the stream count
+//    CreateShader                "handle kind program count formats" where
+//                                program is the program text ("-" for none),
+//                                count the stream count and formats the
+//                                StreamDef's formats in hex ("233,53"), when given
 //    SetShader                   "handle kind"
 //    CreateEffect                "ok" or "failed"
 //    SetRenderStates             the RenderState::Dump lines of the block
@@ -123,6 +124,7 @@ public:
     int Serial() const { return serial; }
 
     DeviceCallLog& Log() { return log; }
+    const DeviceCallLog& Log() const { return log; }
     const std::vector<std::string>& Errors() const { return errors; }
     void SetErrorHandler(std::function<void(const std::string&)> handler) { onError = std::move(handler); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/device/FXTechnique.h"
+#include "render/materials/FXTechnique.h"
 #include "render/device/RenderDevice.h"
 
 #include <memory>

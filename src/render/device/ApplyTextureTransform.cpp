@@ -3,10 +3,8 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/TextureTransformState.h"
 
-void ApplyTextureTransform(RenderDevice* device, int a, int b) {
-    if (!device) {
-        return;
-    }
-    const TextureTransformState state(a, b);
-    device->SetTextureTransform(&state, 1);
+void ApplyTextureTransform(RenderDevice* device, int stage, int texture)
+{
+    const TextureTransformState record(stage, texture);
+    device->SetTextureTransform(&record, 1);
 }

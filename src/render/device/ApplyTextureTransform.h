@@ -2,5 +2,6 @@
 
 class RenderDevice;
 
-// Hands the device one stage record built for stage a with texture handle b.
-void ApplyTextureTransform(RenderDevice* device, int a, int b);
+// Selects a texture (device handle, -1 for none) on one stage: one stage
+// record handed to the device by itself.
+void ApplyTextureTransform(RenderDevice* device, int stage, int texture);
