@@ -60,7 +60,7 @@ void WorldMesh::Render(void* devicePointer, int passFlags) {
         return;
     }
     if ((mask & kPassDebugLines) && (mask & static_cast<uint32_t>(kPassOpaque))) {
-        DrawMeshDebugLines(device, *this, kDebugRed);
+        DrawMeshDebugLines(device, *this, (flags & MESH_FLAG_MOVABLE) ? &matrix : nullptr, kDebugRed);
         return;
     }
     const Matrix4& world4 = (flags & MESH_FLAG_MOVABLE) ? matrix : gIdentityMatrix;

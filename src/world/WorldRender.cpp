@@ -1,5 +1,6 @@
 #include "world/WorldRender.h"
 
+#include "render/LineBuf.h"
 #include "render/Renderer.h"
 #include "render/device/RenderState.h"
 #include "render/materials/Material.h"
@@ -20,7 +21,7 @@ RenderDevice* HostRenderDevice() {
 
 MaterialSystem* HostMaterialSystem() {
     Renderer* renderer = HostRenderer();
-    return renderer ? MaterialSystem::Current() : nullptr;
+    return renderer ? renderer->GetMaterialSystem() : nullptr;
 }
 
 Camera* RendererCamera(Renderer* renderer) {
@@ -37,8 +38,15 @@ void SetMaterialAlpha(Material* material, int alpha) {
     }
 }
 
-void DrawMeshDebugLines(RenderDevice* device, const Mesh& mesh, uint32_t colour) {
-    (void)device, (void)mesh, (void)colour;
+void DrawMeshDebugLines(RenderDevice* device, const Mesh& mesh, const Matrix4* world, uint32_t colour) {
+    Renderer* renderer = HostRenderer();
+    if (!renderer || mesh.vertices.Count() == 0 || mesh.indices.Count() == 0) {
+        return;
+    }
+    LineBuf& lines = renderer->GetLineBuf();
+    lines.Begin(device);
+    lines.DrawMeshDebug(reinterpret_cast<const uint8_t*>(&mesh.vertices[0]), sizeof(MeshVertex), &mesh.indices[0],
+                        mesh.indices.Count(), world, colour);
 }
 
 WaterConstants WaterConstantsOf(const WaterParams& water) {

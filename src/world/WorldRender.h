@@ -4,6 +4,7 @@ class Renderer;
 class RenderDevice;
 class MaterialSystem;
 class Material;
+class Matrix4;
 class Mesh;
 struct Camera;
 struct WaterParams;
@@ -20,8 +21,9 @@ MaterialSystem* HostMaterialSystem();
 
 // The renderer's camera, or null.
 Camera* RendererCamera(Renderer* renderer);
-// The mesh's edges in the colour, through the renderer's line buffer.
-void DrawMeshDebugLines(RenderDevice* device, const Mesh& mesh, uint32_t colour);
+// The mesh's edges in the colour, through the renderer's line buffer, with
+// the world matrix (null: the identity).
+void DrawMeshDebugLines(RenderDevice* device, const Mesh& mesh, const Matrix4* world, uint32_t colour);
 // The alpha byte of the constant colour of every pass of the material.
 void SetMaterialAlpha(Material* material, int alpha);
 

@@ -23,11 +23,19 @@ public:
 class RenderedWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        device.hwClass = 6;
-        device.capabilityLevel = 6;
-        device.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << "device: " << e; });
-        renderer = MakeTestRenderer(&device, &camera);
-        materials = std::make_unique<MaterialSystem>(&device);
+        factory.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << "device: " << e; });
+        renderer = std::make_unique<Renderer>();
+        ASSERT_TRUE(renderer->CreateDevice(1, 0, 0, 0, 0));
+        device = factory.Latest();
+        ASSERT_NE(device, nullptr);
+        device->capabilityLevel = 6;
+        ASSERT_TRUE(renderer->Init(0, 640, 480, 0));
+        renderer->SetCamera(&camera);
+        materials = renderer->GetMaterialSystem();
+        // What the renderer itself holds (its line buffer, special textures).
+        baseBuffers = device->LiveBufferCount();
+        baseTextures = device->LiveTextureCount();
+        device->Log().Clear();
         host.world = &world;
         host.renderer = renderer.get();
         gWorldHost = &host;
@@ -46,13 +54,12 @@ protected:
         return m;
     }
 
-    // A mesh of the World's meshes: n vertices on a fan, one group over
-    // all its triangles, normals for every vertex.
-    WorldMesh* AddMesh(const char* name, int vertexCount = 4, uint32_t extraFlags = 0) {
+    // A mesh of n vertices on a fan, one group over all its triangles,
+    // normals for every vertex.
+    static WorldMesh* MakeMesh(const char* name, int vertexCount = 4, uint32_t extraFlags = 0) {
         WorldMesh* mesh = new WorldMesh();
         mesh->name = String(name);
         mesh->flags |= extraFlags;
-        mesh->world = &world;
         mesh->vertices.Resize(vertexCount);
         mesh->normals.Resize(vertexCount);
         for (int i = 0; i < vertexCount; i++) {
@@ -68,16 +75,26 @@ protected:
         group.primitiveCount = static_cast<uint32_t>(mesh->indices.Count() / 3);
         mesh->groups.Push(group);
         mesh->GetGroupIndexRange();
-        world.meshes.Push(mesh);
         return mesh;
     }
 
-    void CreateRenderData(WorldMesh* mesh) { mesh->CreateRenderData(&device, materials.get(), ""); }
+    // Such a mesh, placed in the World as a level mesh.
+    WorldMesh* AddMesh(const char* name, int vertexCount = 4, uint32_t extraFlags = 0) {
+        WorldMesh* mesh = MakeMesh(name, vertexCount, extraFlags);
+        world.AddEntity(mesh);
+        world.SetSlot(mesh, world.meshes.Push(mesh));
+        return mesh;
+    }
 
-    RecordingDevice device;
+    void CreateRenderData(WorldMesh* mesh) { mesh->CreateRenderData(device, materials, ""); }
+
+    RecordingDeviceFactory factory{6};
     Camera camera;
     std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<MaterialSystem> materials;
+    RecordingDevice* device = nullptr;
+    MaterialSystem* materials = nullptr;
+    int baseBuffers = 0;
+    int baseTextures = 0;
     World world;
     RenderingWorldHost host;
 };

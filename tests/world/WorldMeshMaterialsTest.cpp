@@ -72,7 +72,7 @@ TEST_F(WorldMeshMaterialsTest, GlassTakesTheWarpMaterialOnlyWithTheCapability) {
     EXPECT_EQ(without->renderPass, 4);
     EXPECT_EQ(without->warpMaterial, 0);
 
-    device.capabilityFlags |= 0x10;
+    device->capabilityFlags |= 0x10;
     WorldMesh* with = AddMesh("glass_trans", 4, MESH_FLAG_NTU);
     CreateRenderData(with);
     EXPECT_EQ(with->materials[MESH_MATERIAL_MAIN], warp);
@@ -104,7 +104,7 @@ TEST_F(WorldMeshMaterialsTest, WaterMaterialFollowsTheWorldsWaterFlagsAboveLevel
         AddMaterial(name);
     }
     for (const Case& c : cases) {
-        device.capabilityLevel = c.level;
+        device->capabilityLevel = c.level;
         world.water.flags = c.flags;
         WorldMesh* mesh = AddMesh("lake_water");
         CreateRenderData(mesh);
@@ -128,7 +128,7 @@ TEST_F(WorldMeshMaterialsTest, LightPassMaterialsByClassLevelAndLightmap) {
         {MESH_FLAG_NTU, 6, true, "ntu_uber_fx_pointpass", nullptr},
     };
     for (const Case& c : cases) {
-        device.capabilityLevel = c.level;
+        device->capabilityLevel = c.level;
         world.dynamicLightsPerPixel = c.perPixel ? 1 : 0;
         WorldMesh* mesh = AddMesh("wall", 4, c.flags);
         CreateRenderData(mesh);
@@ -142,7 +142,7 @@ TEST_F(WorldMeshMaterialsTest, LightPassMaterialsByClassLevelAndLightmap) {
     }
     // A lightmapped mesh: the blend variants, and the terrain material.
     world.dynamicLightsPerPixel = 1;
-    device.capabilityLevel = 6;
+    device->capabilityLevel = 6;
     WorldMesh* terrain = AddMesh("ground");
     terrain->lightmap.name = String("ground_lm");
     CreateRenderData(terrain);
@@ -156,11 +156,11 @@ TEST_F(WorldMeshMaterialsTest, LightPassMaterialsByClassLevelAndLightmap) {
 
 TEST_F(WorldMeshMaterialsTest, ShadowMaterialsOnlyAboveLevelFourAndOnlyWhenPresent) {
     Material* two = AddMaterial("tu2_shadowpass2");
-    device.capabilityLevel = 4;
+    device->capabilityLevel = 4;
     WorldMesh* low = AddMesh("wall");
     CreateRenderData(low);
     EXPECT_EQ(low->shadowMaterials[1], nullptr);
-    device.capabilityLevel = 5;
+    device->capabilityLevel = 5;
     WorldMesh* high = AddMesh("wall");
     CreateRenderData(high);
     EXPECT_EQ(high->shadowMaterials[0], nullptr);
@@ -205,7 +205,7 @@ TEST_F(WorldMeshMaterialsTest, ReleaseRenderDataDropsTheMaterialsAndTheirReferen
     const int mainRefs = main->referenceCount;
     const int detailRefs = detail->referenceCount;
     ASSERT_GT(mainRefs, 0);
-    mesh->ReleaseRenderData(&device, materials.get());
+    mesh->ReleaseRenderData(device, materials);
     for (int slot : {MESH_MATERIAL_MAIN, MESH_MATERIAL_DETAIL, MESH_MATERIAL_BLEND, MESH_MATERIAL_BLEND_DETAIL,
                      MESH_MATERIAL_VOLUME}) {
         EXPECT_EQ(mesh->materials[slot], nullptr) << slot;

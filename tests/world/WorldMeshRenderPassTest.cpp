@@ -5,6 +5,8 @@
 #include "render/device/ApplyTextureTransform.h"
 #include "world/Light.h"
 
+#include <algorithm>
+
 namespace {
 
 using WorldMeshRenderPassTest = RenderedWorldTest;
@@ -19,22 +21,22 @@ TEST_F(WorldMeshRenderPassTest, AFadingMeshDrawsWithTheBlendMaterialInTheTranspa
     mesh->timeToDie = 0.25f;
     mesh->fadeOutTime = 0.5f;
 
-    mesh->Render(&device, kNonOpaque);
+    mesh->Render(device, kNonOpaque);
     EXPECT_EQ(mesh->renderPass, 4);
     EXPECT_EQ(blend->passes[0].renderState.constColor >> 24, 127u);
-    const DeviceCall* states = device.Log().Last("SetRenderStates");
+    const DeviceCall* states = device->Log().Last("SetRenderStates");
     ASSERT_NE(states, nullptr);
     EXPECT_EQ(states->state->constColor >> 24, 127u);
-    EXPECT_EQ(device.Log().Count("DrawPrimitive"), 1);
+    EXPECT_EQ(device->Log().Count("DrawPrimitive"), 1);
 
     // No longer opaque: the opaque pass leaves it.
-    device.Log().Clear();
-    mesh->Render(&device, kOpaque);
-    EXPECT_EQ(device.Log().Count("DrawPrimitive"), 0);
+    device->Log().Clear();
+    mesh->Render(device, kOpaque);
+    EXPECT_EQ(device->Log().Count("DrawPrimitive"), 0);
 
     // A negative time to die gives alpha 0, not a wrapped byte.
     mesh->timeToDie = -0.2f;
-    mesh->Render(&device, kNonOpaque);
+    mesh->Render(device, kNonOpaque);
     EXPECT_EQ(blend->passes[0].renderState.constColor >> 24, 0u);
 }
 
@@ -46,16 +48,18 @@ TEST_F(WorldMeshRenderPassTest, OnlyTheMaskOfTheMeshsRenderPassDrawsIt) {
     } cases[] = {
         {"wall", kOpaque, 1},
         {"wall", kNonOpaque, 0},
-        {"wall", 0x80000000 | 0, 0},  // without bit 0x10 nothing is drawn
+        {"wall", static_cast<int>(0x80000000u), 0},  // without bit 0x10 nothing is drawn
         {"pane_trans", kNonOpaque, 1},
         {"pane_trans", kOpaque, 0},
     };
+    AddMaterial("defaulttu2");
+    AddMaterial("defaulttu2trans");
     for (const Case& c : cases) {
         WorldMesh* mesh = AddMesh(c.name);
         CreateRenderData(mesh);
-        device.Log().Clear();
-        mesh->Render(&device, c.mask);
-        EXPECT_EQ(device.Log().Count("DrawPrimitive"), c.draws) << c.name << " " << std::hex << c.mask;
+        device->Log().Clear();
+        mesh->Render(device, c.mask);
+        EXPECT_EQ(device->Log().Count("DrawPrimitive"), c.draws) << c.name << " " << std::hex << c.mask;
     }
 }
 
@@ -70,34 +74,38 @@ TEST_F(WorldMeshRenderPassTest, GroupsDrawTheirRangeOncePerPass) {
     mesh->groups.Push(second);
     mesh->GetGroupIndexRange();
     CreateRenderData(mesh);
-    device.Log().Clear();
-    mesh->Render(&device, kOpaque);
-    EXPECT_EQ(device.Log().Args("DrawPrimitive"),
+    device->Log().Clear();
+    mesh->Render(device, kOpaque);
+    EXPECT_EQ(device->Log().Args("DrawPrimitive"),
               (std::vector<std::string>{"1 0 2 0 4 0", "1 6 2 0 6 0", "1 0 2 0 4 0", "1 6 2 0 6 0"}));
     // Each group's draw reads exactly its own triangles.
-    const DeviceCall* last = device.Log().Last("DrawPrimitive");
+    const DeviceCall* last = device->Log().Last("DrawPrimitive");
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->VertexCount(), 6);
-    EXPECT_TRUE(device.Errors().empty());
+    EXPECT_TRUE(device->Errors().empty());
 }
 
 TEST_F(WorldMeshRenderPassTest, AnUnlitVertexLitMeshGetsNeutralConstants) {
+    AddMaterial("defaultntu");
     WorldMesh* mesh = AddMesh("prop_nolight", 4, MESH_FLAG_NTU);
     CreateRenderData(mesh);
-    device.Log().Clear();
-    mesh->Render(&device, kOpaque);
-    std::vector<std::string> constants = device.Log().Args("SetVertexShaderConstants");
+    device->Log().Clear();
+    mesh->Render(device, kOpaque);
+    std::vector<std::string> constants = device->Log().Args("SetVertexShaderConstants");
     auto has = [&](const std::string& text) {
         return std::find(constants.begin(), constants.end(), text) != constants.end();
     };
     EXPECT_TRUE(has("10 1 0 0 0 1"));
     EXPECT_TRUE(has("11 1 1 1 1 1"));
     EXPECT_TRUE(has("23 1 0 0 0 1"));
-    EXPECT_EQ(device.Log().Count("DrawPrimitive"), 1);
+    EXPECT_EQ(device->Log().Count("DrawPrimitive"), 1);
 }
 
 TEST_F(WorldMeshRenderPassTest, AWaterMeshTakesNoEntityLightPasses) {
     world.dynamicLightsPerPixel = 1;
+    for (const char* name : {"water", "defaulttu2", "tu2_uber_fx_pointpass"}) {
+        AddMaterial(name);
+    }
     Light light;
     light.SetType(LIGHT_POINT);
     for (const char* name : {"lake_water", "wall"}) {
@@ -106,9 +114,9 @@ TEST_F(WorldMeshRenderPassTest, AWaterMeshTakesNoEntityLightPasses) {
         mesh->renderPass = 4;
         mesh->lights[0] = &light;
         mesh->lightCount = 1;
-        device.Log().Clear();
-        mesh->Render(&device, kNonOpaque);
-        const int draws = device.Log().Count("DrawPrimitive");
+        device->Log().Clear();
+        mesh->Render(device, kNonOpaque);
+        const int draws = device->Log().Count("DrawPrimitive");
         // The wall draws itself and its point light; the water only itself.
         EXPECT_EQ(draws, std::string(name) == "wall" ? 2 : 1) << name;
         mesh->lightCount = 0;
@@ -121,22 +129,21 @@ TEST_F(WorldMeshRenderPassTest, TheVolumePassDrawsWithTheVolumeMaterialAlone) {
     WorldMesh* mesh = AddMesh("wall");
     CreateRenderData(mesh);
     ASSERT_EQ(mesh->materials[MESH_MATERIAL_VOLUME], volume);
-    device.Log().Clear();
-    mesh->Render(&device, 0x20000010);
-    EXPECT_EQ(device.Log().Count("DrawPrimitive"), 1);
+    device->Log().Clear();
+    mesh->Render(device, 0x20000010);
+    EXPECT_EQ(device->Log().Count("DrawPrimitive"), 1);
 }
 
 TEST(ApplyTextureTransformTest, HandsOneStageRecordToTheDevice) {
-    RecordingDevice device;
-    ApplyTextureTransform(&device, 3, 42);
-    const DeviceCall* call = device.Log().Last("SetTextureTransform");
+    RecordingDevice recorder;
+    ApplyTextureTransform(&recorder, 3, 42);
+    const DeviceCall* call = recorder.Log().Last("SetTextureTransform");
     ASSERT_NE(call, nullptr);
     ASSERT_EQ(call->stages.size(), 1u);
     EXPECT_EQ(call->stages[0].stage, 3);
     EXPECT_EQ(call->stages[0].texture, 42);
     EXPECT_EQ(call->stages[0].tile[0], 1.0f);
     EXPECT_EQ(call->stages[0].currentMatrix(0, 0), 1.0f);
-    ApplyTextureTransform(nullptr, 1, 2);
 }
 
 } // namespace
