@@ -554,7 +554,12 @@ Entity* World::CreateEntity(int type, const char* file, const char* entityName, 
                 Vector3 centre;
                 mesh->CenterVertices(centre);
             }
-            mesh->SetFlagsFromName();
+            if (HostRenderer()) {
+                const String dir = LevelDirectory();
+                mesh->CreateRenderData(HostRenderDevice(), HostMaterialSystem(), dir.Text());
+            } else {
+                mesh->SetFlagsFromName();
+            }
             slot = meshes.PushToFreeSlot(mesh);
             mesh->fileName = String(file);
             mesh->flags |= ENTITY_FLAG_FROMMAP;

@@ -169,6 +169,8 @@ public:
     bool SaveDeathZoneStates(Stream& stream);
     bool LoadDeathZoneStates(Stream& stream);
 
+    // "Levels/" + levelName + "/": where the level's textures are.
+    String LevelDirectory() const { return String("Levels/") + levelName + "/"; }
     // Render targets (a renderer's only): made by Init, released by Release.
     void CreateRenderTargets();
     void ReleaseRenderTargets();

@@ -77,7 +77,7 @@ void World::Init(float scale) {
         CreateRenderTargets();
         RenderDevice* device = HostRenderDevice();
         MaterialSystem* materialSystem = HostMaterialSystem();
-        const String dir = String("Levels/") + levelName + "/";
+        const String dir = LevelDirectory();
         for (int i = 0; i < meshes.Count(); i++) {
             if (meshes[i]) {
                 meshes[i]->CreateRenderData(device, materialSystem, dir.Text());

@@ -161,7 +161,7 @@ void WorldMesh::ReloadTextures() {
     }
     String dir("");
     if (world && world->levelName.Length() > 0) {
-        dir = String("Levels/") + world->levelName + "/";
+        dir = world->LevelDirectory();
     }
     RenderDevice* device = HostRenderDevice();
     ReleaseTextures(device, ms);
