@@ -75,14 +75,14 @@ void World::LateVBsEnd()
 {
     // The meshes waiting for their buffers are built by a renderer; without
     // one they keep waiting (there is nothing to build them with).
-    RenderDevice* device = HostRenderDevice();
-    if (!HaveRenderer() || !device) {
+    if (!HaveRenderer()) {
         return;
     }
     if (MaterialSystem* materialSystem = HostMaterialSystem()) {
         materialSystem->PreloadTextures();
     }
-    for (int i = 0; i < lateMeshes.Count(); i++) {
+    RenderDevice* device = HostRenderDevice();
+    for (int i = 0; i < lateMeshes.Count() && device; i++) {
         // A mesh destroyed since it was queued has left the pointer map.
         const int* slot = entitySlots.Find(lateMeshes[i]);
         if (slot && *slot >= 0) {
