@@ -40,8 +40,10 @@ const char* NameArg(Script& script, int position)
 void RenameMap(WorldMesh* mesh, int slot, const String& current, const char* text)
 {
     const String name(text);
-    if (!current.EqualsNoCase(name))
+    if (!current.EqualsNoCase(name)) {
         mesh->SetMapName(slot, name);
+        mesh->ReloadTextures();
+    }
 }
 
 // lit clears the entity's unlit flag; no second argument marks it unlit.
@@ -169,20 +171,25 @@ int SetMeshGroup(lua_State* L)
     return 0;
 }
 
-// The material and the specular power only reach a renderer.
+// The material and the specular power only reach a renderer: without one
+// the mesh changes nothing.
 int SetDefaultMaterial(lua_State* L)
 {
     Script script(L, 0);
-    MeshArg(script, 1);
-    NameArg(script, 2);
+    WorldMesh* mesh = MeshArg(script, 1);
+    const char* name = NameArg(script, 2);
+    if (mesh)
+        mesh->SetDefaultMaterial(String(name));
     return 0;
 }
 
 int SetSpecular(lua_State* L)
 {
     Script script(L, 0);
-    MeshArg(script, 1);
-    script.GetFloat(2, 8.0f);
+    WorldMesh* mesh = MeshArg(script, 1);
+    const float power = script.GetFloat(2, 8.0f);
+    if (mesh)
+        mesh->SetSpecular(power);
     return 0;
 }
 

@@ -4,16 +4,20 @@
 // switches come from WorldPhysicsEntries.cpp, the portal listings and the
 // presentation settings from WorldQueryEntries.cpp.
 #include "bindings/ScriptLibraries.h"
+#include "bindings/RendererCamera.h"
 #include "bindings/WorldEntries.h"
 
 #include "engine/Engine.h"
 #include "engine/Game.h"
 #include "math/ColorARGB.h"
+#include "render/device/RenderDevice.h"
 #include "script/Script.h"
 #include "world/Entity.h"
+#include "world/Camera.h"
 #include "world/Environment.h"
 #include "world/PhysicsHooks.h"
 #include "world/World.h"
+#include "world/WorldRender.h"
 #include "world/Zone.h"
 
 #include <cstring>
@@ -63,9 +67,9 @@ int LoadMap(lua_State* L)
     if (!strstr(path, ".dat") && !strstr(path, ".mpk"))
         return 0;
     world->tu2x2Shaders = script.GetBool(4, false) ? 1 : 0;
-    // Argument 5 (cube maps) and the shadow-map settings of arguments 6 and 7
-    // serve only a renderer's mesh drawing.
-    script.GetBool(5, false);
+    world->reflectionTarget = script.GetBool(5, false) ? 1 : 0;
+    // The shadow-map settings of arguments 6 and 7 serve only a renderer's
+    // model drawing.
     script.GetInt(7, 24);
     script.GetInt(6, 128);
     bool loaded = world->LoadMeshPak(path);
@@ -347,15 +351,45 @@ int SetupFog(lua_State* L)
     return 0;
 }
 
-int LoadSky(lua_State* L)
+// A sky is loaded only for drawing, which needs a renderer; the full
+// sky also needs a device above the lowest class.
+int LoadSkyOfQuality(lua_State* L, uint8_t lowQuality)
 {
     Script script(L, 0);
-    script.GetString(1, "");
-    script.GetFloat(2, 0.0f);
-    script.GetFloat(3, 0.0f);
-    // A sky is loaded only for drawing, which needs a renderer.
-    script.PushInt(0);
+    const char* path = script.GetString(1, "");
+    const float first = script.GetFloat(2, 0.0f);
+    const float secondDegrees = script.GetFloat(3, 0.0f);
+    World* world = GetWorld();
+    RenderDevice* device = HostRenderDevice();
+    if (!world || !HostRenderer() || (!lowQuality && device && device->hwClass == 1)) {
+        script.PushInt(0);
+        return 1;
+    }
+    const int layers = world->sky.Load(path);
+    world->sky.lowQuality = lowQuality;
+    world->sky.firstParameter = first;
+    world->sky.secondParameter = secondDegrees * Camera::kDegreesToRadians;
+    SetRendererCameraFlag(Camera::kSky, layers > 0);
+    script.PushInt(layers);
     return 1;
+}
+
+int LoadSky(lua_State* L)
+{
+    return LoadSkyOfQuality(L, 0);
+}
+
+int LoadLowQualitySky(lua_State* L)
+{
+    return LoadSkyOfQuality(L, 1);
+}
+
+int InitSky(lua_State*)
+{
+    World* world = GetWorld();
+    if (world && HostRenderer())
+        world->sky.Init(HostRenderDevice(), HostMaterialSystem());
+    return 0;
 }
 
 int SetupSkyLayer(lua_State* L)
@@ -364,7 +398,7 @@ int SetupSkyLayer(lua_State* L)
     // Layers exist only when a renderer loaded a sky; the server has none.
     World* world = GetWorld();
     SkyLayer* layer = world ? world->sky.GetLayer(script.GetInt(1, 0)) : nullptr;
-    if (!layer || !gEngine->renderer)
+    if (!layer || !HostRenderer())
         return 0;
     layer->meshTextureName = String(script.GetString(2, ""));
     layer->meshNameText = String(script.GetString(3, ""));
@@ -380,7 +414,7 @@ int SetupSkyLayer(lua_State* L)
     layer->secondPairA[1] = script.GetFloat(13, 0.0f);
     layer->secondPairB[0] = script.GetFloat(14, 1.0f);
     layer->secondPairB[1] = script.GetFloat(15, 1.0f);
-    world->sky.SetupLayer(layer, gEngine->GetRenderDevice(), nullptr);
+    world->sky.SetupLayer(layer, HostRenderDevice(), HostMaterialSystem());
     return 0;
 }
 
@@ -506,9 +540,9 @@ const luaL_Reg gLibWORLD[] = {
     {"SetupWater", WorldSetupWater},
     {"SetupSky", WorldSetupSky},
     {"LoadSky", LoadSky},
-    {"LoadLowQualitySky", LoadSky},
+    {"LoadLowQualitySky", LoadLowQualitySky},
     {"SetupSkyLayer", SetupSkyLayer},
-    {"InitSky", DoNothing},
+    {"InitSky", InitSky},
     {"AmbientColor", AmbientColor},
     {"GetAmbientColor", GetAmbientColor},
     {"EnableDeathZone", EnableDeathZone},

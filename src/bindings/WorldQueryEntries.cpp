@@ -153,8 +153,11 @@ int WorldSetupWater(lua_State* L)
         water.flags |= WaterSettings::FLAG_SECOND;
     for (int i = 0; i < 4; ++i)
         water.third[i] = script.GetFloat(18 + i, 0.0f);
-    if (World* world = EngineWorld())
+    if (World* world = EngineWorld()) {
         world->water = water;
+        if (world->waterMesh)
+            world->waterMesh->SetupWater();
+    }
     return 0;
 }
 

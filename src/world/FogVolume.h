@@ -15,14 +15,21 @@ public:
     FogVolume(const WorldMesh& source, int kind);
     ~FogVolume() override = default;
 
+    // Buffers, group textures and the two volume materials (a renderer's
+    // only).
+    void CreateRenderData(void* device, void* materials, const char* textureDir) override;
+    void ReleaseRenderData(void* device, void* materials) override;
+    // Volumes draw nothing of their own.
+    void Render(void* device, int passFlags) override { (void)device, (void)passFlags; }
+
     // Takes the mesh out of both lists (a destroyed mesh must not stay there).
     void RemoveMesh(Entity* mesh);
 
     ColorARGB colour;
     float density = 20.0f;
     int32_t kind;
-    void* backMaterial = nullptr;
-    void* frontMaterial = nullptr;
+    Material* backMaterial = nullptr;
+    Material* frontMaterial = nullptr;
     Array<WorldMesh*> staticMeshes;
     Array<Entity*> entities;
 };

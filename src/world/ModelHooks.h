@@ -15,6 +15,8 @@ public:
     virtual Entity* CreateModel(World& world, const char* fileName, float scale) = 0;
     // MeshManager::Clear of the World's skinned-mesh cache.
     virtual void ClearMeshCache(World& world) = 0;
+    // The mesh manager's shadow render targets (a renderer's only).
+    virtual void ReleaseShadowTargets(World& world) { (void)world; }
     // Model::GetJointMatrix of a model entity: the joint's world matrix, the
     // identity for an index out of range.
     virtual Matrix4 GetJointMatrix(Entity* model, int joint) = 0;

@@ -115,6 +115,12 @@ public:
         (void)physicsWorld, (void)group, (void)collisionGroup;
     }
 
+    // The collision group of one level mesh's body.
+    virtual void SetMeshCollisionGroup(PhysicsWorld* physicsWorld, WorldMesh* mesh, int collisionGroup)
+    {
+        (void)physicsWorld, (void)mesh, (void)collisionGroup;
+    }
+
     // The entity hit by a line from a point to a point, or null.
     virtual Entity* LineTraceEntity(PhysicsWorld* physicsWorld, const Vector3& from, const Vector3& to)
     {

@@ -1,7 +1,9 @@
 #include "world/Sky.h"
 
+#include "render/materials/Texture.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
+#include "world/WorldRender.h"
 
 #include <cstdio>
 #include <cstring>
@@ -45,7 +47,7 @@ void Sky::DestroyLayers() {
 
 int Sky::Load(const char* path) {
     flashEnd = -1.0f;
-    ReleaseRenderData(nullptr, nullptr);
+    ReleaseRenderData(HostRenderDevice(), HostMaterialSystem());
     DestroyLayers();
     Array<WorldMesh*>* meshes = World::LoadMeshList(path);
     Array<bool> used;
@@ -123,12 +125,20 @@ void Sky::ReleaseRenderData(void* device, void* materials) {
     }
 }
 
-int Sky::FirstTexture() {
+Texture* Sky::FirstTexture() {
     if (layers.Count() == 0 || !layers[0]->mesh || layers[0]->mesh->groups.Count() == 0) {
-        return 0;
+        return nullptr;
     }
     return layers[0]->mesh->groups[0].textures[0];
 }
+
+namespace {
+
+void ShowFrame(Texture* texture, int frame) {
+    texture->handle = texture->frames[frame];
+}
+
+} // namespace
 
 void Sky::Tick(float seconds) {
     clock += seconds;
@@ -136,24 +146,24 @@ void Sky::Tick(float seconds) {
         layers[i]->Update();
     }
     if (flashEnd != -1.0f && clock > flashEnd) {
-        int texture = FirstTexture();
-        if (textures && texture) {
-            textures->ShowFrame(texture, 0);
+        Texture* texture = FirstTexture();
+        if (texture && texture->frameCount > 0) {
+            ShowFrame(texture, 0);
         }
         flashEnd = -1.0f;
     }
 }
 
 void Sky::FlashTexture(float duration, int frame) {
-    int texture = FirstTexture();
-    if (!textures || !texture || textures->GetFrameCount(texture) == 0) {
+    Texture* texture = FirstTexture();
+    if (!texture) {
         return;
     }
     // A frame outside the texture's frames (negative ones included) cancels
     // any flash and leaves the texture alone.
-    if (frame >= 0 && frame < textures->GetFrameCount(texture)) {
+    if (frame >= 0 && frame < texture->frameCount && frame < Texture::kMaxFrames) {
         flashEnd = clock + duration;
-        textures->ShowFrame(texture, frame);
+        ShowFrame(texture, frame);
     } else {
         flashEnd = -1.0f;
     }

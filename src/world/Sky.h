@@ -6,17 +6,8 @@
 #include <cstdint>
 
 class World;
+class Texture;
 class WorldMesh;
-
-// The renderer's view of the sky's animated textures; the server has none,
-// so its sky textures are never flashed.
-class SkyTextures {
-public:
-    virtual ~SkyTextures() = default;
-    // 0 for a texture handle that names no texture.
-    virtual int GetFrameCount(int texture) = 0;
-    virtual void ShowFrame(int texture, int frame) = 0;
-};
 
 // One layer of the sky: a mesh and the texture animation values it hands
 // to every material group of that mesh each frame.
@@ -68,11 +59,11 @@ public:
     float secondParameter = 0.0f;
     float flashEnd = -1.0f;
     float clock = 0.0f;
-    SkyTextures* textures = nullptr;
 
 private:
-    // The texture handle of the first group of layer 0; 0 for none.
-    int FirstTexture();
+    // The texture of the first group of layer 0; null for none (always on
+    // the server, where no renderer loads textures).
+    Texture* FirstTexture();
     void DestroyLayers();
 
     World* world;

@@ -3,8 +3,10 @@
 #include "core/AdminMessages.h"
 #include "core/ClassRegistry.h"
 #include "core/Package.h"
+#include "render/materials/MaterialSystem.h"
 #include "world/ActiveList.h"
 #include "world/AntiPortal.h"
+#include "world/Camera.h"
 #include "world/Entity.h"
 #include "world/FogVolume.h"
 #include "world/Environment.h"
@@ -16,6 +18,7 @@
 #include "world/Portal.h"
 #include "world/WorldHost.h"
 #include "world/WorldMesh.h"
+#include "world/WorldRender.h"
 #include "world/Zone.h"
 
 #include <cmath>
@@ -55,6 +58,7 @@ void RemoveAllOf(Array<T*>& list, Entity* e) {
 }  // namespace
 
 World::World() {
+    InstallWorldMaterialHooks();
     entities.Push(nullptr);
     defaultEnvironment.ambient.Set(51, 51, 51, 255);
     if (gWorldHost) {
@@ -118,11 +122,30 @@ void World::Release() {
     DeleteDelayedEntities();
     // Render targets, the default cube map and the sky's drawing data exist
     // only with a renderer, which the server never has.
+    RenderDevice* device = HostRenderDevice();
+    MaterialSystem* materialSystem = HostMaterialSystem();
+    if (defaultCubeMap) {
+        if (materialSystem) {
+            materialSystem->ReleaseTexture(defaultCubeMap, false);
+        }
+        defaultCubeMap = nullptr;
+    }
+    if (device) {
+        ReleaseRenderTargets();
+        if (gModelHooks) {
+            gModelHooks->ReleaseShadowTargets(*this);
+        }
+        sky.ReleaseRenderData(device, materialSystem);
+    }
+    sky.Clear();
 
     for (int i = 0; i < meshes.Count(); i++) {
         WorldMesh* mesh = meshes[i];
         if (!mesh) {
             continue;
+        }
+        if (HostRenderer()) {
+            mesh->ReleaseRenderData(device, materialSystem);
         }
         RemoveEntity(mesh);
         ClearTableSlot(mesh);
@@ -202,6 +225,9 @@ void World::Release() {
     mapName = String("");
     activeEntities = nullptr;
     waterMesh = nullptr;
+    if (Camera* camera = RendererCamera(HostRenderer())) {
+        camera->flags &= ~Camera::kNoAntiPortalOcclusion;
+    }
     entities.Reset(0);
     entities.Push(nullptr);
     entityNames.Clear();
@@ -210,8 +236,6 @@ void World::Release() {
     }
     lastExploded.Reset(0);
     gAntiPortalCounter = 0;
-    // The sky's drawing data exists only with a renderer.
-    sky.Clear();
 }
 
 void World::ReleaseMapEntities() {
@@ -532,7 +556,12 @@ Entity* World::CreateEntity(int type, const char* file, const char* entityName, 
                 Vector3 centre;
                 mesh->CenterVertices(centre);
             }
-            mesh->SetFlagsFromName();
+            if (HostRenderer()) {
+                const String dir = LevelDirectory();
+                mesh->CreateRenderData(HostRenderDevice(), HostMaterialSystem(), dir.Text());
+            } else {
+                mesh->SetFlagsFromName();
+            }
             slot = meshes.PushToFreeSlot(mesh);
             mesh->fileName = String(file);
             mesh->flags |= ENTITY_FLAG_FROMMAP;

@@ -26,6 +26,8 @@ class PhysicsWorld;
 class Stream;
 class Light;
 class Matrix4;
+class RenderDevice;
+class Texture;
 
 // Seconds since the last death-zone test; runs for the whole process.
 extern float gDeathZoneTimer;
@@ -167,6 +169,14 @@ public:
     bool SaveDeathZoneStates(Stream& stream);
     bool LoadDeathZoneStates(Stream& stream);
 
+    // "Levels/" + levelName + "/": where the level's textures are.
+    String LevelDirectory() const { return String("Levels/") + levelName + "/"; }
+    // Render targets (a renderer's only): made by Init, released by Release.
+    void CreateRenderTargets();
+    void ReleaseRenderTargets();
+    // Releases the target's device surface, deletes it and nulls the pointer.
+    static void ReleaseRenderTarget(RenderDevice* device, Texture*& target);
+
     // Drops every reference to a light or an environment that is going away.
     void ForgetLight(Light* light);
     void ForgetEnvironment(Environment* environment);
@@ -244,6 +254,16 @@ public:
     Package* packages[kMaxPackages] = {};
     int32_t packageCount = 0;
     Array<Entity*> pendingDeletions;
+    // Render only: the shared cube texture and the render targets.
+    Texture* defaultCubeMap = nullptr;
+    Texture* effectTargets[5] = {};
+    Texture* effectTarget = nullptr;
+    Texture* reflectionTexture = nullptr;
+    // The frame-buffer texture and its first and second extra textures.
+    Texture* screenTargets[3] = {};
+    Texture* auxTargets[4] = {};
+    Texture* depthTarget = nullptr;
+    Texture* extraTarget = nullptr;
     // The level-wide lighting, fog and water; never a member holder.
     Environment defaultEnvironment;
     Sky sky{this};

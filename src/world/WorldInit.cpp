@@ -7,8 +7,11 @@
 #include "world/PhysicsHooks.h"
 #include "world/Portal.h"
 #include "world/World.h"
+#include "world/WorldRender.h"
 #include "world/WorldMesh.h"
 #include "world/Zone.h"
+
+#include "render/materials/MaterialSystem.h"
 
 #include <cstring>
 #include <strings.h>
@@ -69,10 +72,27 @@ void World::Init(float scale) {
     ValidatePortals();
     AddStaticMeshesToVolumetrics();
     // Without a renderer the meshes only take their flags from their names;
-    // with one they would build their drawing data here.
-    for (int i = 0; i < meshes.Count(); i++) {
-        if (meshes[i]) {
-            meshes[i]->SetFlagsFromName();
+    // with one they build their drawing data (which sets the flags too).
+    if (HostRenderer()) {
+        CreateRenderTargets();
+        RenderDevice* device = HostRenderDevice();
+        MaterialSystem* materialSystem = HostMaterialSystem();
+        const String dir = LevelDirectory();
+        for (int i = 0; i < meshes.Count(); i++) {
+            if (meshes[i]) {
+                meshes[i]->CreateRenderData(device, materialSystem, dir.Text());
+            }
+        }
+        for (int i = 0; i < fogVolumes.Count(); i++) {
+            if (fogVolumes[i]) {
+                fogVolumes[i]->CreateRenderData(device, materialSystem, dir.Text());
+            }
+        }
+    } else {
+        for (int i = 0; i < meshes.Count(); i++) {
+            if (meshes[i]) {
+                meshes[i]->SetFlagsFromName();
+            }
         }
     }
     // Level physics needs the level's physics world; without one (no

@@ -6,7 +6,12 @@
 #include <cstdint>
 
 class Light;
+class Material;
+class MaterialSystem;
 class Plane;
+struct WaterConstants;
+struct WaterSettings;
+class RenderDevice;
 
 // World-mesh flag bits (other entity kinds give some of these bits other
 // meanings).
@@ -66,7 +71,31 @@ public:
     // mesh); the World empties the slots of an entity it destroys.
     void AddSpecularLight(Entity* light);
 
+    // Drawing (a renderer's only; the World never calls these on the
+    // server). The device and material system arrive untyped through the
+    // Entity slots.
+    void CreateRenderData(void* device, void* materials, const char* textureDir) override;
+    void ReleaseRenderData(void* device, void* materials) override;
+    void Render(void* device, int passFlags) override;
+    // Builds the device buffers; false (flag 0x80000000 kept) at the first
+    // missing part or failed device call.
+    bool Validate(RenderDevice* device);
+    void ChooseShaders(const char* textureDir);
+    void SetupLightPasses();
+    void ApplyWarpMaterial();
+    void LoadTextures(RenderDevice* device, MaterialSystem* materials, const char* textureDir);
+    void ReleaseTextures(RenderDevice* device, MaterialSystem* materials);
+    // Behind the scripts: each returns at once without a renderer.
+    void SetupWater();
+    void SetDefaultMaterial(const String& materialName);
+    void SetSpecular(float power);
+    void ReloadTextures();
+
     static WorldMesh* Clone(WorldMesh* destination, const WorldMesh* source);
+
+    // "ntu" or "tu2"/"tu2x2", then "trans", "atest" and "2sided" by the
+    // flags: the default material is "default" followed by it.
+    String DefaultFamilySuffix() const;
 
     Vector3 VertexPosition(int i) const {
         return Vector3(vertices[i].x, vertices[i].y, vertices[i].z);
@@ -83,7 +112,21 @@ public:
     uint8_t warpMaterial : 1;
     uint8_t waterMaterial : 1;
     String materialName;
-    void* shadowMaterials[7] = {};
+    Material* shadowMaterials[7] = {};
     Light* shadowLights[16] = {};
     int32_t shadowLightCount = 0;
+
+private:
+    void ChooseDefaultFamily(MaterialSystem* ms);
+    void ApplyCustomWater(MaterialSystem* ms);
+    // The passes of Render.
+    void DrawGroups(RenderDevice* device, Material* material);
+    void BindBuffers(RenderDevice* device, bool withSecondStream);
+    void WaterPass(RenderDevice* device, const WaterConstants& water);
+    const WaterSettings& WorldWater() const;
+    void VertexLitPass(RenderDevice* device, Material* material);
+    void GlossPass(RenderDevice* device);
+    void LightPass(RenderDevice* device, Light* light);
+    void BatchedPointLightPass(RenderDevice* device, Light** lights, int count);
+    void DrawEntityLights(RenderDevice* device);
 };

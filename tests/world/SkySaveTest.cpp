@@ -1,3 +1,4 @@
+#include "render/materials/Texture.h"
 #include "WorldTestUtil.h"
 
 #include "world/AntiPortal.h"
@@ -83,14 +84,6 @@ TEST_F(SkyTest, TickCopiesLayerValuesIntoTheGroups) {
     EXPECT_EQ(layer->mesh->groups[0].layers[1].scaleU, 1.0f);
 }
 
-// A texture of two frames behind handle 7.
-class TwoFrames : public SkyTextures {
-public:
-    int GetFrameCount(int texture) override { return texture == 7 ? 2 : 0; }
-    void ShowFrame(int texture, int frame) override { shown[texture] = frame; }
-    std::map<int, int> shown;
-};
-
 TEST_F(SkyTest, FlashShowsAFrameUntilTheClockPassesItsEnd) {
     SaveList({"clouds_layer00"});
     ASSERT_EQ(world.sky.Load(path.c_str()), 1);
@@ -99,26 +92,29 @@ TEST_F(SkyTest, FlashShowsAFrameUntilTheClockPassesItsEnd) {
     EXPECT_EQ(world.sky.flashEnd, -1.0f);
 
     // The renderer gives the group its texture when it builds drawing data.
-    world.sky.GetLayer(0)->mesh->groups[0].textures[0] = 7;
-    TwoFrames textures;
-    world.sky.textures = &textures;
+    Texture texture(Texture::kPlain, Texture::kFrames);
+    texture.frameCount = 2;
+    texture.frames[0] = 70;
+    texture.frames[1] = 71;
+    texture.handle = 70;
+    world.sky.GetLayer(0)->mesh->groups[0].textures[0] = &texture;
     world.sky.Tick(9.5f);
     world.sky.FlashTexture(0.5f, 1);
     EXPECT_EQ(world.sky.flashEnd, 10.0f);
-    EXPECT_EQ(textures.shown[7], 1);
+    EXPECT_EQ(texture.handle, 71u);
     world.sky.Tick(0.5f);  // exactly at the end: still shown
-    EXPECT_EQ(textures.shown[7], 1);
+    EXPECT_EQ(texture.handle, 71u);
     world.sky.Tick(0.01f);
-    EXPECT_EQ(textures.shown[7], 0);
+    EXPECT_EQ(texture.handle, 70u);
     EXPECT_EQ(world.sky.flashEnd, -1.0f);
 
     for (int frame : {3, 2, -1, -100}) {
         world.sky.FlashTexture(1.0f, 1);
-        textures.shown[7] = 1;
         world.sky.FlashTexture(0.2f, frame);
         EXPECT_EQ(world.sky.flashEnd, -1.0f) << frame;
-        EXPECT_EQ(textures.shown[7], 1) << frame;
+        EXPECT_EQ(texture.handle, 71u) << frame;
     }
+    world.sky.GetLayer(0)->mesh->groups[0].textures[0] = nullptr;
 }
 
 using SaveSectionTest = HostedWorldTest;
