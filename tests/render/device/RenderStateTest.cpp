@@ -51,8 +51,9 @@ TEST(TextureTransformState, ConstructionGivesStageAndIdentityTransforms)
                                           std::tuple{TextureTransformState(-1, 42), -1, 42} }) {
         EXPECT_EQ(built.stage, stage);
         EXPECT_EQ(built.texture, texture);
-        EXPECT_EQ(built.stageBytes[0], 0u);
-        EXPECT_EQ(built.stageBytes[1], 0u);
+        for (uint8_t byte : { built.colorOp, built.colorArg, built.alphaOp, built.alphaArg, built.filter,
+                              built.address, built.transformFlags, built.coordinates })
+            EXPECT_EQ(byte, 0);
         EXPECT_EQ(built.reserved, 0u);
         EXPECT_EQ(built.tile[0], 1.0f);
         EXPECT_EQ(built.tile[1], 1.0f);

@@ -1,0 +1,7 @@
+#include "render/materials/MaterialWorldHooks.h"
+
+namespace {
+MaterialWorldHooks gNoWorld;
+}
+
+MaterialWorldHooks* gMaterialWorldHooks = &gNoWorld;

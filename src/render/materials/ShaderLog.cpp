@@ -1,0 +1,3 @@
+#include "render/materials/ShaderLog.h"
+
+LogFile gShaderLog;
