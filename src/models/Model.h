@@ -13,6 +13,7 @@
 
 class AnimatedMesh;
 class Animation;
+class Material;
 class MeshManager;
 class RagdollHolder;
 class Texture;
@@ -38,7 +39,7 @@ struct SubMeshTextureSlot {
 // How one sub-mesh of the mesh looks on this Model.
 struct SubMeshState {
     uint8_t visible = 1;
-    void* material = nullptr;
+    Material* material = nullptr;
     Texture* texture = nullptr;
     Array<SubMeshTextureSlot> textureSlots;
 };
