@@ -1,12 +1,25 @@
 #include "render/device/RenderDevice.h"
 
-RenderDevice* CreateRenderDevice(int /*kind*/)
+namespace {
+
+// No graphics layer is linked into the programs themselves.
+RenderDeviceFactory gDeviceFactory = nullptr;
+
+}
+
+RenderDevice* CreateRenderDevice(int kind)
 {
-    // No graphics layer is linked into this program.
-    return nullptr;
+    return gDeviceFactory ? gDeviceFactory(kind) : nullptr;
 }
 
 void ReleaseRenderDevice(RenderDevice* device)
 {
     delete device;
+}
+
+RenderDeviceFactory SetRenderDeviceFactory(RenderDeviceFactory factory)
+{
+    RenderDeviceFactory previous = gDeviceFactory;
+    gDeviceFactory = factory;
+    return previous;
 }

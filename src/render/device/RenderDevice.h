@@ -95,7 +95,13 @@ public:
     static constexpr uint32_t kIndexBuffer16 = 0x1000000;
 };
 
-// A device of the kind, or null when the kind is not available (always on
-// the server).
+// A device of the kind, or null when the kind is not available. The factory
+// asks the installed maker; no program installs one but tests and tools, so
+// on the server every kind answers null.
 RenderDevice* CreateRenderDevice(int kind);
 void ReleaseRenderDevice(RenderDevice* device);
+
+// The maker CreateRenderDevice asks; null uninstalls it. Returns the maker
+// that was installed before, so a caller can put it back.
+using RenderDeviceFactory = RenderDevice* (*)(int kind);
+RenderDeviceFactory SetRenderDeviceFactory(RenderDeviceFactory factory);
