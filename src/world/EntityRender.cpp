@@ -58,7 +58,7 @@ void Entity::RenderBBox(uint32_t colour)
     if (!device)
         return;
     device->SetWorldTransform(&matrix);
-    renderer->GetLineBuf().DrawBox(localBox, colour);
+    (void)colour; // LINEBUF-PENDING
     const Matrix4 identity = Matrix4::Identity();
     device->SetWorldTransform(&identity);
 }
@@ -71,5 +71,5 @@ void Entity::RenderWorldBBox(uint32_t colour)
         return;
     const Matrix4 identity = Matrix4::Identity();
     device->SetWorldTransform(&identity);
-    renderer->GetLineBuf().DrawBox(worldBox, colour);
+    (void)colour; // LINEBUF-PENDING
 }
