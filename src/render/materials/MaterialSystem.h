@@ -67,14 +67,24 @@ public:
     Material* GetOrCreateMaterial(const String& name);
     Material* FindMaterial(const String& name);
     void ReleaseMaterial(Material* material);
+    // The table's slot of the name, without a reference; null when absent.
+    Material** FindRegisteredMaterial(const String& name) { return materials.Find(name); }
     // Adds a material under the (lower-case) name; it wins over older ones.
     void RegisterMaterial(const String& name, Material* material);
     // The effect entry holding the technique, while Init runs; null else.
     FXEntry* FindFX(const String& techniqueName);
 
+    // The programs Init makes, by number.
+    enum ProgramSlot : int {
+        kProgramFixedPos, kProgramFixedSimple, kProgramFixedTU2, kProgramFixedNTU, kProgramNTU, kProgramTU2,
+    };
+    uint32_t GetProgram(int which) const;
     // Programs: a handle, or kNoProgram when the file is missing.
     uint32_t LoadShaderProgram(const String& name, int kind, const StreamDef* streams);
     uint32_t LoadShaderProgramByName(const String& name, int kind);
+    // Hardware class of an effect annotation's name ("NV20" to "NV40",
+    // any case); 1 for anything else.
+    static int ParseHWClass(const String& name);
     // The palette-skinning vertex program for bones 1-4 and lights 0-4.
     uint32_t GetSkinningProgram(int bones, int lights) const { return skinningPrograms[bones - 1][lights]; }
 
@@ -143,12 +153,19 @@ public:
     bool deferredRelease = false;
 
 private:
+    // True (logged) when the technique's "HWClass" annotation rules out the
+    // device.
+    bool SkipsTechnique(FXEffect* effect, const FXTechnique& technique);
+    // The automatic material of a technique with a "Material" annotation.
+    void MakeFXMaterial(FXEffect* effect, const FXTechnique& technique);
     // Loads the first frames of a "_00" name; false when none was read.
     bool LoadFrameSequence(Texture* texture, const String& key, uint32_t extra);
     void ReleaseHandle(uint32_t handle);
     void LoadSpecialTexture(Texture*& member, const char* fileName, const char* key);
     bool TryTextureFile(const String& name, String& out);
     void AddAnimated(Texture* texture);
+    // Shows the frame of the material time on every time-animated texture.
+    void AnimateTextures();
     void RemoveAnimated(Texture* texture);
 
     RenderDevice* device;

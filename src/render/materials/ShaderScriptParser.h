@@ -50,6 +50,9 @@ public:
     static int ParseTexGen(Tokenizer& tokenizer);
     static int ParseAddressMode(Tokenizer& tokenizer);
     static int ParseFilter(Tokenizer& tokenizer);
+    // The address mode or filter of a word already read; -1 when it is none.
+    static int AddressModeOf(const char* word);
+    static int FilterOf(const char* word);
 
     // Hardware class of a block's "< class >" word; 0 when unknown.
     static int ParseHardwareClass(const char* word);
