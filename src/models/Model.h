@@ -120,6 +120,8 @@ public:
     void SetWaterImpact(int index, const Vector3& where, float p1, float p2, float p3, float p4);
     void UpdateWaterImpact(int index, const Vector3& where, float p1, float p2, float p3, float p4);
     void DrawSkeleton(void* device);
+    // The projection of the Model's shadow map from its light (drawing only).
+    void UpdateShadowMatrix();
     void DrawJointNames() {}
 
     float timeSinceDrawn = 0.0f;
