@@ -124,6 +124,7 @@ public:
     int Serial() const { return serial; }
 
     DeviceCallLog& Log() { return log; }
+    const DeviceCallLog& Log() const { return log; }
     const std::vector<std::string>& Errors() const { return errors; }
     void SetErrorHandler(std::function<void(const std::string&)> handler) { onError = std::move(handler); }
 
