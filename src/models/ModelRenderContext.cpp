@@ -10,7 +10,7 @@ ModelRenderContext ModelRenderContext::Current()
     if (!context.renderer)
         return context;
     context.device = context.renderer->GetDevice();
-    context.materials = MaterialSystem::Current();
+    context.materials = context.renderer->GetMaterialSystem();
     context.camera = context.renderer->GetCamera();
     return context;
 }

@@ -2,6 +2,7 @@
 // its distance to the camera and its debug boxes. The server has no renderer,
 // so all of it is inert there.
 #include "math/Vector4.h"
+#include "render/LineBuf.h"
 #include "render/device/RenderDevice.h"
 #include "world/ActiveRenderer.h"
 #include "world/Camera.h"
@@ -58,7 +59,7 @@ void Entity::RenderBBox(uint32_t colour)
     if (!device)
         return;
     device->SetWorldTransform(&matrix);
-    (void)colour; // LINEBUF-PENDING
+    renderer->GetLineBuf().DrawBox(localBox, colour);
     const Matrix4 identity = Matrix4::Identity();
     device->SetWorldTransform(&identity);
 }
@@ -71,5 +72,5 @@ void Entity::RenderWorldBBox(uint32_t colour)
         return;
     const Matrix4 identity = Matrix4::Identity();
     device->SetWorldTransform(&identity);
-    (void)colour; // LINEBUF-PENDING
+    renderer->GetLineBuf().DrawBox(worldBox, colour);
 }
