@@ -254,7 +254,7 @@ TEST_F(PaletteRenderTest, PassFlagsAndTheDemonicFlagChooseThePass)
     };
     const Case cases[] = {
         {0x1000, 0, {0xFF000000u}},                       // main pass: alpha 255 in the first pass
-        {0x1000 | 0x20000000 | 0x10000000, 0, {0x100}},   // volume wins over the shadow map
+        {0x1000 | 0x20000000, 0, {0x100}},                // volume
         {0x1000 | 0x10000000, 0, {}},                     // shadow map without a target
         {0x1000 | 0x4000000, 1, {0x300}},                 // demonic: fresnel
         {0x1000 | 0x8000000, 1, {0x200}},                 // demonic: ghost
@@ -268,6 +268,19 @@ TEST_F(PaletteRenderTest, PassFlagsAndTheDemonicFlagChooseThePass)
         model->Render(&Device(), static_cast<int>(c.flags));
         EXPECT_EQ(DrawnMarkers(), c.markers) << std::hex << c.flags << " demonic " << int(c.demonic);
     }
+    // With both the volume and the shadow-map bit only the volume pass runs:
+    // the shadow map would stamp the frame.
+    Texture target;
+    model->demonic = 0;
+    model->shadowTarget = &target;
+    world.frameCounter = 7;
+    Device().Log().Clear();
+    model->mesh->Draw(model, 0x30000000u);
+    EXPECT_EQ(DrawnMarkers(), (std::vector<uint32_t>{0x100}));
+    EXPECT_EQ(model->shadowFrame, 0);
+    model->mesh->Draw(model, 0x10000000u);
+    EXPECT_EQ(model->shadowFrame, 7);
+    model->shadowTarget = nullptr;
 }
 
 TEST_F(PaletteRenderTest, OnlyTheFirst23PaletteMatricesAreUploaded)
@@ -430,6 +443,7 @@ class ShadowTargetTest : public SkinnedRenderTest {};
 TEST_F(ShadowTargetTest, SlotsAndTheExtraTargetAreMadeClearedAndGivenBack)
 {
     StartRenderer(6);
+    const int texturesBefore = Device().LiveTextureCount();
     MeshManager manager;
     manager.SetShadowSlots(64, 2);
     manager.CreateShadowTargets(&Device());
@@ -455,18 +469,19 @@ TEST_F(ShadowTargetTest, SlotsAndTheExtraTargetAreMadeClearedAndGivenBack)
                                         "1 " + std::to_string(handles[2])}));
     EXPECT_EQ(manager.shadowSlots[0].target, nullptr);
     EXPECT_EQ(manager.extraShadowTarget, nullptr);
-    EXPECT_EQ(Device().LiveTextureCount(), 0);
+    EXPECT_EQ(Device().LiveTextureCount(), texturesBefore);
 }
 
 TEST_F(ShadowTargetTest, AModelTakesASlotOnlyWhenTheDeviceDrawsShadowMaps)
 {
     StartRenderer(6);
+    Model* model = CreateModel();
+    ASSERT_NE(model, nullptr);
+    world.AddEntity(model);
     MeshManager* manager = FindMeshManager(&world);
     ASSERT_NE(manager, nullptr);
     manager->SetShadowSlots(32, 1);
     manager->CreateShadowTargets(&Device());
-    Model* model = CreateModel();
-    ASSERT_NE(model, nullptr);
 
     Device().capabilityFlags = 0;
     model->CreateShadowMap(1);
