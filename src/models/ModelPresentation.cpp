@@ -3,6 +3,7 @@
 #include "models/Model.h"
 #include "models/ModelLink.h"
 #include "models/ModelRenderContext.h"
+#include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
 #include "render/materials/MaterialSystem.h"
 #include "world/WorldHost.h"
@@ -197,10 +198,12 @@ void Model::ReleaseRenderData(void* device, void* materials)
 
 void Model::DrawSkeleton(void* device)
 {
-    (void)device;
-    // The line drawing is empty in this build; only the pose is brought up
-    // to date.
     UpdateSkeleton(jointMatrices, matrix);
+    // The line batch starts; the bone lines and markers themselves are empty
+    // in this build.
+    Renderer* renderer = ModelRenderContext::Current().renderer;
+    if (renderer && device)
+        renderer->GetLineBuf().Begin(static_cast<RenderDevice*>(device));
 }
 
 void Model::Render(void* device, int passFlags)

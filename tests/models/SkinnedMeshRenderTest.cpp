@@ -472,6 +472,31 @@ TEST_F(ShadowTargetTest, SlotsAndTheExtraTargetAreMadeClearedAndGivenBack)
     EXPECT_EQ(Device().LiveTextureCount(), texturesBefore);
 }
 
+TEST_F(ShadowTargetTest, AClientWorldMakesTheTargetsWhenItStarts)
+{
+    StartRenderer(6);
+    MeshManager* manager = GetMeshManager(&world);
+    manager->SetShadowSlots(16, 2);
+    world.Init(1.0f);
+    EXPECT_EQ(Device().Log().Count("CreateTexture"), 3);
+    ASSERT_NE(manager->shadowSlots[1].target, nullptr);
+    EXPECT_EQ(manager->shadowSlots[1].target->height, 16);
+    EXPECT_NE(manager->extraShadowTarget, nullptr);
+    // Starting again keeps the targets it has.
+    world.Init(1.0f);
+    EXPECT_EQ(Device().Log().Count("CreateTexture"), 3);
+    manager->ReleaseShadowTargets(&Device());
+
+    // A server World (no renderer) makes none.
+    gWorldHost = saved;
+    World server;
+    GetMeshManager(&server)->SetShadowSlots(16, 2);
+    server.Init(1.0f);
+    EXPECT_EQ(GetMeshManager(&server)->shadowSlots[0].target, nullptr);
+    EXPECT_EQ(GetMeshManager(&server)->extraShadowTarget, nullptr);
+    gWorldHost = &host;
+}
+
 TEST_F(ShadowTargetTest, AModelTakesASlotOnlyWhenTheDeviceDrawsShadowMaps)
 {
     StartRenderer(6);
