@@ -82,7 +82,7 @@ void MaterialPass::ApplyStages(const MaterialParams& params)
     RenderDevice* device = system ? system->GetDevice() : nullptr;
     if (!device)
         return;
-    const int count = stageCount < kMaxStages ? stageCount : kMaxStages;
+    const int count = stageCount < 0 ? 0 : stageCount < kMaxStages ? stageCount : kMaxStages;
     for (int i = 0; i < count; i++) {
         TextureTransformState& stage = stages[i];
         stage.texture = int32_t(StageTextureHandle(bindings[i], params));

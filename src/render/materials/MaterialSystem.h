@@ -163,6 +163,8 @@ private:
     void ReleaseHandle(uint32_t handle);
     void LoadSpecialTexture(Texture*& member, const char* fileName, const char* key);
     bool TryTextureFile(const String& name, String& out);
+    // The table's texture of the key as given; null when absent.
+    Texture* TableEntry(const String& key);
     void AddAnimated(Texture* texture);
     // Shows the frame of the material time on every time-animated texture.
     void AnimateTextures();

@@ -2,16 +2,16 @@
 // registration of the finished material.
 #include "render/materials/ShaderScriptParser.h"
 
-#include "core/Stream.h"
-#include "fs/FileSystem.h"
 #include "render/device/RenderDevice.h"
 #include "render/materials/Material.h"
 #include "render/materials/MaterialSystem.h"
 #include "render/materials/ShaderLog.h"
 #include "render/materials/Tokenizer.h"
+#include "script/Script.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -50,7 +50,7 @@ void SetPassDefaults(MaterialPass& pass, const MaterialSystem* system)
         stage.colorOp = TextureTransformState::kDisable;
         stage.alphaOp = TextureTransformState::kDisable;
     }
-    pass.vertexProgram = system ? system->GetProgram(MaterialSystem::kProgramNTU) : MaterialPass::kNoProgram;
+    pass.vertexProgram = system ? system->ntu : MaterialPass::kNoProgram;
     pass.pixelProgram = MaterialPass::kNoProgram;
 }
 
@@ -58,11 +58,8 @@ bool IsFixedFunction(const MaterialSystem* system, uint32_t program)
 {
     if (!system)
         return false;
-    for (int which : {MaterialSystem::kProgramFixedPos, MaterialSystem::kProgramFixedSimple,
-                      MaterialSystem::kProgramFixedTU2, MaterialSystem::kProgramFixedNTU})
-        if (system->GetProgram(which) == program)
-            return true;
-    return false;
+    return program == system->fixedPos || program == system->fixedSimple || program == system->fixedTU2 ||
+           program == system->fixedNTU;
 }
 
 // Ends every stage list in a disabled stage and drops the transform modes
@@ -97,14 +94,10 @@ void FinishMaterial(Material& material, MaterialSystem* system)
 
 bool ShaderScriptParser::LoadFile(Tokenizer& tokenizer, const char* path)
 {
-    Stream* file = gFileSystem.Open(path, "rb");
-    if (!file)
+    std::string bytes;
+    if (!ReadScriptFile(path, &bytes))
         return false;
-    const int size = file->GetSize();
-    std::vector<char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    const int read = size > 0 ? file->Read(bytes.data(), size) : 0;
-    gFileSystem.Close(file);
-    tokenizer.SetText(bytes.data(), read > 0 ? read : 0);
+    tokenizer.SetText(bytes.data(), static_cast<int>(bytes.size()));
     ParseAll(tokenizer);
     return true;
 }
@@ -159,7 +152,7 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
         if (depth == 0) {
             name = String(token);
             if (tokenizer.NextToken() && Is(tokenizer.Token(), "copy") && tokenizer.NextToken()) {
-                Material** base = system ? system->FindRegisteredMaterial(tokenizer.Token()) : nullptr;
+                Material** base = system ? system->GetMaterials().Find(String(tokenizer.Token())) : nullptr;
                 if (base && *base) {
                     material->CopyFrom(**base);
                     inherited = true;
@@ -217,13 +210,13 @@ bool ShaderScriptParser::ParseShader(Tokenizer& tokenizer)
 
     if (!inherited)
         material->passCount = std::min(passIndex, kMaxPasses);
-    const bool taken = system && system->FindMaterial(name.Text()) != nullptr;
+    const bool taken = system && system->FindMaterial(name) != nullptr;
     if (taken || hardwareClass > deviceClass || !usable || !system) {
         delete material;
         return true;
     }
     FinishMaterial(*material, system);
-    system->RegisterMaterial(name.Text(), material);
+    system->RegisterMaterial(name, material);
     return true;
 }
 

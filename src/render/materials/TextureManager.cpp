@@ -66,10 +66,15 @@ bool MaterialSystem::TextureFileExists(const String& name)
     return FindTextureFile(name, scratch);
 }
 
+Texture* MaterialSystem::TableEntry(const String& key)
+{
+    Texture** found = textures.Find(key);
+    return found ? *found : nullptr;
+}
+
 Texture* MaterialSystem::FindTexture(const String& name)
 {
-    Texture** found = textures.Find(ToLower(name));
-    return found ? *found : nullptr;
+    return TableEntry(ToLower(name));
 }
 
 bool MaterialSystem::LoadFrameSequence(Texture* texture, const String& key, uint32_t extra)
@@ -113,16 +118,12 @@ bool MaterialSystem::LoadFrameSequence(Texture* texture, const String& key, uint
 Texture* MaterialSystem::LoadTexture(const String& name, uint32_t flags, uint32_t extra)
 {
     const String key = StripExtension(ToLower(StripExtension(name)));
-    Texture* texture;
-    bool isNew = false;
-    if (Texture** found = textures.Find(key)) {
-        texture = *found;
-        if (texture == notex)
-            return texture;
-    } else {
+    Texture* texture = TableEntry(key);
+    if (texture && texture == notex)
+        return texture;
+    const bool isNew = !texture;
+    if (isNew)
         texture = new Texture(Texture::kPlain, flags);
-        isNew = true;
-    }
     if (texture->handle == 0 && !HasFlags(texture, Texture::kNotLoadable)) {
         texture->handle = Texture::kNoHandle;
         if (!texture->fileData) {
@@ -150,12 +151,10 @@ Texture* MaterialSystem::LoadTexture(const String& name, uint32_t flags, uint32_
 
 Texture* MaterialSystem::LoadSingleTexture(const String& name, uint32_t flags, uint32_t extra)
 {
-    Texture* texture;
-    if (Texture** found = textures.Find(name)) {
-        texture = *found;
-        if (texture == notex)
-            return texture;
-    } else {
+    Texture* texture = TableEntry(name);
+    if (texture && texture == notex)
+        return texture;
+    if (!texture) {
         texture = new Texture(Texture::kPlain, flags);
         *textures.Set(name) = texture;
     }
@@ -186,17 +185,12 @@ Texture* MaterialSystem::LoadSingleTexture(const String& name, uint32_t flags, u
 Texture* MaterialSystem::CreateTexture(const String& name, int width, int height, int bits, uint32_t flags)
 {
     const String key = StripExtension(name);
-    Texture* texture;
-    bool isNew = false;
-    if (Texture** found = textures.Find(key)) {
-        texture = *found;
-        if (texture == notex)
-            return texture;
-    } else {
-        const uint32_t made = bits == 32 ? Texture::kMemory32 | 0x2 : Texture::kMemoryOther | 0x2;
-        texture = new Texture(Texture::kPlain, made);
-        isNew = true;
-    }
+    Texture* texture = TableEntry(key);
+    if (texture && texture == notex)
+        return texture;
+    const bool isNew = !texture;
+    if (isNew)
+        texture = new Texture(Texture::kPlain, bits == 32 ? Texture::kMemory32 | 0x2 : Texture::kMemoryOther | 0x2);
     if (texture->handle == 0 && !HasFlags(texture, Texture::kNotLoadable)) {
         texture->width = width;
         texture->height = height;
