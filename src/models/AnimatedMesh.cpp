@@ -5,6 +5,7 @@
 #include "core/StreamValue.h"
 #include "models/KeyframeAnimation.h"
 #include "models/RagdollAnimation.h"
+#include "render/materials/Material.h"
 #include "world/RecordReader.h"
 #include "world/RecordWriter.h"
 
@@ -197,8 +198,12 @@ void AnimatedMesh::Init(float newScale, const char* newName)
         skeleton.inverseBind[b] = skeleton.inverseBind[b].Inverse();
 
     CreateBuffers();
-    // No material exists without a renderer, so nothing blends and the
-    // render pass stays 1.
+    // Without a renderer no sub-mesh has a material, and the pass stays 1.
+    for (int s = 0; s < subMeshes.Count(); s++) {
+        const Material* material = subMeshes[s].material;
+        if (material && material->passCount >= 1 && material->passes[0].renderState.GetBlend() != 0)
+            renderPass = 4;
+    }
     animations.Push(new RagdollAnimation(String("$ragdoll"), this));
 }
 

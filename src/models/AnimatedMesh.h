@@ -10,7 +10,9 @@
 #include <cstdint>
 
 class Animation;
+class Material;
 class Model;
+class Texture;
 class Stream;
 
 // The shared, read-only geometry of a skinned model: skeleton, skinned
@@ -37,19 +39,29 @@ public:
     const char* GetClassName() const override { return "AnimatedMesh"; }
     bool IsBroken() const { return broken; }
 
-    // Drawing; every one returns at once without a render device.
-    virtual void SkinVertices(const Array<Matrix4>& skinMatrices) { (void)skinMatrices; }
-    virtual void SkinTangents(const Array<Matrix4>& skinMatrices) { (void)skinMatrices; }
-    virtual void SetBindPose(Model* model) { (void)model; }
-    virtual void CreateBuffers() {}
-    virtual void ReleaseBuffers() {}
-    virtual void Draw(Model* model, uint32_t passFlags) { (void)model, (void)passFlags; }
-    virtual void Render(Model* model, uint32_t passFlags) { (void)model, (void)passFlags; }
+    // Drawing; every one returns at once without a renderer (the server).
+    // Skins on the processor into the vertex streams, one matrix per bone.
+    virtual void SkinVertices(const Array<Matrix4>& skinMatrices);
+    virtual void SkinTangents(const Array<Matrix4>& skinMatrices);
+    // The unskinned pose for a Model that does not animate.
+    virtual void SetBindPose(Model* model);
+    // Chooses materials and textures and makes the device streams.
+    virtual void CreateBuffers();
+    // Gives back streams and textures; CreateBuffers may run again after it.
+    virtual void ReleaseBuffers();
+    // Sends a render pass of a Model to the pass operation below it serves.
+    virtual void Draw(Model* model, uint32_t passFlags);
+    // The main pass.
+    virtual void Render(Model* model, uint32_t passFlags);
     virtual void RenderVolumePass(Model* model) { (void)model; }
     virtual void RenderShadowMapPass(Model* model) { (void)model; }
     virtual void RenderGhostPass(Model* model) { (void)model; }
     virtual void RenderFresnelPass(Model* model) { (void)model; }
     virtual void RenderWarpPass(Model* model) { (void)model; }
+
+    // "Models/<mesh name>/<texture name>" through the material system; null
+    // without a renderer.
+    Texture* LoadTexture(const String& textureName, uint32_t flagA, uint32_t flagB);
 
     // Scales the geometry, builds the bind matrices and adds "$ragdoll".
     void Init(float newScale, const char* newName);
@@ -71,8 +83,8 @@ public:
     AABB bounds;
     float scale = 0.0f;
     int32_t warpSlots[4] = {-1, -1, -1, -1};
-    void* warpMaterials[4] = {};
-    void* warpFakeMaterials[4] = {};
+    Material* warpMaterials[4] = {};
+    Material* warpFakeMaterials[4] = {};
     Array<SkinnedSubMesh> subMeshes;
     Skeleton skeleton;
     Array<Animation*> animations;

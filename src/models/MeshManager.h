@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class AnimatedMesh;
+class RenderDevice;
 class Texture;
 
 struct ShadowSlot {
@@ -38,6 +39,9 @@ public:
     void SetShadowSlots(int size, int count);
     Texture* AllocShadowSlot();
     void FreeShadowSlot(Texture* target);
+    // The slots' render targets and the extra one; drawing only.
+    void CreateShadowTargets(RenderDevice* device);
+    void ReleaseShadowTargets(RenderDevice* device);
 
     int32_t shadowMapSize = 128;
     Array<ShadowSlot> shadowSlots;

@@ -5,7 +5,9 @@
 #include "models/Animation.h"
 #include "models/MeshManager.h"
 #include "models/ModelLink.h"
+#include "models/ModelRenderContext.h"
 #include "models/RagdollHooks.h"
+#include "render/materials/MaterialSystem.h"
 #include "world/FogVolume.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
@@ -86,9 +88,15 @@ bool Model::SetMesh(const char* meshName, float meshScale, MeshManager* manager)
         customMaterial = 1;
         sub.warp = 1;
         const int slot = sub.name.Length() > 4 ? text[4] - '0' : 0;
-        if (slot >= 0 && slot <= 3)
-            mesh->warpSlots[slot] = s;
+        if (slot < 0 || slot > 3)
+            continue;
+        mesh->warpSlots[slot] = s;
         // The warp materials are the renderer's, which the server never has.
+        if (MaterialSystem* materials = ModelRenderContext::Current().materials) {
+            const String warpName = Format("palskinned_warp%d", slot);
+            mesh->warpMaterials[slot] = materials->FindMaterial(warpName);
+            mesh->warpFakeMaterials[slot] = materials->FindMaterial(warpName + "_fake");
+        }
     }
     return true;
 }
@@ -181,6 +189,8 @@ void Model::Tick(float dt)
     }
     // The shadow matrix is drawing data: only a Model holding a shadow
     // target (never on the server) needs it.
+    if (shadowTarget && !(flags & ENTITY_FLAG_NODRAW))
+        UpdateShadowMatrix();
 }
 
 void Model::PoseRagdollOnce(World* w)

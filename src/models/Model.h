@@ -13,6 +13,7 @@
 
 class AnimatedMesh;
 class Animation;
+class Material;
 class MeshManager;
 class RagdollHolder;
 class Texture;
@@ -38,7 +39,7 @@ struct SubMeshTextureSlot {
 // How one sub-mesh of the mesh looks on this Model.
 struct SubMeshState {
     uint8_t visible = 1;
-    void* material = nullptr;
+    Material* material = nullptr;
     Texture* texture = nullptr;
     Array<SubMeshTextureSlot> textureSlots;
 };
@@ -119,6 +120,8 @@ public:
     void SetWaterImpact(int index, const Vector3& where, float p1, float p2, float p3, float p4);
     void UpdateWaterImpact(int index, const Vector3& where, float p1, float p2, float p3, float p4);
     void DrawSkeleton(void* device);
+    // The projection of the Model's shadow map from its light (drawing only).
+    void UpdateShadowMatrix();
     void DrawJointNames() {}
 
     float timeSinceDrawn = 0.0f;

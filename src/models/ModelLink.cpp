@@ -59,6 +59,19 @@ Matrix4 ModelLink::GetJointMatrix(Entity* model, int joint)
     return static_cast<Model*>(model)->GetJointMatrix(joint);
 }
 
+void ModelLink::CreateShadowTargets(World& world, RenderDevice* device)
+{
+    if (device)
+        GetMeshManager(&world)->CreateShadowTargets(device);
+}
+
+void ModelLink::ReleaseShadowTargets(World& world, RenderDevice* device)
+{
+    MeshManager* manager = FindMeshManager(&world);
+    if (device && manager)
+        manager->ReleaseShadowTargets(device);
+}
+
 bool ModelLink::GetRagdollRootPosition(Entity* model, Vector3& out)
 {
     if (!model || model->type != ENTITY_MODEL)

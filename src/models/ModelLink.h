@@ -11,6 +11,8 @@ class ModelLink : public ModelHooks {
 public:
     Entity* CreateModel(World& world, const char* fileName, float scale) override;
     void ClearMeshCache(World& world) override;
+    void CreateShadowTargets(World& world, RenderDevice* device) override;
+    void ReleaseShadowTargets(World& world, RenderDevice* device) override;
     Matrix4 GetJointMatrix(Entity* model, int joint) override;
     bool GetRagdollRootPosition(Entity* model, Vector3& out) override;
     float GetMeshScale(Entity* model) override;

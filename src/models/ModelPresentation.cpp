@@ -2,6 +2,10 @@
 #include "models/MeshManager.h"
 #include "models/Model.h"
 #include "models/ModelLink.h"
+#include "models/ModelRenderContext.h"
+#include "render/Renderer.h"
+#include "render/device/RenderDevice.h"
+#include "render/materials/MaterialSystem.h"
 #include "world/WorldHost.h"
 
 namespace {
@@ -92,23 +96,66 @@ void Model::ResetMaterialSpecular()
 void Model::SetMaterial(const String& newName)
 {
     // Materials are the renderer's; without one nothing is looked up or kept.
-    if (!mesh || !HasRenderer() || newName == materialName)
+    MaterialSystem* materials = ModelRenderContext::Current().materials;
+    if (!mesh || !HasRenderer() || !materials || newName == materialName)
         return;
+    Material* material = materials->FindMaterial(ToLower(newName));
     materialName = newName;
+    for (int s = 0; s < subMeshStates.Count(); s++)
+        subMeshStates[s].material = material;
 }
+
+namespace {
+
+// Swaps a held texture for the file, giving the old one back.
+void ReplaceTexture(MaterialSystem& materials, AnimatedMesh& mesh, Texture*& held, const String& file,
+                    uint32_t flagA)
+{
+    materials.ReleaseTexture(held, false);
+    held = mesh.LoadTexture(file, flagA, 0);
+}
+
+} // namespace
 
 void Model::SetTexture(const String& textureName, const String& file)
 {
     // Textures are loaded only by a renderer.
-    (void)textureName;
-    (void)file;
+    MaterialSystem* materials = ModelRenderContext::Current().materials;
+    if (!mesh || !HasRenderer() || !materials)
+        return;
+    for (int s = 0; s < mesh->SubMeshCount() && s < subMeshStates.Count(); s++) {
+        SkinnedSubMesh& sub = mesh->GetSubMesh(s);
+        SubMeshState& state = subMeshStates[s];
+        if (sub.normalMapName.EqualsNoCase(textureName))
+            ReplaceTexture(*materials, *mesh, state.texture, file, 1);
+        for (int g = 0; g < sub.groups.Count() && g < state.textureSlots.Count(); g++) {
+            const String& groupName = sub.groups[g].textureName;
+            if (groupName.EqualsNoCase(textureName))
+                ReplaceTexture(*materials, *mesh, state.textureSlots[g].base, file, 2);
+            if ((groupName + "_add").EqualsNoCase(textureName))
+                ReplaceTexture(*materials, *mesh, state.textureSlots[g].add, file, 2);
+        }
+    }
 }
 
 void Model::CreateShadowMap(uint8_t enable)
 {
     shadowEnabled = enable;
-    // The shadow slot, its render target and the shadow decal exist only
-    // with a renderer.
+    const ModelRenderContext context = ModelRenderContext::Current();
+    if (!context.renderer)
+        return;
+    MeshManager* manager = FindMeshManager(world);
+    if (shadowTarget && manager)
+        manager->FreeShadowSlot(shadowTarget);
+    shadowTarget = nullptr;
+    sharedShadowTarget = nullptr;
+    if (!mesh || mesh->SubMeshCount() == 0)
+        return;
+    // The shadow decal that shows the map joins with the effect entities.
+    if (enable && context.device && (context.device->capabilityFlags & RenderDevice::kShadowMaps) && manager) {
+        shadowTarget = manager->AllocShadowSlot();
+        sharedShadowTarget = manager->extraShadowTarget;
+    }
 }
 
 void Model::SetWaterImpact(int index, const Vector3& where, float p1, float p2, float p3, float p4)
@@ -134,20 +181,29 @@ void Model::UpdateWaterImpact(int index, const Vector3& where, float p1, float p
 void Model::ReleaseRenderData(void* device, void* materials)
 {
     (void)device;
-    (void)materials;
     if (shadowTarget) {
         if (MeshManager* manager = FindMeshManager(world))
             manager->FreeShadowSlot(shadowTarget);
         shadowTarget = nullptr;
     }
+    auto* system = static_cast<MaterialSystem*>(materials);
+    if (!system)
+        return;
+    for (int s = 0; s < subMeshStates.Count(); s++)
+        for (int g = 0; g < subMeshStates[s].textureSlots.Count(); g++) {
+            system->ReleaseTexture(subMeshStates[s].textureSlots[g].base, false);
+            subMeshStates[s].textureSlots[g].base = nullptr;
+        }
 }
 
 void Model::DrawSkeleton(void* device)
 {
-    (void)device;
-    // The line drawing is empty in this build; only the pose is brought up
-    // to date.
     UpdateSkeleton(jointMatrices, matrix);
+    // The line batch starts; the bone lines and markers themselves are empty
+    // in this build.
+    Renderer* renderer = ModelRenderContext::Current().renderer;
+    if (renderer && device)
+        renderer->GetLineBuf().Begin(static_cast<RenderDevice*>(device));
 }
 
 void Model::Render(void* device, int passFlags)
@@ -180,5 +236,7 @@ void Model::Render(void* device, int passFlags)
     } else {
         mesh->SetBindPose(this);
     }
+    const Matrix4 identity = Matrix4::Identity();
+    static_cast<RenderDevice*>(device)->SetWorldTransform(&identity);
     mesh->Draw(this, flags);
 }

@@ -7,6 +7,7 @@
 #include "math/Matrix4.h"
 #include "math/Quaternion.h"
 #include "math/Vector3.h"
+#include "math/Vector4.h"
 
 #include <cstdint>
 
@@ -66,6 +67,12 @@ struct EntityLighting {
     Light* ownLight = nullptr;
     Vector3 ambient{0.0f, 0.0f, 0.0f};
     Vector3 lightColour{0.0f, 0.0f, 0.0f};
+};
+
+// What drawing hands the shaders for one chosen light: the direction towards
+// it, its colour and the half vector towards the camera.
+struct LightShading {
+    Vector4 v[3];
 };
 
 // The base of everything placed in the World.
@@ -139,6 +146,15 @@ public:
     void ForgetLight(Light* light);
     ColorARGB GetAmbientColor();
     Light* GetDirLight();
+    // Drawing only: fills lightShading for the four slots and returns the
+    // smaller of lightCount and lightIndex.
+    int PrepareLights(int lightIndex);
+
+    // Drawing only (no renderer: 0 and nothing drawn).
+    float GetDistanceToCamera();
+    // The local box under the entity's matrix, then the identity again.
+    void RenderBBox(uint32_t colour);
+    void RenderWorldBBox(uint32_t colour);
 
     void EnableNetworkSynchronization(int mode);
     void SetSynchroString(const char* text);
@@ -188,6 +204,7 @@ public:
     // Number of chosen lights; while a save stream loads, the pending parent
     // index (see LoadEntity).
     int32_t lightCount = 0;
+    LightShading lightShading[4];
     float scale = 1.0f;
     Quaternion rotation;
     Vector3 position;

@@ -2,6 +2,7 @@
 
 class World;
 class Entity;
+class RenderDevice;
 class Matrix4;
 class Vector3;
 
@@ -15,8 +16,10 @@ public:
     virtual Entity* CreateModel(World& world, const char* fileName, float scale) = 0;
     // MeshManager::Clear of the World's skinned-mesh cache.
     virtual void ClearMeshCache(World& world) = 0;
-    // The mesh manager's shadow render targets (a renderer's only).
-    virtual void ReleaseShadowTargets(World& world) { (void)world; }
+    // The shadow-map targets of the World's skinned-mesh manager; drawing
+    // only (a client World's start and release).
+    virtual void CreateShadowTargets(World& world, RenderDevice* device) { (void)world, (void)device; }
+    virtual void ReleaseShadowTargets(World& world, RenderDevice* device) { (void)world, (void)device; }
     // Model::GetJointMatrix of a model entity: the joint's world matrix, the
     // identity for an index out of range.
     virtual Matrix4 GetJointMatrix(Entity* model, int joint) = 0;

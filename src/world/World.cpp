@@ -133,7 +133,7 @@ void World::Release() {
     if (device) {
         ReleaseRenderTargets();
         if (gModelHooks) {
-            gModelHooks->ReleaseShadowTargets(*this);
+            gModelHooks->ReleaseShadowTargets(*this, device);
         }
         sky.ReleaseRenderData(device, materialSystem);
     }

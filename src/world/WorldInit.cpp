@@ -1,9 +1,11 @@
 // Readying a loaded level: scaling, the portal graph, zone membership, fog
 // volumes' static meshes and the level physics.
+#include "world/ActiveRenderer.h"
 #include "world/AntiPortal.h"
 #include "world/Entity.h"
 #include "world/FogVolume.h"
 #include "world/GlassHooks.h"
+#include "world/ModelHooks.h"
 #include "world/PhysicsHooks.h"
 #include "world/Portal.h"
 #include "world/World.h"
@@ -103,6 +105,10 @@ void World::Init(float scale) {
         } else {
             gPhysicsHooks->LoadHkeScene(physicsWorld, sceneFileName.c_str());
         }
+    }
+    // The skinned-mesh manager's shadow-map targets serve drawing only.
+    if (gModelHooks && ActiveDevice()) {
+        gModelHooks->CreateShadowTargets(*this, ActiveDevice());
     }
     gEntityCacheEnabled = true;
 }

@@ -371,7 +371,8 @@ void RecordingDevice::ReadDrawVertices(DeviceCall& call, int primitiveKind, int 
             return;
         }
         const Buffer& indexBuffer = indexIt->second;
-        const int indexSize = indexBuffer.format == kIndexBuffer16 ? 2 : 4;
+        // The top bit only marks a buffer the processor writes.
+        const int indexSize = (indexBuffer.format & 0x7FFFFFFFu) == kIndexBuffer16 ? 2 : 4;
         const int indexCount = static_cast<int>(indexBuffer.bytes.size()) / indexSize;
         if (start < 0 || used > indexCount - start) {
             Error(Printf("DrawPrimitive: indices %d..%d outside index buffer of %d", start, start + used,
