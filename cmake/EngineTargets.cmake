@@ -6,6 +6,10 @@ function(engine_library name)
     add_library(engine_${name} STATIC ${sources})
     target_include_directories(engine_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(engine_${name} PUBLIC ${ARG_DEPS})
+    # The script host and its bindings reach each other, so most libraries
+    # form one cycle; the linker scans it often enough to resolve a symbol
+    # first needed on the last pass.
+    set_property(TARGET engine_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # One test program per test folder: engine_test(<name> [DEPS targets...])
