@@ -13,6 +13,8 @@ constinit LogObserver gObserver = nullptr;
 
 void Observe(const LogFile& log, const char* format, va_list args)
 {
+    if (!gObserver)
+        return;
     va_list measure;
     va_copy(measure, args);
     const int length = vsnprintf(nullptr, 0, format, measure);
@@ -33,8 +35,6 @@ void SetLogObserver(LogObserver observer)
 
 void LogFile::Printf(const char* format, ...)
 {
-    if (!gObserver)
-        return;
     va_list args;
     va_start(args, format);
     Observe(*this, format, args);
@@ -43,8 +43,6 @@ void LogFile::Printf(const char* format, ...)
 
 void LogFile::PrintBox(const char* format, ...)
 {
-    if (!gObserver)
-        return;
     va_list args;
     va_start(args, format);
     Observe(*this, format, args);

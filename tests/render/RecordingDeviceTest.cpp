@@ -2,6 +2,7 @@
 
 #include "core/Array.h"
 #include "render/materials/FXTechnique.h"
+#include "render/materials/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,29 @@ TEST(RecordingDevice, DrawingMisusesAreErrors)
     device.ReleaseResources(RenderDevice::kBuffers, &buffer, 1);  // twice
     EXPECT_EQ(device.Errors().size(), 4u);
     EXPECT_FALSE(device.IsLiveBuffer(buffer));
+}
+
+// Textures are handles only: no texel is looked at, and a failed creation
+// leaves handle 0.
+TEST(RecordingDevice, TexturesAreHandlesOnly)
+{
+    StrictDevice device;
+    Texture texture;
+    texture.width = 64;
+    texture.height = 32;
+    texture.fileData = nullptr;
+    device.CreateTexture(&texture);
+    EXPECT_NE(texture.handle, 0u);
+    EXPECT_NE(texture.handle, RenderDevice::kNoHandle);
+    EXPECT_EQ(device.Log().Last("CreateTexture")->args, std::to_string(texture.handle) + " 64 32 0");
+    EXPECT_TRUE(device.IsLiveTexture(texture.handle));
+    device.ReleaseResources(RenderDevice::kTextures, &texture.handle, 1);
+    EXPECT_FALSE(device.IsLiveTexture(texture.handle));
+
+    Texture failed;
+    device.FailNext("CreateTexture");
+    device.CreateTexture(&failed);
+    EXPECT_EQ(failed.handle, 0u);
 }
 
 TEST(RecordingDevice, FailsTheNextCallItIsAskedTo)
