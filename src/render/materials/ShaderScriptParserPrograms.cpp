@@ -31,7 +31,7 @@ bool ReadStreamDef(Tokenizer& tokenizer, StreamDef& streams)
         return false;
     const uint32_t first = ShaderScriptParser::ParseStreamDef(tokenizer.Token());
     streams = StreamDef(first);
-    if (tokenizer.NextToken() && tokenizer.Delimiter() == ',') {
+    if (tokenizer.NextValue() && tokenizer.Delimiter() == ',') {
         if (!tokenizer.NextValue())
             return false;
         streams = StreamDef(first, ShaderScriptParser::ParseStreamDef(tokenizer.Token()));

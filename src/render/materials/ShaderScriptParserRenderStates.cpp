@@ -83,7 +83,7 @@ uint32_t ColorByte(float value)
 
 bool ExpectDelimiter(Tokenizer& tokenizer, char delimiter)
 {
-    return tokenizer.NextToken() && tokenizer.Delimiter() == delimiter;
+    return tokenizer.NextValue() && tokenizer.Delimiter() == delimiter;
 }
 
 float ReadNumber(Tokenizer& tokenizer, float fallback)

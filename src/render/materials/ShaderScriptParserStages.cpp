@@ -29,7 +29,7 @@ public:
     // False when the punctuation is missing (the statement is dropped).
     bool Read(Tokenizer& tokenizer, MaterialPass& pass, bool acceptAlpha = false)
     {
-        if (!ExpectDelimiter(tokenizer, '[') || !tokenizer.NextToken())
+        if (!ExpectDelimiter(tokenizer, '[') || !tokenizer.NextValue())
             return false;
         const int key = ShaderScriptParser::ParseInteger(tokenizer.Token());
         if (!ExpectDelimiter(tokenizer, ']'))
@@ -42,11 +42,11 @@ public:
             gShaderLog.Printf("WARNING: more than %d stages in a pass, ignoring stage %d\n",
                               ShaderScriptParser::kMaxStages, key);
         }
-        if (!tokenizer.NextToken())
+        if (!tokenizer.NextValue())
             return false;
         if (acceptAlpha && (std::strcmp(tokenizer.Token(), ".a") == 0 || std::strcmp(tokenizer.Token(), ".alpha") == 0)) {
             alpha = true;
-            if (!tokenizer.NextToken())
+            if (!tokenizer.NextValue())
                 return false;
         }
         return tokenizer.Delimiter() == '=';

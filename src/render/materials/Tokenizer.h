@@ -31,8 +31,9 @@ public:
     virtual bool NextToken();
     // One step back: the next NextToken yields the same token again.
     void Unget();
-    // NextToken for a value: a brace standing alone is no value and is left
-    // for the block structure (stepped back, false).
+    // NextToken inside a statement: a brace standing alone belongs to the
+    // block structure, so it is stepped back and false returned; a value or
+    // punctuation missing before a block's end never takes its brace.
     bool NextValue();
 
     const char* Token() const { return token; }

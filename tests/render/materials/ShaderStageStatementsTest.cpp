@@ -188,6 +188,10 @@ TEST_F(ShaderScriptTest, ValuesMissingAtTheEndOfABlockLeaveItsBraces)
         "pass { blend }",
         "pass { alpharef }",
         "pass { } setflag",
+        "pass { texop }",
+        "pass { texop[0] }",
+        "pass { tile[0] = }",
+        "pass { target }",
     };
     for (const char* block : blocks) {
         system.reset();
