@@ -250,11 +250,16 @@ TEST_F(TwoRooms, CollectingInABoxAddsToTheListWithoutStamping)
     // The box holds inBox and behind (out of view), not outside.
     vis.CollectInBox(nullptr, 0, Plane(1, 0, 0, 100), AABB(Vector3(0, 0, 0), Vector3(8, 10, 7)));
     EXPECT_EQ(frame + 1, gVisFrame);
-    // Added behind the sorted list: inBox and the always-visible entity.
+    // Added to the list (pushed into it as into a heap): inBox once more and
+    // the always-visible entity.
     ASSERT_EQ(listed + 2, vis.Visible().Count());
-    std::vector<Entity*> added = {vis.Visible()[listed].entity, vis.Visible()[listed + 1].entity};
-    EXPECT_NE(added.end(), std::find(added.begin(), added.end(), inBox));
-    EXPECT_NE(added.end(), std::find(added.begin(), added.end(), always));
+    int inBoxCount = 0, alwaysCount = 0;
+    for (int i = 0; i < vis.Visible().Count(); i++) {
+        inBoxCount += vis.Visible()[i].entity == inBox;
+        alwaysCount += vis.Visible()[i].entity == always;
+    }
+    EXPECT_EQ(2, inBoxCount);
+    EXPECT_EQ(1, alwaysCount);
     EXPECT_EQ(stamp, inBox->visibilityStamp);
     (void)outside;
     (void)behind;
