@@ -71,19 +71,7 @@ void FogVolume::ReleaseRenderData(void* device, void* materialSystem) {
     if (flags & MESH_FLAG_RENDERINVALID) {
         return;
     }
-    if (dev) {
-        uint32_t handles[2];
-        int count = 0;
-        for (int k : {0, 2}) {
-            if (deviceBuffers[k] != -1) {
-                handles[count++] = static_cast<uint32_t>(deviceBuffers[k]);
-                deviceBuffers[k] = -1;
-            }
-        }
-        if (count > 0) {
-            dev->ReleaseResources(RenderDevice::kBuffers, handles, count);
-        }
-    }
+    ReleaseDeviceBuffers(dev);
     if (!ms) {
         return;
     }

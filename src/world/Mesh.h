@@ -7,6 +7,7 @@
 
 class Stream;
 class Material;
+class RenderDevice;
 class Texture;
 class RecordReader;
 class RecordWriter;
@@ -122,6 +123,9 @@ public:
     // the group's and the mesh's textures to the stages and draws the
     // group's triangles from the buffers bound by the caller.
     void SetTextures(Material* material);
+    // Hands every device buffer that exists back to the device and marks
+    // all three as none.
+    void ReleaseDeviceBuffers(RenderDevice* device);
     // Every group's base texture and the three map textures get the priority.
     void SetTexturesPriority(int priority);
     // True when every index of both lists names a vertex.

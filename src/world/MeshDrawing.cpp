@@ -25,16 +25,20 @@ TextureAnimParams AnimOf(const TextureRef& ref) {
 } // namespace
 
 Mesh::~Mesh() {
-    RenderDevice* device = HostRenderDevice();
+    ReleaseDeviceBuffers(HostRenderDevice());
+}
+
+void Mesh::ReleaseDeviceBuffers(RenderDevice* device) {
     if (!device) {
         return;
     }
     uint32_t handles[3];
     int count = 0;
-    for (int32_t buffer : deviceBuffers.handles) {
+    for (int32_t& buffer : deviceBuffers.handles) {
         if (buffer != -1) {
             handles[count++] = static_cast<uint32_t>(buffer);
         }
+        buffer = -1;
     }
     if (count > 0) {
         device->ReleaseResources(RenderDevice::kBuffers, handles, count);

@@ -24,16 +24,6 @@ const int kBlendTranslucent = 5;
 const int kCullNone = 0;
 const uint32_t kDynamicLight = 0x400000;
 
-void SetConstant(RenderDevice* device, int reg, float x, float y, float z, float w) {
-    const float v[4] = {x, y, z, w};
-    device->SetVertexShaderConstants(reg, v, 1);
-}
-
-void SetMatrixConstants(RenderDevice* device, int firstRegister, const Matrix4& m) {
-    const Matrix4 t = m.Transposed();
-    device->SetVertexShaderConstants(firstRegister, t.Data(), 4);
-}
-
 Vector3 LightColour(const Light* light) {
     return Vector3(light->colour.r / 255.0f, light->colour.g / 255.0f, light->colour.b / 255.0f) * light->intensity;
 }
@@ -50,24 +40,24 @@ const WaterSettings& WorldMesh::WorldWater() const {
 }
 
 void WorldMesh::WaterPass(RenderDevice* device, const WaterConstants& water) {
-    SetConstant(device, 10, water.values[0], water.values[1], water.values[2], 0.05f);
+    SetVertexConstant(device, 10, water.values[0], water.values[1], water.values[2], 0.05f);
     // The fixed numbers the water programs share.
     const float table[12] = {1.0f, 1.0f, 0.5f, -1.0f, 0.0f, 2.0f, 0.5f, 1.3f, -0.7f, 0.7f, 0.0f, 0.0f};
     device->SetVertexShaderConstants(15, table, 3);
-    SetConstant(device, 11, water.values[3], water.values[4], water.values[5], textureTime);
-    SetConstant(device, 12, water.values[6], water.values[7], water.values[8], water.values[9]);
-    SetConstant(device, 18, kPi, 2.0f * kPi, 1.0f / (2.0f * kPi), 0.5f);
-    SetConstant(device, 19, 1.0f, -1.0f / 6.0f, 1.0f / 120.0f, -1.0f / 5040.0f);
-    SetConstant(device, 20, 1.0f, -1.0f / 2.0f, 1.0f / 24.0f, -1.0f / 720.0f);
+    SetVertexConstant(device, 11, water.values[3], water.values[4], water.values[5], textureTime);
+    SetVertexConstant(device, 12, water.values[6], water.values[7], water.values[8], water.values[9]);
+    SetVertexConstant(device, 18, kPi, 2.0f * kPi, 1.0f / (2.0f * kPi), 0.5f);
+    SetVertexConstant(device, 19, 1.0f, -1.0f / 6.0f, 1.0f / 120.0f, -1.0f / 5040.0f);
+    SetVertexConstant(device, 20, 1.0f, -1.0f / 2.0f, 1.0f / 24.0f, -1.0f / 720.0f);
     if (Camera* camera = RendererCamera(HostRenderer())) {
         const Vector3 eye = camera->GetPosition();
-        SetConstant(device, 13, eye.x, eye.y, eye.z, 1.0f);
+        SetVertexConstant(device, 13, eye.x, eye.y, eye.z, 1.0f);
         if (water.reflection) {
             // Clip space to texture space, for the reflection lookup.
             Matrix4 bias = Matrix4::MakeScale(Vector3(0.5f, -0.5f, 1.0f));
             bias.SetTranslation(Vector3(0.5f, 0.5f, 0.0f));
             const Matrix4 projected = camera->viewProjection * bias;
-            SetMatrixConstants(device, 40, projected);
+            SetVertexMatrix(device, 40, projected);
             const Matrix4 t = projected.Transposed();
             device->SetVertexShaderConstants(44, t.Data(), 1);
             device->SetVertexShaderConstants(45, t.Data() + 4, 1);
@@ -85,20 +75,20 @@ void WorldMesh::WaterPass(RenderDevice* device, const WaterConstants& water) {
 }
 
 void WorldMesh::VertexLitPass(RenderDevice* device, Material* material) {
-    SetMatrixConstants(device, 4, (flags & MESH_FLAG_MOVABLE) ? matrix : gIdentityMatrix);
+    SetVertexMatrix(device, 4, (flags & MESH_FLAG_MOVABLE) ? matrix : gIdentityMatrix);
     if (flags & MESH_FLAG_UNLIT) {
-        SetConstant(device, 10, 0.0f, 0.0f, 0.0f, 1.0f);
-        SetConstant(device, 11, 1.0f, 1.0f, 1.0f, 1.0f);
+        SetVertexConstant(device, 10, 0.0f, 0.0f, 0.0f, 1.0f);
+        SetVertexConstant(device, 11, 1.0f, 1.0f, 1.0f, 1.0f);
         for (int i = 0; i < 4; i++) {
             for (int k = 0; k < 3; k++) {
-                SetConstant(device, 12 + 3 * i + k, 0.0f, 0.0f, 0.0f, 1.0f);
+                SetVertexConstant(device, 12 + 3 * i + k, 0.0f, 0.0f, 0.0f, 1.0f);
             }
         }
     } else {
         const Vector4& spec = world ? world->dynamicSpecular : Vector4(0.5f, 0.5f, 0.5f, 20.0f);
-        SetConstant(device, 10, spec.x, spec.y, spec.z, spec.w);
+        SetVertexConstant(device, 10, spec.x, spec.y, spec.z, spec.w);
         const ColorARGB ambient = GetAmbientColor();
-        SetConstant(device, 11, ambient.r / 255.0f, ambient.g / 255.0f, ambient.b / 255.0f, ambient.a / 255.0f);
+        SetVertexConstant(device, 11, ambient.r / 255.0f, ambient.g / 255.0f, ambient.b / 255.0f, ambient.a / 255.0f);
         const bool perPixel = world && world->dynamicLightsPerPixel;
         const float s = scale != 0.0f ? scale : 1.0f;
         for (int i = 0; i < 4; i++) {
@@ -114,9 +104,9 @@ void WorldMesh::VertexLitPass(RenderDevice* device, Material* material) {
                 }
             }
             const int reg = 12 + 3 * i;
-            SetConstant(device, reg, colour.x, colour.y, colour.z, 1.0f);
-            SetConstant(device, reg + 1, shading[0].x / s, shading[0].y / s, shading[0].z / s, shading[0].w);
-            SetConstant(device, reg + 2, shading[1].x / s, shading[1].y / s, shading[1].z / s, shading[1].w);
+            SetVertexConstant(device, reg, colour.x, colour.y, colour.z, 1.0f);
+            SetVertexConstant(device, reg + 1, shading[0].x / s, shading[0].y / s, shading[0].z / s, shading[0].w);
+            SetVertexConstant(device, reg + 2, shading[1].x / s, shading[1].y / s, shading[1].z / s, shading[1].w);
         }
     }
     BindBuffers(device, false);
@@ -131,19 +121,19 @@ void WorldMesh::GlossPass(RenderDevice* device) {
     Material* gloss = ms->FindMaterial((flags & MESH_FLAG_LIGHTMAPPED) ? "tu2_fx_gloss_blend" : "tu2_fx_gloss");
     if (Camera* camera = RendererCamera(HostRenderer())) {
         const Vector3 eye = camera->GetPosition();
-        SetConstant(device, 12, eye.x, eye.y, eye.z, 1.0f);
+        SetVertexConstant(device, 12, eye.x, eye.y, eye.z, 1.0f);
     }
     for (int i = 0; i < 2; i++) {
         Light* light = static_cast<Light*>(specularLights[i]);
         if (!light) {
-            SetConstant(device, 13 + 2 * i, 0.0f, 0.0f, 0.0f, 0.0f);
-            SetConstant(device, 14 + 2 * i, 0.0f, 0.0f, 0.0f, 0.0f);
+            SetVertexConstant(device, 13 + 2 * i, 0.0f, 0.0f, 0.0f, 0.0f);
+            SetVertexConstant(device, 14 + 2 * i, 0.0f, 0.0f, 0.0f, 0.0f);
             continue;
         }
         const Vector3 p = light->GetWorldPosition();
         const Vector3 c = LightColour(light);
-        SetConstant(device, 13 + 2 * i, p.x, p.y, p.z, InverseRange(light));
-        SetConstant(device, 14 + 2 * i, c.x, c.y, c.z, specularPower);
+        SetVertexConstant(device, 13 + 2 * i, p.x, p.y, p.z, InverseRange(light));
+        SetVertexConstant(device, 14 + 2 * i, c.x, c.y, c.z, specularPower);
     }
     if (gloss) {
         for (int i = 0; i < gloss->passCount; i++) {
@@ -185,11 +175,11 @@ void WorldMesh::LightPass(RenderDevice* device, Light* light) {
             }
         }
     } else {
-        SetConstant(device, 12, p.x, p.y, p.z, 1.0f);
-        SetConstant(device, 13, c.x, c.y, c.z, specularPower);
-        SetConstant(device, 14, InverseRange(light), 0.0f, 0.0f, 0.0f);
+        SetVertexConstant(device, 12, p.x, p.y, p.z, 1.0f);
+        SetVertexConstant(device, 13, c.x, c.y, c.z, specularPower);
+        SetVertexConstant(device, 14, InverseRange(light), 0.0f, 0.0f, 0.0f);
         if (light->lightType == LIGHT_PROJECTOR) {
-            SetMatrixConstants(device, 40, light->GetProjectorMatrix());
+            SetVertexMatrix(device, 40, light->GetProjectorMatrix());
         }
     }
     BindBuffers(device, true);
@@ -202,11 +192,11 @@ void WorldMesh::BatchedPointLightPass(RenderDevice* device, Light** batch, int c
         Light* light = batch[i];
         const Vector3 p = light->GetWorldPosition();
         const Vector3 c = LightColour(light);
-        SetConstant(device, 41 + i, p.x, p.y, p.z, InverseRange(light));
-        SetConstant(device, 45 + i, c.x, c.y, c.z, specularPower);
+        SetVertexConstant(device, 41 + i, p.x, p.y, p.z, InverseRange(light));
+        SetVertexConstant(device, 45 + i, c.x, c.y, c.z, specularPower);
         if (tu2) {
             const bool dynamic = (light->flags & kDynamicLight) != 0;
-            SetConstant(device, 49 + i, dynamic ? 1.0f : 0.0f, dynamic ? 1.0f : 0.0f, dynamic ? 2.0f : 4.0f, 0.0f);
+            SetVertexConstant(device, 49 + i, dynamic ? 1.0f : 0.0f, dynamic ? 1.0f : 0.0f, dynamic ? 2.0f : 4.0f, 0.0f);
         }
     }
     BindBuffers(device, true);

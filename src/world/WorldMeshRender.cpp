@@ -34,12 +34,6 @@ int Level(const RenderDevice* device) {
     return device->capabilityLevel;
 }
 
-// Row-major matrix to four registers, transposed as the programs read it.
-void SetMatrixConstants(RenderDevice* device, int firstRegister, const Matrix4& m) {
-    const Matrix4 t = m.Transposed();
-    device->SetVertexShaderConstants(firstRegister, t.Data(), 4);
-}
-
 } // namespace
 
 void WorldMesh::BindBuffers(RenderDevice* device, bool withSecondStream) {
@@ -67,7 +61,7 @@ void WorldMesh::Render(void* devicePointer, int passFlags) {
     device->SetWorldTransform(&world4);
     Renderer* renderer = HostRenderer();
     Camera* camera = RendererCamera(renderer);
-    SetMatrixConstants(device, 0, camera ? world4 * camera->viewProjection : world4);
+    SetVertexMatrix(device, 0, camera ? world4 * camera->viewProjection : world4);
     BindBuffers(device, false);
 
     if (mask & kPassVolume) {

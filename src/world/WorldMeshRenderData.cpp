@@ -113,19 +113,7 @@ void WorldMesh::ReleaseRenderData(void* device, void* materialSystem) {
     MaterialSystem* ms = static_cast<MaterialSystem*>(materialSystem);
     // Every buffer that exists goes, also those of a build that stopped
     // half-way (the mesh is still flagged invalid then).
-    if (dev) {
-        uint32_t handles[3];
-        int count = 0;
-        for (int32_t& buffer : deviceBuffers.handles) {
-            if (buffer != -1) {
-                handles[count++] = static_cast<uint32_t>(buffer);
-            }
-            buffer = -1;
-        }
-        if (count > 0) {
-            dev->ReleaseResources(RenderDevice::kBuffers, handles, count);
-        }
-    }
+    ReleaseDeviceBuffers(dev);
     if (ms) {
         Material*& main = materials[MESH_MATERIAL_MAIN];
         Material*& detail = materials[MESH_MATERIAL_DETAIL];

@@ -2,6 +2,7 @@
 
 #include "render/LineBuf.h"
 #include "render/Renderer.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/RenderState.h"
 #include "render/materials/Material.h"
 #include "render/materials/MaterialSystem.h"
@@ -76,4 +77,14 @@ WaterConstants WaterConstantsOf(const WaterSettings& water) {
     }
     c.reflection = (water.flags & WaterSettings::FLAG_FIRST) != 0;
     return c;
+}
+
+void SetVertexConstant(RenderDevice* device, int reg, float x, float y, float z, float w) {
+    const float v[4] = {x, y, z, w};
+    device->SetVertexShaderConstants(reg, v, 1);
+}
+
+void SetVertexMatrix(RenderDevice* device, int firstRegister, const Matrix4& m) {
+    const Matrix4 t = m.Transposed();
+    device->SetVertexShaderConstants(firstRegister, t.Data(), 4);
 }

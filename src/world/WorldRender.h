@@ -39,3 +39,8 @@ WaterConstants WaterConstantsOf(const WaterSettings& water);
 // Lets the material passes find the World's level name and frame-buffer
 // textures (the World's constructor does it).
 void InstallWorldMaterialHooks();
+
+// One four-float vertex-program register, and a matrix transposed into four
+// (the programs read columns).
+void SetVertexConstant(RenderDevice* device, int reg, float x, float y, float z, float w);
+void SetVertexMatrix(RenderDevice* device, int firstRegister, const Matrix4& m);
