@@ -69,9 +69,9 @@ MeshVertex* LockVertices(RenderDevice* device, const SkinnedSubMesh& sub)
     return static_cast<MeshVertex*>(device->LockVertexBuffer(handle, 0, 0));
 }
 
-} // namespace
-
-void AnimatedMesh::SkinVertices(const Array<Matrix4>& skinMatrices)
+// Fills every sub-mesh's locked vertex stream; nothing without a device.
+template <typename Fill>
+void WriteVertexStreams(const Array<SkinnedSubMesh>& subMeshes, Fill fill)
 {
     RenderDevice* device = ActiveDevice();
     if (!device)
@@ -81,10 +81,19 @@ void AnimatedMesh::SkinVertices(const Array<Matrix4>& skinMatrices)
         MeshVertex* out = LockVertices(device, sub);
         if (!out)
             continue;
-        for (int v = 0; v < sub.VertexCount(); v++)
-            SkinVertex(sub.vertices[v], InfluencesOf(sub, v), skinMatrices, out[v]);
+        fill(sub, out);
         device->UnlockVertexBuffer(static_cast<uint32_t>(sub.deviceBuffers[0]));
     }
+}
+
+} // namespace
+
+void AnimatedMesh::SkinVertices(const Array<Matrix4>& skinMatrices)
+{
+    WriteVertexStreams(subMeshes, [&skinMatrices](const SkinnedSubMesh& sub, MeshVertex* out) {
+        for (int v = 0; v < sub.VertexCount(); v++)
+            SkinVertex(sub.vertices[v], InfluencesOf(sub, v), skinMatrices, out[v]);
+    });
 }
 
 void AnimatedMesh::SkinTangents(const Array<Matrix4>& skinMatrices)
@@ -120,17 +129,9 @@ void AnimatedMesh::SkinTangents(const Array<Matrix4>& skinMatrices)
 void AnimatedMesh::SetBindPose(Model* model)
 {
     (void)model;
-    RenderDevice* device = ActiveDevice();
-    if (!device)
-        return;
-    for (int s = 0; s < subMeshes.Count(); s++) {
-        const SkinnedSubMesh& sub = subMeshes[s];
-        MeshVertex* out = LockVertices(device, sub);
-        if (!out)
-            continue;
+    WriteVertexStreams(subMeshes, [](const SkinnedSubMesh& sub, MeshVertex* out) {
         memcpy(out, sub.vertices.Data(), sizeof(MeshVertex) * static_cast<size_t>(sub.VertexCount()));
-        device->UnlockVertexBuffer(static_cast<uint32_t>(sub.deviceBuffers[0]));
-    }
+    });
 }
 
 void AnimatedMeshMatPal::SkinVertices(const Array<Matrix4>& skinMatrices)
