@@ -1,7 +1,9 @@
 // Which pass operation draws a Model's render pass.
 #include "models/AnimatedMesh.h"
 #include "models/Model.h"
-#include "world/ActiveRenderer.h"
+#include "render/Renderer.h"
+#include "world/WorldHost.h"
+#include "world/WorldRender.h"
 #include "world/World.h"
 
 namespace {
@@ -17,7 +19,7 @@ const uint32_t kWarpPass = 0x40000u;
 
 void AnimatedMesh::Draw(Model* model, uint32_t passFlags)
 {
-    if (!model || !ActiveDevice())
+    if (!model || !HostRenderDevice())
         return;
     if (passFlags & kVolumePass) {
         RenderVolumePass(model);

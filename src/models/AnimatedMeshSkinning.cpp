@@ -4,7 +4,8 @@
 #include "models/AnimatedMeshMatPal.h"
 #include "models/Model.h"
 #include "render/device/RenderDevice.h"
-#include "world/ActiveRenderer.h"
+#include "render/Renderer.h"
+#include "world/WorldRender.h"
 
 #include <cstring>
 
@@ -73,7 +74,7 @@ MeshVertex* LockVertices(RenderDevice* device, const SkinnedSubMesh& sub)
 template <typename Fill>
 void WriteVertexStreams(const Array<SkinnedSubMesh>& subMeshes, Fill fill)
 {
-    RenderDevice* device = ActiveDevice();
+    RenderDevice* device = HostRenderDevice();
     if (!device)
         return;
     for (int s = 0; s < subMeshes.Count(); s++) {
@@ -98,7 +99,7 @@ void AnimatedMesh::SkinVertices(const Array<Matrix4>& skinMatrices)
 
 void AnimatedMesh::SkinTangents(const Array<Matrix4>& skinMatrices)
 {
-    RenderDevice* device = ActiveDevice();
+    RenderDevice* device = HostRenderDevice();
     if (!device)
         return;
     for (int s = 0; s < subMeshes.Count(); s++) {
@@ -136,14 +137,14 @@ void AnimatedMesh::SetBindPose(Model* model)
 
 void AnimatedMeshMatPal::SkinVertices(const Array<Matrix4>& skinMatrices)
 {
-    RenderDevice* device = ActiveDevice();
+    RenderDevice* device = HostRenderDevice();
     if (device && device->hwClass == 1)
         AnimatedMesh::SkinVertices(skinMatrices);
 }
 
 void AnimatedMeshMatPal::SetBindPose(Model* model)
 {
-    RenderDevice* device = ActiveDevice();
+    RenderDevice* device = HostRenderDevice();
     if (!device || !model)
         return;
     for (int b = 0; b < model->skinMatrices.Count(); b++)

@@ -6,7 +6,7 @@
 ModelRenderContext ModelRenderContext::Current()
 {
     ModelRenderContext context;
-    context.renderer = ActiveRenderer();
+    context.renderer = HostRenderer();
     if (!context.renderer)
         return context;
     context.device = context.renderer->GetDevice();

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "world/ActiveRenderer.h"
+#include "render/Renderer.h"
+#include "world/WorldHost.h"
+#include "world/WorldRender.h"
 
 struct Camera;
 class MaterialSystem;

@@ -4,7 +4,8 @@
 #include "math/Vector4.h"
 #include "render/LineBuf.h"
 #include "render/device/RenderDevice.h"
-#include "world/ActiveRenderer.h"
+#include "render/Renderer.h"
+#include "world/WorldRender.h"
 #include "world/Camera.h"
 #include "world/Entity.h"
 #include "world/Light.h"
@@ -15,7 +16,7 @@ const int kLightSlots = 4;
 
 Camera* ActiveCamera()
 {
-    Renderer* renderer = ActiveRenderer();
+    Renderer* renderer = HostRenderer();
     return renderer ? renderer->GetCamera() : nullptr;
 }
 
@@ -54,7 +55,7 @@ float Entity::GetDistanceToCamera()
 
 void Entity::RenderBBox(uint32_t colour)
 {
-    Renderer* renderer = ActiveRenderer();
+    Renderer* renderer = HostRenderer();
     RenderDevice* device = renderer ? renderer->GetDevice() : nullptr;
     if (!device)
         return;
@@ -66,7 +67,7 @@ void Entity::RenderBBox(uint32_t colour)
 
 void Entity::RenderWorldBBox(uint32_t colour)
 {
-    Renderer* renderer = ActiveRenderer();
+    Renderer* renderer = HostRenderer();
     RenderDevice* device = renderer ? renderer->GetDevice() : nullptr;
     if (!device)
         return;

@@ -1,6 +1,7 @@
 // Readying a loaded level: scaling, the portal graph, zone membership, fog
 // volumes' static meshes and the level physics.
-#include "world/ActiveRenderer.h"
+#include "render/Renderer.h"
+#include "world/WorldRender.h"
 #include "world/AntiPortal.h"
 #include "world/Entity.h"
 #include "world/FogVolume.h"
@@ -9,6 +10,7 @@
 #include "world/PhysicsHooks.h"
 #include "world/Portal.h"
 #include "world/World.h"
+#include "render/Renderer.h"
 #include "world/WorldRender.h"
 #include "world/WorldMesh.h"
 #include "world/Zone.h"
@@ -107,8 +109,8 @@ void World::Init(float scale) {
         }
     }
     // The skinned-mesh manager's shadow-map targets serve drawing only.
-    if (gModelHooks && ActiveDevice()) {
-        gModelHooks->CreateShadowTargets(*this, ActiveDevice());
+    if (gModelHooks && HostRenderDevice()) {
+        gModelHooks->CreateShadowTargets(*this, HostRenderDevice());
     }
     gEntityCacheEnabled = true;
 }
