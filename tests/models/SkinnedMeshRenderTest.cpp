@@ -478,13 +478,19 @@ TEST_F(ShadowTargetTest, AClientWorldMakesTheTargetsWhenItStarts)
     MeshManager* manager = GetMeshManager(&world);
     manager->SetShadowSlots(16, 2);
     world.Init(1.0f);
-    EXPECT_EQ(Device().Log().Count("CreateTexture"), 3);
+    // Two slots and the extra target (the World makes its own frame-buffer
+    // textures beside them).
+    ASSERT_NE(manager->shadowSlots[0].target, nullptr);
     ASSERT_NE(manager->shadowSlots[1].target, nullptr);
     EXPECT_EQ(manager->shadowSlots[1].target->height, 16);
-    EXPECT_NE(manager->extraShadowTarget, nullptr);
+    ASSERT_NE(manager->extraShadowTarget, nullptr);
+    Texture* const made[3] = {manager->shadowSlots[0].target, manager->shadowSlots[1].target,
+                              manager->extraShadowTarget};
     // Starting again keeps the targets it has.
     world.Init(1.0f);
-    EXPECT_EQ(Device().Log().Count("CreateTexture"), 3);
+    EXPECT_EQ(manager->shadowSlots[0].target, made[0]);
+    EXPECT_EQ(manager->shadowSlots[1].target, made[1]);
+    EXPECT_EQ(manager->extraShadowTarget, made[2]);
     manager->ReleaseShadowTargets(&Device());
 
     // A server World (no renderer) makes none.
