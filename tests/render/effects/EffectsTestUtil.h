@@ -4,6 +4,7 @@
 
 #include "core/LogObserver.h"
 #include "fs/FsTestUtil.h"
+#include "fs/MemFile.h"
 #include "render/Renderer.h"
 #include "render/RendererSystem.h"
 #include "render/effects/DynamicVertexBuffer.h"
@@ -31,6 +32,19 @@ public:
         static std::vector<std::string> lines;
         return lines;
     }
+};
+
+// A save stream in memory: written, then rewound to be read back.
+class SaveBuffer {
+public:
+    explicit SaveBuffer(int capacity = 4096) : buffer(capacity, 0) { file.Attach(buffer.data(), 0, false, capacity); }
+    void Rewind()
+    {
+        const int n = file.Tell();
+        file.Attach(buffer.data(), n, false, n);
+    }
+    std::vector<uint8_t> buffer;
+    MemFile file;
 };
 
 // A stand-in decal system: only its vertex ring, which billboards draw into.
