@@ -1,6 +1,7 @@
 #include "render/effects/DecalSystem.h"
 
 #include "core/IniFile.h"
+#include "render/effects/Decal.h"
 #include "render/materials/MaterialSystem.h"
 #include "render/materials/ShaderScriptParser.h"
 #include "render/materials/Tokenizer.h"
@@ -19,6 +20,13 @@ DecalSystem::~DecalSystem()
     for (int i = 0; i < types.EntryCount(); i++)
         delete types.EntryAt(i).value;
     types.Clear();
+}
+
+Decal* DecalSystem::SpawnDecal(const char* entityName, const char* typeName)
+{
+    Decal* decal = new Decal(CachedType(typeName), this);
+    decal->name = String(entityName);
+    return decal;
 }
 
 DecalType* DecalSystem::CachedType(const char* typeName)

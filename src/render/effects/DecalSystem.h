@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class Decal;
 class MaterialSystem;
 
 // Decal definitions by name, read on first use and kept for the whole run,
@@ -21,6 +22,9 @@ public:
     DecalSystem(const DecalSystem&) = delete;
     DecalSystem& operator=(const DecalSystem&) = delete;
 
+    // A new decal of the named definition (read now when not cached yet),
+    // carrying the entity name; the World's factory enters it.
+    Decal* SpawnDecal(const char* entityName, const char* typeName);
     // The cached definition of the name, read and stored now when absent.
     DecalType* CachedType(const char* typeName);
     // A new definition with the defaults, filled from its file; not stored.
