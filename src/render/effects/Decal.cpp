@@ -1,4 +1,16 @@
+// Save section, little-endian, after the World's creation header (u32 type 6,
+// String definition name, String entity name, f32 scale, u8 0):
+//   u16 token 24192, the Entity section,
+//   String texture name (u32 count with the NUL, then the bytes),
+//   f32 scale, u32 colour, f32 life, u8 permanent, 16 x f32 frame row by row,
+//   u32 vertex count (at most 2048), per vertex 3 x f32 position, u32 colour,
+//   f32 u, f32 v (24 bytes).
+
 #include "render/effects/Decal.h"
+
+#include "core/SaveToken.h"
+#include "world/RecordReader.h"
+#include "world/RecordWriter.h"
 
 #include "math/ConvexPolygon.h"
 #include "math/Plane.h"
@@ -202,4 +214,89 @@ void Decal::Tick(float seconds)
         level = level > 255.0f ? 255.0f : level;
         colour = static_cast<uint32_t>(level) * 0x01010101u;
     }
+}
+
+namespace {
+constexpr int kVertexBytes = 24;
+} // namespace
+
+void Decal::WriteBody(RecordWriter& out) const
+{
+    out.Str(textureName);
+    out.F32(decalScale);
+    out.U32(colour);
+    out.F32(life);
+    out.U8(permanent);
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            out.F32(frame(r, c));
+    out.U32(static_cast<uint32_t>(vertexCount));
+    for (int i = 0; i < vertexCount; i++) {
+        out.Vec3(vertices[i].position);
+        out.U32(vertices[i].colour);
+        out.F32(vertices[i].u);
+        out.F32(vertices[i].v);
+    }
+}
+
+bool Decal::ReadBody(RecordReader& in)
+{
+    String texture;
+    in.Str(texture);
+    const float readScale = in.F32();
+    const uint32_t readColour = in.U32();
+    const float readLife = in.F32();
+    const uint8_t readPermanent = in.U8();
+    Matrix4 readFrame;
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            readFrame(r, c) = in.F32();
+    const uint32_t count = in.U32();
+    // The vertex list is fixed: a longer one is refused, not overrun.
+    if (!in.Ok() || count > static_cast<uint32_t>(kMaxVertices) || !in.Count(count, kVertexBytes))
+        return false;
+    for (uint32_t i = 0; i < count; i++) {
+        vertices[i].position = in.Vec3();
+        vertices[i].colour = in.U32();
+        vertices[i].u = in.F32();
+        vertices[i].v = in.F32();
+    }
+    if (!in.Ok())
+        return false;
+    vertexCount = static_cast<int32_t>(count);
+    decalScale = readScale;
+    colour = readColour;
+    life = readLife;
+    permanent = readPermanent;
+    frame = readFrame;
+    if (texture.Length() > 0)
+        textureName = texture;
+    localBox.Reset();
+    for (int i = 0; i < vertexCount; i++)
+        localBox.AddPoint(vertices[i].position);
+    if (vertexCount == 0)
+        localBox.AddPoint(Vector3(0.0f, 0.0f, 0.0f));
+    return true;
+}
+
+bool Decal::SaveEntity(Stream& stream)
+{
+    RecordWriter out(stream);
+    out.U32(ENTITY_DECAL);
+    out.Str(type->name);
+    out.Str(name);
+    out.F32(scale);
+    out.U8(0);
+    if (!out.U16(kTokenDecal) || !Entity::SaveEntity(stream))
+        return false;
+    WriteBody(out);
+    return out.Ok();
+}
+
+bool Decal::LoadEntity(Stream& stream)
+{
+    if (!CheckToken(stream, kTokenDecal, kTokenFailDecal) || !Entity::LoadEntity(stream))
+        return false;
+    RecordReader in(stream);
+    return ReadBody(in);
 }

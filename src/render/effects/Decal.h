@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class RecordReader;
+class RecordWriter;
 struct DecalType;
 class DecalSystem;
 
@@ -33,6 +35,8 @@ public:
     const char* GetClassName() const override { return "Decal"; }
     void Tick(float seconds) override;
     void SetScale(float s) override;
+    bool LoadEntity(Stream& stream) override;
+    bool SaveEntity(Stream& stream) override;
 
     bool Place(Entity* target, const Vector3& position, const Vector3& normal);
     bool PlaceOriented(Entity* target, const Vector3& position, const Vector3& normal, const Vector3& right,
@@ -47,8 +51,13 @@ public:
     float life;
     uint8_t permanent;
     Matrix4 frame;
+    String textureName;
 
 private:
+    // The decal's own fields after the Entity section.
+    void WriteBody(RecordWriter& out) const;
+    bool ReadBody(RecordReader& in);
+
     // Projection axis n of a surface normal, depth-scaled when the type limits depth.
     Vector3 ProjectionAxis(const Vector3& normal) const;
     float Side() const;
