@@ -187,13 +187,18 @@ bool Decal::BuildGeometry(Entity* target, const Matrix4& placed)
             break;
     }
 
+    BoxFromVertices();
+    UpdateTransform(true);
+    return vertexCount > 0;
+}
+
+void Decal::BoxFromVertices()
+{
     localBox.Reset();
     for (int i = 0; i < vertexCount; i++)
         localBox.AddPoint(vertices[i].position);
     if (vertexCount == 0)
         localBox.AddPoint(Vector3(0.0f, 0.0f, 0.0f));
-    UpdateTransform(true);
-    return vertexCount > 0;
 }
 
 void Decal::Tick(float seconds)
@@ -271,11 +276,7 @@ bool Decal::ReadBody(RecordReader& in)
     frame = readFrame;
     if (texture.Length() > 0)
         textureName = texture;
-    localBox.Reset();
-    for (int i = 0; i < vertexCount; i++)
-        localBox.AddPoint(vertices[i].position);
-    if (vertexCount == 0)
-        localBox.AddPoint(Vector3(0.0f, 0.0f, 0.0f));
+    BoxFromVertices();
     return true;
 }
 

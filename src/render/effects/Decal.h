@@ -61,6 +61,8 @@ private:
     // Projection axis n of a surface normal, depth-scaled when the type limits depth.
     Vector3 ProjectionAxis(const Vector3& normal) const;
     float Side() const;
+    // The local box of the vertex positions; the origin alone without any.
+    void BoxFromVertices();
 
     DecalSystem* system;
 };
