@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SaveToken.h"
 #include "core/String.h"
 #include "math/Vector3.h"
 #include "world/Entity.h"
@@ -17,6 +18,7 @@ public:
     static constexpr int kEntityType = 10;
     static constexpr int kMaxPoints = 16;
     static constexpr int kRingSteps = 2000;
+    static constexpr uint16_t kSaveToken = kTokenTrail;
 
     explicit Trail(TrailType* type);
     ~Trail() override;
@@ -25,6 +27,15 @@ public:
     Trail& operator=(const Trail&) = delete;
 
     void SetScale(float s) override;
+    bool LoadEntity(Stream& stream) override;
+    bool SaveEntity(Stream& stream) override;
+    bool LoadState(Stream& stream) override;
+    bool SaveState(Stream& stream) override;
+    bool LoadSpawnParams(Stream& stream) override;
+    bool SaveSpawnParams(Stream& stream) override;
+
+    // Draws with this texture of "Trails/" instead of the definition's.
+    void SetTexture(const String& name);
     void UpdateTransform(bool updateWorld) override;
     void Tick(float seconds) override;
 
@@ -65,6 +76,9 @@ public:
     float total = 0.0f;
 
 private:
+    // The trail's own part of the save section, after the Entity part.
+    bool ReadBody(Stream& stream);
+    bool WriteBody(Stream& stream);
     void WriteMultiPointStep(float moved);
     void WriteSinglePointStep(float moved);
 };
