@@ -2,17 +2,30 @@
 
 #include "core/HashMap.h"
 #include "core/String.h"
+#include "render/RendererSystem.h"
+#include "render/effects/DynamicVertexBuffer.h"
 #include "render/effects/TrailType.h"
 
 class MaterialSystem;
+class Trail;
 
 // Reads trail definitions ("../Data/Scripts/Trails/<name>.ini", section
 // "General") on first use and keeps them by name until it is destroyed.
-class TrailSystem {
+class TrailSystem : public RendererSystem {
 public:
-    // Textures of the definitions come from the material system.
-    explicit TrailSystem(MaterialSystem* materials);
-    ~TrailSystem();
+    // Textures of the definitions come from the material system; without
+    // one here, from the Renderer's once Init runs.
+    explicit TrailSystem(MaterialSystem* materials = nullptr);
+    ~TrailSystem() override;
+
+    // Makes the 4096-vertex ring every trail draws through.
+    bool Init(Renderer& renderer) override;
+    void Release() override;
+    DynamicVertexBuffer* GetVertexRing() override { return &ring; }
+
+    // A new trail of the named definition (read on first use); the World's
+    // factory enters it.
+    Trail* SpawnTrail(const char* entityName, const char* typeName);
 
     TrailSystem(const TrailSystem&) = delete;
     TrailSystem& operator=(const TrailSystem&) = delete;
@@ -33,4 +46,9 @@ public:
 private:
     MaterialSystem* materials;
     HashMap<String, TrailType*, 16> types;
+    DynamicVertexBuffer ring{DynamicVertexBuffer::kEffectCapacity};
 };
+
+// Lets every Renderer made afterwards own a trail system and the World's
+// factory make trails (entity type 10) through it.
+void InstallTrailSystem();
