@@ -27,6 +27,7 @@ public:
     Trail& operator=(const Trail&) = delete;
 
     void SetScale(float s) override;
+    void Render(void* device, int renderFlags) override;
     bool LoadEntity(Stream& stream) override;
     bool SaveEntity(Stream& stream) override;
     bool LoadState(Stream& stream) override;

@@ -79,6 +79,53 @@ TEST_F(TrailSystemRenderer, InitMakesTheRingAndTheFactoryMakesTrailsOfTheDefinit
     EXPECT_EQ(trails->TypeCount(), 1);
 }
 
+TEST_F(TrailSystemRenderer, LiveStepsDrawAsOneStripPerBand)
+{
+    Start();
+    RecordingDevice& device = *static_cast<RecordingDevice*>(renderer->GetDevice());
+    struct Case {
+        const char* what;
+        int pointsPerStep;
+        int steps;
+        int draws;
+        const char* lastArgs;  // of the last DrawPrimitive
+    } cases[] = {
+        {"one step draws nothing", 1, 1, 0, nullptr},
+        {"two steps draw one quad", 1, 2, 1, "2 0 2 -1 -1 0"},
+        {"three steps, two quads", 0, 3, 1, "2 0 4 -1 -1 0"},
+        {"two joints, one band", 2, 2, 1, "2 0 2 -1 -1 0"},
+        {"three joints, two bands", 3, 2, 2, "2 4 2 -1 -1 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Trail* trail = GetTrailSystem(renderer.get())->SpawnTrail("t", "spark");
+        trail->pointsPerStep = c.pointsPerStep;
+        trail->Allocate(8, trail->StepWidth());
+        for (int s = 0; s < c.steps; s++)
+            for (int j = 0; j < trail->StepWidth(); j++)
+                trail->points[s * trail->StepWidth() + j] =
+                    c.pointsPerStep >= 2 ? Vector3(float(s), float(j), 0.0f) : Vector3(float(s), 0.0f, 0.0f);
+        for (int s = 1; s < c.steps; s++)
+            trail->points[s * 2 + 1] = Vector3(1.0f, 0.0f, 0.0f);  // direction of travel (one-point rows)
+        trail->head = c.steps;
+        // A fresh ring for each case, so starts are comparable.
+        GetTrailSystem(renderer.get())->Release();
+        ASSERT_TRUE(GetTrailSystem(renderer.get())->Init(*renderer));
+        device.Log().Clear();
+        trail->Render(&device, 0);
+        EXPECT_EQ(device.Log().Count("DrawPrimitive"), 0);  // effects flag not set
+        trail->Render(&device, 0x40000000);
+        EXPECT_EQ(device.Log().Count("DrawPrimitive"), c.draws);
+        if (c.lastArgs) {
+            const DeviceCall* draw = device.Log().Last("DrawPrimitive");
+            ASSERT_NE(draw, nullptr);
+            EXPECT_EQ(draw->args, c.lastArgs);
+            EXPECT_EQ(draw->Positions().size(), static_cast<size_t>(2 * c.steps));
+        }
+        delete trail;
+    }
+}
+
 TEST_F(TrailSystemRenderer, WithoutARendererTheFactoryMakesNoTrail)
 {
     host.world = &world;
