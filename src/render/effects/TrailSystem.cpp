@@ -1,11 +1,6 @@
 #include "render/effects/TrailSystem.h"
 
 #include "core/IniFile.h"
-#include "render/Renderer.h"
-#include "render/effects/EffectHelpers.h"
-#include "render/effects/Trail.h"
-#include "world/EffectMakers.h"
-#include "world/WorldRender.h"
 #include "core/LogFile.h"
 #include "render/materials/MaterialSystem.h"
 #include "render/materials/ShaderScriptParser.h"
@@ -22,26 +17,6 @@ TrailSystem::~TrailSystem()
     for (int i = 0; i < types.EntryCount(); i++)
         delete types.EntryAt(i).value;
     types.Clear();
-}
-
-bool TrailSystem::Init(Renderer& renderer)
-{
-    if (!materials)
-        materials = renderer.GetMaterialSystem();
-    if (!ring.Create(renderer.GetDevice())) {
-        gLog.Printf("TrailsSystem: Failed to create vertex buffer\n");
-        return false;
-    }
-    return true;
-}
-
-void TrailSystem::Release() { ring.Release(); }
-
-Trail* TrailSystem::SpawnTrail(const char* entityName, const char* typeName)
-{
-    auto* trail = new Trail(FindOrLoadType(String(typeName ? typeName : "")));
-    trail->name = String(entityName ? entityName : "");
-    return trail;
 }
 
 TrailType* TrailSystem::FindOrLoadType(const String& name)
@@ -94,27 +69,4 @@ int TrailSystem::ReloadAll()
     for (int i = 0; i < types.EntryCount(); i++)
         ReadType(types.EntryAt(i).value, types.EntryAt(i).key);
     return types.EntryCount();
-}
-
-TrailSystem* GetTrailSystem(const Renderer* renderer)
-{
-    return renderer ? static_cast<TrailSystem*>(renderer->GetSystem(RendererSystem::kTrails)) : nullptr;
-}
-
-namespace {
-
-RendererSystem* MakeTrailSystem() { return new TrailSystem; }
-
-Entity* MakeTrail(World& /*world*/, const char* fileName, const char* entityName)
-{
-    TrailSystem* trails = GetTrailSystem(HostRenderer());
-    return trails ? trails->SpawnTrail(entityName, fileName) : nullptr;
-}
-
-}  // namespace
-
-void InstallTrailSystem()
-{
-    gRendererSystemMakers[RendererSystem::kTrails] = MakeTrailSystem;
-    gEffectMakers[ENTITY_TRAIL] = MakeTrail;
 }
