@@ -2,6 +2,7 @@
 
 #include "math/TransformCoord.h"
 #include "models/Model.h"
+#include "render/effects/EffectHelpers.h"
 #include "render/effects/TrailType.h"
 #include "world/World.h"
 
@@ -9,15 +10,9 @@
 
 namespace {
 
-// Grows a box by r on every side; an empty box becomes the cube of
-// half-size r around the origin.
+// Moves every face of a box out by r.
 void Widen(AABB& box, float r)
 {
-    if (box.IsEmpty()) {
-        box.min = Vector3(-r, -r, -r);
-        box.max = Vector3(r, r, r);
-        return;
-    }
     box.min = box.min - Vector3(r, r, r);
     box.max = box.max + Vector3(r, r, r);
 }
@@ -32,7 +27,7 @@ Trail::Trail(TrailType* type) : Entity(kEntityType), trailType(type)
     }
     renderPass = 4;
     localBox.Reset();
-    Widen(localBox, type->width * trailScale);
+    AddRadius(localBox, type->width * trailScale);
     worldBox = AABB(localBox, matrix);
 }
 
