@@ -2,6 +2,7 @@
 
 #include "core/IniFile.h"
 #include "core/LogFile.h"
+#include "render/Renderer.h"
 #include "render/materials/MaterialSystem.h"
 #include "render/materials/ShaderScriptParser.h"
 #include "render/materials/Tokenizer.h"
@@ -18,6 +19,19 @@ TrailSystem::~TrailSystem()
         delete types.EntryAt(i).value;
     types.Clear();
 }
+
+bool TrailSystem::Init(Renderer& renderer)
+{
+    if (!materials)
+        materials = renderer.GetMaterialSystem();
+    if (!ring.Create(renderer.GetDevice())) {
+        gLog.Printf("TrailsSystem: Failed to create vertex buffer\n");
+        return false;
+    }
+    return true;
+}
+
+void TrailSystem::Release() { ring.Release(); }
 
 TrailType* TrailSystem::FindOrLoadType(const String& name)
 {

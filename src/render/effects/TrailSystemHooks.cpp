@@ -8,19 +8,6 @@
 #include "world/EffectMakers.h"
 #include "world/WorldRender.h"
 
-bool TrailSystem::Init(Renderer& renderer)
-{
-    if (!materials)
-        materials = renderer.GetMaterialSystem();
-    if (!ring.Create(renderer.GetDevice())) {
-        gLog.Printf("TrailsSystem: Failed to create vertex buffer\n");
-        return false;
-    }
-    return true;
-}
-
-void TrailSystem::Release() { ring.Release(); }
-
 Trail* TrailSystem::SpawnTrail(const char* entityName, const char* typeName)
 {
     auto* trail = new Trail(FindOrLoadType(String(typeName ? typeName : "")));
