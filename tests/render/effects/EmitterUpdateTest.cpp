@@ -204,3 +204,29 @@ TEST_F(EmitterFixture, StopWithoutReleaseLetsParticlesFinishAndRestartFreesThem)
 }
 
 }  // namespace
+
+TEST(EmitterInstance, CopyStartsFreshAndScaleWorksFromTheDefinition)
+{
+    EmitterDefinition definition;
+    definition.spawnInterval = 0.25f;
+    definition.startSize = {2.0f, 3.0f};
+    definition.lifetime = {1.0f, 2.0f};
+    definition.SetFlag(EmitterDefinition::kWarp, true);
+    definition.SetFlag(EmitterDefinition::kDying, true);
+
+    EmitterDefinition instance;
+    instance.definition = &definition;
+    instance.liveCount = 5;
+    instance.CopyFrom(definition);
+    EXPECT_EQ(instance.liveCount, 0);
+    EXPECT_EQ(instance.spawnTimer, 0.25f);  // the first update emits at once
+    EXPECT_TRUE(instance.HasFlag(EmitterDefinition::kWarp));
+    EXPECT_FALSE(instance.HasFlag(EmitterDefinition::kDying));
+
+    // Scaling twice does not compound: it starts from the definition.
+    instance.SetScale(2.0f);
+    instance.SetScale(3.0f);
+    EXPECT_EQ(instance.startSize.max, 9.0f);
+    EXPECT_EQ(instance.positionRange.min.x, -3.0f);
+    EXPECT_EQ(instance.lifetime.max, 2.0f);
+}
