@@ -106,6 +106,23 @@ private:
     const char* name;
 };
 
+// The (min, max) pairs of SizeLife and SparkEmitter, in file order.
+struct PairKey {
+    const char* section;
+    const char* minKey;
+    const char* maxKey;
+    FloatRange EmitterDefinition::*field;
+};
+constexpr PairKey kSizeLifePairs[] = {
+    {"SizeLife", "StartSizeMin", "StartSizeMax", &EmitterDefinition::startSize},
+    {"SizeLife", "EndSizeMin", "EndSizeMax", &EmitterDefinition::endSize},
+    {"SizeLife", "LifeTimeMin", "LifeTimeMax", &EmitterDefinition::lifetime},
+};
+constexpr PairKey kSparkPairs[] = {
+    {"SparkEmitter", "ThicknessMin", "ThicknessMax", &EmitterDefinition::thickness},
+    {"SparkEmitter", "LengthMin", "LengthMax", &EmitterDefinition::length},
+};
+
 }  // namespace
 
 bool ParticleSystem::ReadEmitter(EmitterDefinition& record, const String& path)
@@ -180,20 +197,16 @@ bool ParticleSystem::ReadEmitter(EmitterDefinition& record, const String& path)
     color.Real("RotationMin", record.rotationSpeed.min);
     color.Real("RotationMax", record.rotationSpeed.max);
 
-    SectionValues sizeLife(ini, "SizeLife");
-    sizeLife.Real("StartSizeMin", record.startSize.min);
-    sizeLife.Real("StartSizeMax", record.startSize.max);
-    sizeLife.Real("EndSizeMin", record.endSize.min);
-    sizeLife.Real("EndSizeMax", record.endSize.max);
-    sizeLife.Real("LifeTimeMin", record.lifetime.min);
-    sizeLife.Real("LifeTimeMax", record.lifetime.max);
-    sizeLife.Int("Immortal", record.immortal);
-
-    SectionValues spark(ini, "SparkEmitter");
-    spark.Real("ThicknessMin", record.thickness.min);
-    spark.Real("ThicknessMax", record.thickness.max);
-    spark.Real("LengthMin", record.length.min);
-    spark.Real("LengthMax", record.length.max);
+    auto readPairs = [&](const auto& pairs) {
+        for (const PairKey& k : pairs) {
+            SectionValues section(ini, k.section);
+            section.Real(k.minKey, (record.*k.field).min);
+            section.Real(k.maxKey, (record.*k.field).max);
+        }
+    };
+    readPairs(kSizeLifePairs);
+    SectionValues(ini, "SizeLife").Int("Immortal", record.immortal);
+    readPairs(kSparkPairs);
 
     if (record.materialName == String("particle_warp") && record.warpTextureName.Length() == 0)
         record.warpTextureName = "warp";
@@ -243,20 +256,16 @@ bool ParticleSystem::WriteEmitter(const EmitterDefinition& record, const String&
     color.Real("RotationMin", record.rotationSpeed.min);
     color.Real("RotationMax", record.rotationSpeed.max);
 
-    SectionWriter sizeLife(ini, "SizeLife");
-    sizeLife.Real("StartSizeMin", record.startSize.min);
-    sizeLife.Real("StartSizeMax", record.startSize.max);
-    sizeLife.Real("EndSizeMin", record.endSize.min);
-    sizeLife.Real("EndSizeMax", record.endSize.max);
-    sizeLife.Real("LifeTimeMin", record.lifetime.min);
-    sizeLife.Real("LifeTimeMax", record.lifetime.max);
-    sizeLife.Int("Immortal", record.immortal);
-
-    SectionWriter spark(ini, "SparkEmitter");
-    spark.Real("ThicknessMin", record.thickness.min);
-    spark.Real("ThicknessMax", record.thickness.max);
-    spark.Real("LengthMin", record.length.min);
-    spark.Real("LengthMax", record.length.max);
+    auto writePairs = [&](const auto& pairs) {
+        for (const PairKey& k : pairs) {
+            SectionWriter section(ini, k.section);
+            section.Real(k.minKey, (record.*k.field).min);
+            section.Real(k.maxKey, (record.*k.field).max);
+        }
+    };
+    writePairs(kSizeLifePairs);
+    SectionWriter(ini, "SizeLife").Int("Immortal", record.immortal);
+    writePairs(kSparkPairs);
 
     if (!ini.Save(path))
         return false;

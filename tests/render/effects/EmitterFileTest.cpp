@@ -149,6 +149,11 @@ TEST(EmitterFile, WriterSavesWhatTheReaderReadsBack)
     EXPECT_NE(text.find("[General]\nTexture = smoke\nTexAnimFPS = 10\nType = 1\nBlendMode = 2\n"), std::string::npos)
         << text;
     EXPECT_NE(text.find("SpawnRate = 50.00\nKillDist = 10.00\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[SizeLife]\nStartSizeMin = 2.00\nStartSizeMax = 4.00\nEndSizeMin = 8.00\nEndSizeMax = 12.00\n"
+                        "LifeTimeMin = 0.50\nLifeTimeMax = 0.80\nImmortal = 0\n\n[SparkEmitter]\nThicknessMin = 0.30\n"
+                        "ThicknessMax = 0.50\nLengthMin = 0.30\nLengthMax = 0.50\n"),
+              std::string::npos)
+        << text;
 
     EmitterDefinition copy;
     ASSERT_TRUE(ParticleSystem::ReadEmitter(copy, out.c_str()));
