@@ -103,4 +103,22 @@ TEST_F(RenderProbe, DumpPrintsOnlyThePassStates)
     }
 }
 
+TEST_F(RenderProbe, EmitterWritesTheDefinitionBackAndPrintsTheLog)
+{
+    Data("scripts/emitters/smoke.emt", "[General]\nTexture = puff\nBlendMode = 128\nKillDist = 10\n");
+    const ProbeRun run = InTree("emitter smoke.emt out.ini");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("Saved emitter: out.ini\n"), std::string::npos) << run.output;
+    const std::string written = ReadBytes(tree / "Bin/out.ini");
+    EXPECT_NE(written.find("[General]\nTexture = puff\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("BlendMode = 2\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("KillDist = 10.00\n"), std::string::npos) << written;
+
+    // A missing definition is written with its defaults.
+    const ProbeRun missing = InTree("emitter none out2.ini");
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_NE(ReadBytes(tree / "Bin/out2.ini").find("MaxParticles = 128\n"), std::string::npos);
+    EXPECT_EQ(Probe("emitter smoke").status, 2);
+}
+
 }

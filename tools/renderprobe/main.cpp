@@ -8,6 +8,10 @@
 //   renderprobe [-C dir] [-hw class] dump <material> <pass>
 //       starts silently, then prints the render-state lines of that pass of
 //       the material (nothing when there is no such material or pass)
+//   renderprobe [-C dir] [-hw class] emitter <name> <out>
+//       starts silently, reads the emitter definition as an effect would ask
+//       for it, writes it back to out (relative to dir) and prints the log
+//       lines of both steps
 //
 // -C enters dir first (default: the folder of this program, so that the
 // data is at ../data/ as for the server); -hw sets the device's hardware
@@ -19,6 +23,7 @@
 #include "core/LogFile.h"
 #include "core/LogObserver.h"
 #include "engine/GamePacks.h"
+#include "render/effects/ParticleSystem.h"
 #include "render/Renderer.h"
 #include "render/device/RenderState.h"
 #include "render/materials/Material.h"
@@ -49,7 +54,8 @@ void PrintStartupLine(const LogFile& log, const char* text)
 int Usage()
 {
     std::fputs("usage: renderprobe [-C dir] [-hw class] materials\n"
-               "       renderprobe [-C dir] [-hw class] dump <material> <pass>\n",
+               "       renderprobe [-C dir] [-hw class] dump <material> <pass>\n"
+               "       renderprobe [-C dir] [-hw class] emitter <name> <out>\n",
                stderr);
     return 2;
 }
@@ -99,8 +105,9 @@ int main(int argc, char** argv)
     const int rest = argc - at;
     const bool materials = rest == 1 && std::strcmp(argv[at], "materials") == 0;
     const bool dump = rest == 3 && std::strcmp(argv[at], "dump") == 0;
+    const bool emitter = rest == 3 && std::strcmp(argv[at], "emitter") == 0;
     int pass = 0;
-    if ((!materials && !dump) || (dump && !ReadInt(argv[at + 2], pass)))
+    if ((!materials && !dump && !emitter) || (dump && !ReadInt(argv[at + 2], pass)))
         return Usage();
 
     if (directory.empty())
@@ -124,6 +131,15 @@ int main(int argc, char** argv)
             const Material* material = system ? system->FindMaterial(String(argv[at + 1])) : nullptr;
             if (material && pass >= 0 && pass < material->passCount)
                 RenderState::Dump(material->passes[pass].renderState, &gDumpLog);
+        }
+        if (emitter) {
+            ParticleSystem particles;
+            particles.Init(renderer.GetDevice(), renderer.GetMaterialSystem());
+            SetLogObserver(PrintStartupLine);
+            EmitterDefinition* instance = particles.GetEmitter(argv[at + 1], true);
+            ParticleSystem::WriteEmitter(*instance->definition, String(argv[at + 2]));
+            SetLogObserver(nullptr);
+            particles.Release();
         }
         std::fflush(stdout);
         SetLogObserver(nullptr);
