@@ -1,0 +1,89 @@
+#pragma once
+
+#include "RecordingDevice.h"
+
+#include "core/LogObserver.h"
+#include "fs/FsTestUtil.h"
+#include "render/Renderer.h"
+#include "render/RendererSystem.h"
+#include "render/effects/DynamicVertexBuffer.h"
+#include "world/Camera.h"
+#include "world/World.h"
+#include "world/WorldHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Everything gLog receives while the capture lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        Lines().clear();
+        SetLogObserver([](const LogFile&, const char* text) { Lines().push_back(text); });
+    }
+    ~LogCapture() { SetLogObserver(nullptr); }
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+};
+
+// A stand-in decal system: only its vertex ring, which billboards draw into.
+class RingSystem : public RendererSystem {
+public:
+    bool Init(Renderer& renderer) override { return ring.Create(renderer.GetDevice()); }
+    void Release() override { ring.Release(); }
+    DynamicVertexBuffer* GetVertexRing() override { return &ring; }
+    DynamicVertexBuffer ring;
+};
+
+class EffectsWorldHost : public WorldHost {
+public:
+    World* GetWorld() override { return world; }
+    Renderer* GetRenderer() override { return renderer; }
+    World* world = nullptr;
+    Renderer* renderer = nullptr;
+};
+
+// A World whose host has a started Renderer on a recording device, with the
+// camera at the origin looking down +z and a ring-holding decal system.
+class EffectsRendererTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(tree / "bin");
+        cwd = std::make_unique<WorkingDirectory>(tree / "bin");
+        factory.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << "device: " << e; });
+        gRendererSystemMakers[RendererSystem::kDecals] = [] { return static_cast<RendererSystem*>(new RingSystem); };
+        renderer = std::make_unique<Renderer>();
+        ASSERT_TRUE(renderer->CreateDevice(1, 0, 0, 0, 0));
+        ASSERT_TRUE(renderer->Init(0, 0, 0, 0));
+        renderer->secondOption = 1;
+        camera.Update();
+        renderer->SetCamera(&camera);
+        host.world = &world;
+        host.renderer = renderer.get();
+        gWorldHost = &host;
+    }
+    void TearDown() override
+    {
+        world.Release();
+        gWorldHost = nullptr;
+        renderer.reset();
+        gRendererSystemMakers[RendererSystem::kDecals] = nullptr;
+    }
+    RecordingDevice& Device() { return *factory.Latest(); }
+
+    TempDir tree;
+    std::unique_ptr<WorkingDirectory> cwd;
+    RecordingDeviceFactory factory;
+    World world;
+    EffectsWorldHost host;
+    Camera camera;
+    std::unique_ptr<Renderer> renderer;
+};
