@@ -1,6 +1,7 @@
 #include "render/effects/ParticleQuadGeometry.h"
 
 #include "render/Renderer.h"
+#include "render/effects/EffectHelpers.h"
 #include "world/Camera.h"
 
 #include <cmath>
@@ -13,9 +14,8 @@ Vector3 Column(const Matrix4& m, int c) { return Vector3(m(0, c), m(1, c), m(2, 
 
 ParticleViewAxes GetParticleViewAxes(const Camera& camera, uint32_t passFlags)
 {
-    if (passFlags & kPassSecondView)
-        return {Column(camera.secondView, 0), Column(camera.secondView, 1), Column(camera.secondView, 2)};
-    return {camera.GetRightVector(), camera.GetUpVector(), camera.GetForwardVector()};
+    Vector3 forward = (passFlags & kPassSecondView) ? Column(camera.secondView, 2) : camera.GetForwardVector();
+    return {EffectRightVector(camera, passFlags), EffectUpVector(camera, passFlags), forward};
 }
 
 Matrix4 MakeAxisRotation(float a, float x, float y, float z)

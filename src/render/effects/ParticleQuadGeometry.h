@@ -2,6 +2,7 @@
 
 #include "math/Matrix4.h"
 #include "math/Vector3.h"
+#include "render/effects/EffectHelpers.h"
 
 #include <cstdint>
 
@@ -14,7 +15,7 @@ struct Camera;
 // Bits of the Renderer's pass word that particle drawing reads.
 constexpr uint32_t kPassParticles = 0x40000000;
 constexpr uint32_t kPassDemonic = 0x4000000;
-constexpr uint32_t kPassSecondView = 0x800000;
+constexpr uint32_t kPassSecondView = kRenderFlagAltAxes;
 
 // The camera axes a pass draws particles against: the second view's when
 // the pass carries kPassSecondView, otherwise the main view's.
