@@ -29,6 +29,14 @@ protected:
         context.axes = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
     }
 
+    // Earlier drawing has taken the ring's first n vertices.
+    void UseRingUpTo(int n)
+    {
+        ring.Lock(n);
+        ring.Unlock();
+        device.Log().Clear();
+    }
+
     const Particle* Link(int n)
     {
         particles.resize(n);
@@ -51,9 +59,7 @@ protected:
 
 TEST_F(ParticleBatchDrawingTest, ThreeParticlesAtVertexFortyDrawSixTrianglesFromIndexSixty)
 {
-    ring.Lock(40);
-    ring.Unlock();
-    device.Log().Clear();
+    UseRingUpTo(40);
     const Particle* first = Link(3);
     EXPECT_EQ(DrawParticleQuads(device, ring, indexBuffer, context, 1, first, 3), 1);
     std::string handle = std::to_string(ring.GetHandle());
@@ -67,9 +73,7 @@ TEST_F(ParticleBatchDrawingTest, ThreeParticlesAtVertexFortyDrawSixTrianglesFrom
 
 TEST_F(ParticleBatchDrawingTest, OverFiveThousandParticlesDrawInFullBatches)
 {
-    ring.Lock(40);
-    ring.Unlock();
-    device.Log().Clear();
+    UseRingUpTo(40);
     const Particle* first = Link(5001);
     EXPECT_EQ(DrawParticleQuads(device, ring, indexBuffer, context, 1, first, 5001), 2);
     // The first batch fills the whole ring from 0; the last quad restarts it.
