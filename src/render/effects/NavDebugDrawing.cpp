@@ -4,12 +4,16 @@
 #include "math/Matrix4.h"
 #include "nav/Floor.h"
 #include "nav/PathfinderZone.h"
+#include "nav/WaypointSetGraph.h"
 #include "nav/WaypointFloor.h"
 #include "render/LineBuf.h"
+#include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderState.h"
+#include "world/Camera.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -137,12 +141,98 @@ void NavDebugDrawing::DrawWaypointFloor(const WaypointFloor& floor, uint32_t col
     DrawFloorTriangles(floor.vertices.Count() ? &floor.vertices[0] : nullptr, floor.GetTriangleCount() * 3, colour);
 }
 
-void NavDebugDrawing::DrawWaypointGraph(const WaypointSetGraph& graph)
+template <class Pairs>
+void NavDebugDrawing::DrawEdgePass(const RenderState& state, int pairCount, const Pairs& pair)
 {
-    (void)graph;
+    RenderDevice* device = lines.GetDevice();
+    const int perBatch = kEdgeBatch / 2;
+    int done = 0;
+    do {
+        const int batch = std::min(pairCount - done, perBatch);
+        // An empty pass locks nothing: its draw of no lines reads nothing.
+        int start = 0;
+        if (batch > 0) {
+            Vector3* v = lines.Lock(2 * batch);
+            if (!v)
+                return;
+            for (int k = 0; k < batch; k++)
+                pair(done + k, v[2 * k], v[2 * k + 1]);
+            start = lines.Unlock();
+        }
+        device->SetRenderStates(&state);
+        device->DrawPrimitive(LineBuf::kLineList, start, batch, -1, -1, 0);
+        done += batch;
+    } while (done < pairCount);
 }
 
-NavDebugDrawingInstall::NavDebugDrawingInstall(LineBuf& lines) : drawing(lines), previous(gNavLineBuffer)
+void NavDebugDrawing::DrawWaypointGraph(const WaypointSetGraph& graph)
+{
+    const Camera* camera = renderer ? renderer->GetCamera() : nullptr;
+    if (!lines.GetDevice() || !camera)
+        return;
+    Begin();
+    const Vector3 centre = camera->GetPosition();
+    const float r = graph.drawRange;
+    const AABB range(centre - Vector3(r, r, r), centre + Vector3(r, r, r));
+    std::vector<int> visible;
+    for (int i = 0; i < graph.waypoints.Count(); i++)
+        if (range.Contains(graph.waypoints[i].position))
+            visible.push_back(i);
+
+    const int chosen = graph.currentSet;
+    for (int i : visible) {
+        const Waypoint& w = graph.waypoints[i];
+        if (w.selected)
+            DrawMarker(w.position, graph.selectedColour.GetValue());
+        else if (graph.IsSetEnabled(w.setId))
+            DrawMarker(w.position, w.setId == chosen ? graph.chosenSetColour.GetValue()
+                                                     : graph.setColours[w.setId % 6].GetValue());
+        else if (graph.showDisabledSets)
+            DrawMarker(w.position, graph.disabledColour.GetValue());
+    }
+
+    // Every outgoing edge of a visible waypoint, as (from, to).
+    struct Edge {
+        const Waypoint* from;
+        const Waypoint* to;
+    };
+    std::vector<Edge> edges;
+    for (int i : visible) {
+        const Waypoint& w = graph.waypoints[i];
+        for (int k = 0; k < w.edgeCount; k++)
+            edges.push_back({ &w, &graph.waypoints[graph.edgeTargets[w.firstEdge + k]] });
+    }
+    auto pass = [&](uint32_t colour, auto&& takes) {
+        std::vector<const Edge*> chosenEdges;
+        for (const Edge& e : edges)
+            if (takes(*e.from, *e.to))
+                chosenEdges.push_back(&e);
+        RenderState state;
+        state.SetConstColor(colour);
+        DrawEdgePass(state, static_cast<int>(chosenEdges.size()), [&](int k, Vector3& a, Vector3& b) {
+            a = chosenEdges[k]->from->position;
+            b = chosenEdges[k]->to->position;
+        });
+    };
+    auto unselected = [](const Waypoint& a, const Waypoint& b) { return !a.selected && !b.selected; };
+    pass(graph.borderColour.GetValue(),
+         [&](const Waypoint& a, const Waypoint& b) { return unselected(a, b) && a.setId != b.setId; });
+    for (int c = 0; c < 6; c++)
+        pass(graph.setColours[c].GetValue(), [&](const Waypoint& a, const Waypoint& b) {
+            return unselected(a, b) && a.setId == b.setId && a.setId % 6 == c && graph.IsSetEnabled(a.setId) &&
+                   a.setId != chosen;
+        });
+    if (graph.showDisabledSets)
+        pass(graph.disabledColour.GetValue(),
+             [&](const Waypoint& a, const Waypoint& b) { return a.setId == b.setId && !graph.IsSetEnabled(a.setId); });
+    pass(graph.chosenSetColour.GetValue(), [&](const Waypoint& a, const Waypoint& b) {
+        return unselected(a, b) && a.setId == b.setId && a.setId == chosen;
+    });
+    pass(graph.selectedColour.GetValue(), [](const Waypoint& a, const Waypoint& b) { return a.selected || b.selected; });
+}
+
+NavDebugDrawingInstall::NavDebugDrawingInstall(LineBuf& lines, const Renderer* renderer)
+    : drawing(lines, renderer), previous(gNavLineBuffer)
 {
     gNavLineBuffer = &drawing;
 }

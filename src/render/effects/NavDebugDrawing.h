@@ -6,6 +6,8 @@
 
 class LineBuf;
 class RenderDevice;
+class RenderState;
+class Renderer;
 class Vector3;
 
 // Draws the navigation structures through the renderer's line buffer: the
@@ -21,7 +23,9 @@ public:
     static constexpr int kEdgeBatch = 1024;
     static constexpr int kFloorBatch = 1023;
 
-    explicit NavDebugDrawing(LineBuf& lines) : lines(lines) {}
+    // The waypoint graph is drawn around the renderer's camera; without one
+    // it is not drawn.
+    explicit NavDebugDrawing(LineBuf& lines, const Renderer* renderer = nullptr) : lines(lines), renderer(renderer) {}
 
     void DrawWaypointGraph(const WaypointSetGraph& graph) override;
     void DrawWaypointFloor(const WaypointFloor& floor, uint32_t colour) override;
@@ -32,14 +36,19 @@ private:
     void Begin();
     void DrawFloorTriangles(const Vector3* vertices, int count, uint32_t colour);
     void DrawMarker(const Vector3& position, uint32_t colour);
+    // Line lists of the pairs of positions, kEdgeBatch vertices at most each.
+    // With no pairs still one draw of no lines.
+    template <class Pairs>
+    void DrawEdgePass(const RenderState& state, int pairCount, const Pairs& pair);
 
     LineBuf& lines;
+    const Renderer* renderer;
 };
 
 // Makes the drawing the navigation code's line buffer while it lives.
 class NavDebugDrawingInstall {
 public:
-    explicit NavDebugDrawingInstall(LineBuf& lines);
+    explicit NavDebugDrawingInstall(LineBuf& lines, const Renderer* renderer = nullptr);
     ~NavDebugDrawingInstall();
     NavDebugDrawingInstall(const NavDebugDrawingInstall&) = delete;
     NavDebugDrawingInstall& operator=(const NavDebugDrawingInstall&) = delete;
