@@ -10,12 +10,28 @@
 // is called from here.
 #include "world/Entity.h"
 
+RendererSystemMaker gRendererSystemMakers[RendererSystem::kSlotCount] = {};
+
+Renderer::Renderer()
+{
+    for (int slot = 0; slot < RendererSystem::kSlotCount; ++slot)
+        systems[slot] = gRendererSystemMakers[slot] ? gRendererSystemMakers[slot]() : nullptr;
+}
+
 Renderer::~Renderer()
 {
     for (Entity* effect : effects)
         delete effect;
     effects.Reset(0);
+    // The release order is particles, line buffer, trails, decals; the
+    // systems go in the reverse order of their construction.
+    if (systems[RendererSystem::kParticles])
+        systems[RendererSystem::kParticles]->Release();
     lineBuf.Release();
+    if (systems[RendererSystem::kTrails])
+        systems[RendererSystem::kTrails]->Release();
+    if (systems[RendererSystem::kDecals])
+        systems[RendererSystem::kDecals]->Release();
     delete materialSystem;
     materialSystem = nullptr;
     if (device) {
@@ -24,6 +40,8 @@ Renderer::~Renderer()
         deviceKind = 0;
         device = nullptr;
     }
+    for (int slot = RendererSystem::kSlotCount - 1; slot >= 0; --slot)
+        delete systems[slot];
 }
 
 bool Renderer::Init(int /*reserved*/, int width, int height, int /*mode*/)
@@ -44,7 +62,17 @@ bool Renderer::Init(int /*reserved*/, int width, int height, int /*mode*/)
         gLog.Printf("ERROR: Could not initialize LineBuf\n");
         return false;
     }
-    // The particle, decal and trail systems start here once they exist.
+    static const char* const kFailures[RendererSystem::kSlotCount] = {
+        "ERROR: Could not initialize ParticleSystem\n",
+        "ERROR: could not initialize DecalSystem\n",
+        "ERROR: could not initialize TrailSystem\n",
+    };
+    for (int slot = 0; slot < RendererSystem::kSlotCount; ++slot) {
+        if (systems[slot] && !systems[slot]->Init(*this)) {
+            gLog.Printf("%s", kFailures[slot]);
+            return false;
+        }
+    }
     return true;
 }
 

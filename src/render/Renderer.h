@@ -2,6 +2,7 @@
 
 #include "core/Array.h"
 #include "render/LineBuf.h"
+#include "render/RendererSystem.h"
 
 #include <cstdint>
 
@@ -24,7 +25,8 @@ public:
     // Init refuses a wider or taller mode.
     static constexpr int kMaxModeSize = 3000;
 
-    Renderer() = default;
+    // Makes one effect system per installed maker (RendererSystem.h).
+    Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -54,6 +56,8 @@ public:
     int GetDeviceKind() const { return deviceKind; }
     MaterialSystem* GetMaterialSystem() const { return materialSystem; }
     LineBuf& GetLineBuf() { return lineBuf; }
+    // The particle, decal or trail system; null when no maker was installed.
+    RendererSystem* GetSystem(RendererSystem::Slot slot) const { return systems[slot]; }
     // Nothing makes the shared ring yet; drawing locks it when it exists.
     DynamicVertexBuffer* GetSharedVertexRing() const { return sharedVertexRing; }
 
@@ -63,8 +67,8 @@ public:
 private:
     RenderDevice* device = nullptr;
     MaterialSystem* materialSystem = nullptr;
-    // The particle, decal and trail systems join here, started by Init after
-    // the line buffer and released by the destructor beside it.
+    // Indexed by RendererSystem::Slot; started by Init after the line buffer.
+    RendererSystem* systems[RendererSystem::kSlotCount] = {};
     LineBuf lineBuf{this};
     DynamicVertexBuffer* sharedVertexRing = nullptr;
     int deviceKind = 0;

@@ -9,6 +9,7 @@
 #include "world/Camera.h"
 #include "world/Entity.h"
 #include "world/FogVolume.h"
+#include "world/EffectMakers.h"
 #include "world/Environment.h"
 #include "world/GlassHooks.h"
 #include "world/Light.h"
@@ -507,6 +508,8 @@ void World::ReleaseCachedEntities() {
 
 // ---- factory --------------------------------------------------------------
 
+EffectMaker gEffectMakers[11] = {};
+
 Entity* World::CreateEntity(int type, const char* file, const char* entityName, float scale, bool unique) {
     if (scale == 0.0f) {
         // "ERROR!!! Entity Scale 0.0f: %s\n" goes to the log.
@@ -611,8 +614,15 @@ Entity* World::CreateEntity(int type, const char* file, const char* entityName, 
         case ENTITY_DECAL:
         case ENTITY_BILLBOARD:
         case ENTITY_TRAIL:
-            // The renderer's effect systems make these; none exists yet.
-            return nullptr;
+            // The renderer's effect systems make these; the server has none.
+            if (!gWorldHost || !gWorldHost->GetRenderer() || !gEffectMakers[type]) {
+                return nullptr;
+            }
+            e = gEffectMakers[type](*this, file ? file : "", entityName ? entityName : "");
+            if (e && type == ENTITY_PARTICLEFX) {
+                slot = particleEffects.PushToFreeSlot(e);
+            }
+            break;
         default:
             // Fog volumes come only from the level loader.
             break;
