@@ -49,6 +49,9 @@ public:
     // the ring bound; its first vertex, or -1 when the ring gives no room.
     static int SetupScreenQuad(const PostEffectTargets& targets, int width, int height);
 
+    // One draw of the quad set up above.
+    static void DrawQuad(RenderDevice& device, int first);
+
     void RenderBloom(const PostEffectTargets& targets);
     void RenderBlur(const PostEffectTargets& targets);
     void RenderBloomPasses(const PostEffectTargets& targets);
@@ -58,7 +61,6 @@ public:
     const float* GetWeights() const { return weights; }
 
 private:
-    static void DrawQuad(RenderDevice& device, int first);
     static void SetOffsets(RenderDevice& device, float dx, float dy);
 
     float scale = 1.0f;
