@@ -1,12 +1,35 @@
 #include "world/Light.h"
 
 #include "core/SaveToken.h"
+#include "render/materials/MaterialSystem.h"
+#include "world/ActiveRenderer.h"
 #include "world/RecordReader.h"
 #include "world/RecordWriter.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
 
 #include <cmath>
+
+namespace {
+
+// The renderer's material system; none on the server.
+MaterialSystem* ActiveMaterials() {
+    Renderer* renderer = ActiveRenderer();
+    return renderer ? renderer->GetMaterialSystem() : nullptr;
+}
+
+// Gives the projector texture back to the material system and forgets it.
+void ReleaseProjectorTexture(Light& light) {
+    if (!light.projectorTexture) {
+        return;
+    }
+    if (MaterialSystem* materials = ActiveMaterials()) {
+        materials->ReleaseTexture(light.projectorTexture, false);
+    }
+    light.projectorTexture = nullptr;
+}
+
+}
 
 Light::Light() : Entity(ENTITY_LIGHT) {
     colour.SetPacked(0xFFFFFFFFu);
@@ -33,7 +56,7 @@ Light::~Light() {
             world->ForgetLight(this);
         }
     }
-    // The projector texture exists only with a renderer's material system.
+    ReleaseProjectorTexture(*this);
 }
 
 void Light::SetType(int t) {
@@ -80,9 +103,12 @@ void Light::SetProjector(const String& textureName) {
         return;
     }
     projectorTextureName = textureName;
-    // Loading and releasing the texture is the renderer's material system's;
-    // without one the name is all there is.
-    projectorTexture = nullptr;
+    ReleaseProjectorTexture(*this);
+    if (textureName.Length() > 0) {
+        if (MaterialSystem* materials = ActiveMaterials()) {
+            projectorTexture = materials->LoadTexture(textureName, 0, 0);
+        }
+    }
 }
 
 void Light::UpdateTransform(bool updateWorld) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class Texture;
+
 // Light kinds.
 enum LightType {
     LIGHT_NONE = 0,
@@ -62,7 +64,8 @@ public:
     int32_t dynamicSlot = -1;
     ConvexVolume projectorVolume;
     Matrix4 projectorMatrix;
-    void* projectorTexture = nullptr;
+    // Held through the renderer's material system; null without one.
+    Texture* projectorTexture = nullptr;
     String projectorTextureName;
     uint8_t important = 0;
     Vector3 direction{0.0f, -1.0f, 0.0f};
