@@ -280,3 +280,5 @@ DoFile("../Data/LScripts/Main/Boom.lua")
 DoFile("../Data/LScripts/Main/Lang.lua")
 -- The level's portals at load, running players and the console's "trace".
 DoFile("../Data/LScripts/Main/Survey.lua")
+-- The level's fog volume, set at load.
+DoFile("../Data/LScripts/Main/Fog.lua")

@@ -34,6 +34,16 @@ int EntitySetSynchroString(lua_State* L);
 int EntityGetSynchroString(lua_State* L);
 // Drawing: the portal visibility test from the renderer's camera.
 int EntityPortalVisibilityTest(lua_State* L);
+// Drawing, decals, trails and particle children (EntityDrawingEntries.cpp).
+int EntityDraw(lua_State* L);
+int EntitySpawnStaticDecal(lua_State* L);
+int EntitySpawnDecal(lua_State* L);
+int EntitySpawnOrientedDecal(lua_State* L);
+int EntityUpdateDecal(lua_State* L);
+int EntityReloadDecalSystem(lua_State* L);
+int EntityAttachTrailToBones(lua_State* L);
+int EntityRenderBBox(lua_State* L);
+int EntityUpdatePart(lua_State* L);
 
 // Physics objects, in the library's order.
 int EntityPO_Exist(lua_State* L);

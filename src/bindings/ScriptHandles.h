@@ -27,6 +27,8 @@ public:
         // what is left open at exit) and a pack mounted by the scripts.
         KindFile,
         KindPack,
+        // MATERIAL: a texture of the renderer's material system, which owns it.
+        KindTexture,
     };
 
     // Frees an object the scripts own.

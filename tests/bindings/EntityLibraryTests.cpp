@@ -486,11 +486,12 @@ TEST_F(EntityLibrary, TableHoldsTheBoundEntries)
         "GetRotationQ", "SetOrientation", "GetOrientation", "GetVelocity", "SetVelocity", "SetAngularVelocity",
         "SetScale", "SetAmbient", "SeesPoint", "SeesEntity", "UnregisterChild", "RegisterChild",
         "UnregisterAllChildren", "KillAllChildren", "KillAllChildrenByName", "GetChildByName", "ComputeChildMatrix",
-        "AddLight", "ResetLights", "Tick", "EnableCollisions", "EnableCollisionsToAll", "EnableCollisionsToMesh",
+        "AddLight", "ResetLights", "Draw", "Tick", "EnableCollisions", "EnableCollisionsToAll", "EnableCollisionsToMesh",
         "EnableCollisionsToRagdoll", "EnableLineTraceCollisions", "CanLineTraceCollision", "EnableDraw",
         "EnableTick", "EnableDemonic", "EnableGunPass", "IsDrawEnabled", "RemoveFromIntersectionSolver",
         "AddToIntersectionSolver", "RemoveRagdollFromIntersectionSolver", "RemoveRagdoll", "RecreateRagdollIfNone",
-        "AddRagdollToIntersectionSolver", "ExplodeItem", "DamageItem", "SetKillByParent", "Pick", "IsWater",
+        "AddRagdollToIntersectionSolver", "SpawnStaticDecal", "SpawnDecal", "SpawnOrientedDecal", "UpdateDecal",
+        "ReloadDecalSystem", "AttachTrailToBones", "ExplodeItem", "DamageItem", "RenderBBox", "SetKillByParent", "Pick", "IsWater",
         "IsFixedMesh", "EnableDeathZoneTest", "ComputeLocalPoint", "TransformLocalPointToWorld",
         "EnableNetworkSynchronization", "SetSynchroString", "GetSynchroString", "PortalVisibilityTest", "PO_Exist",
         "PO_Create",
@@ -506,12 +507,11 @@ TEST_F(EntityLibrary, TableHoldsTheBoundEntries)
         "PO_IsFlying", "PO_IsOnFloor", "PO_AddAction", "PO_RemoveAction", "PO_GetAction", "PO_SetAction",
         "PO_IsActionState", "PO_MoveCenterOfMass", "PO_MoveCenterOfMass", "PO_GetPhysicsBody", "PO_LineTrace",
         "PO_SetPlayerShocked", "PO_GetType", "PO_JumpedInLastAction", "PO_IsFixed", "PO_SetGrenade",
-        "PO_SetMissile", "PO_IsOnLadder", "PO_HideFromPrediction"};
+        "PO_SetMissile", "PO_IsOnLadder", "PO_HideFromPrediction", "UpdatePart"};
     const int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
     for (const char* name : names)
         EXPECT_TRUE(Eval((std::string("type(ENTITY.") + name + ") == 'function'").c_str())) << name;
-    // Registration order: the built entries stand in the library's own order
-    // (the drawing entries of the renderer join later in their places).
+    // Registration order: every entry stands in the library's own order.
     int registered = 0;
     while (gLibENTITY[registered].name)
         ++registered;
@@ -523,11 +523,11 @@ TEST_F(EntityLibrary, TableHoldsTheBoundEntries)
     }
     EXPECT_STREQ(gLibENTITY[23].name, "GetName");
     EXPECT_EQ(gLibENTITY[23].func, gLibENTITY[6].func);
-    EXPECT_EQ(gLibENTITY[count - 10].func, gLibENTITY[count - 11].func);  // both PO_MoveCenterOfMass
+    EXPECT_EQ(gLibENTITY[count - 11].func, gLibENTITY[count - 12].func);  // both PO_MoveCenterOfMass
     // Distinct keys: the two double names count once each.
     Run("N = 0 for k, v in pairs(ENTITY) do N = N + 1 end");
     EXPECT_EQ(Global("N").ToInt(), count - 1);
-    EXPECT_EQ(count - 1, 133);
+    EXPECT_EQ(count - 1, 142);
 }
 
 } // namespace
