@@ -2,7 +2,7 @@
 
 #include "core/SaveToken.h"
 #include "render/materials/MaterialSystem.h"
-#include "world/ActiveRenderer.h"
+#include "world/WorldRender.h"
 #include "world/RecordReader.h"
 #include "world/RecordWriter.h"
 #include "world/World.h"
@@ -12,18 +12,12 @@
 
 namespace {
 
-// The renderer's material system; none on the server.
-MaterialSystem* ActiveMaterials() {
-    Renderer* renderer = ActiveRenderer();
-    return renderer ? renderer->GetMaterialSystem() : nullptr;
-}
-
 // Gives the projector texture back to the material system and forgets it.
 void ReleaseProjectorTexture(Light& light) {
     if (!light.projectorTexture) {
         return;
     }
-    if (MaterialSystem* materials = ActiveMaterials()) {
+    if (MaterialSystem* materials = HostMaterialSystem()) {
         materials->ReleaseTexture(light.projectorTexture, false);
     }
     light.projectorTexture = nullptr;
@@ -105,7 +99,7 @@ void Light::SetProjector(const String& textureName) {
     projectorTextureName = textureName;
     ReleaseProjectorTexture(*this);
     if (textureName.Length() > 0) {
-        if (MaterialSystem* materials = ActiveMaterials()) {
+        if (MaterialSystem* materials = HostMaterialSystem()) {
             projectorTexture = materials->LoadTexture(textureName, 0, 0);
         }
     }

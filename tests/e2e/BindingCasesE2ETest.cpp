@@ -20,7 +20,7 @@ TEST(BindingCasesE2E, EveryEntrySurvivesGoodAndBadArguments)
     server.Start();
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
     server.Type("cases\r");
-    const std::string expected = "Script Message: Binding cases: globals=44 VARRAY=4 ENTITY=133 NET=42 GAMESPY=4 "
+    const std::string expected = "Script Message: Binding cases: globals=44 VARRAY=4 ENTITY=142 NET=42 GAMESPY=4 "
                                  "types=14/14 answers=11/11 failures=0 calls=";
     ASSERT_TRUE(server.WaitForOutput(expected, 300000)) << OutputTail(server.Output());
     // The last case reloaded the demo level.
