@@ -2,13 +2,15 @@
 #include "net/NetEngineLink.h"
 #include "physics/PhysicsEngineLink.h"
 #include "physics/scene/HkeSceneLoader.h"
+#include "render/effects/EffectInstall.h"
 
 int main(int argc, char** argv)
 {
-    // The network and physics modules sit above the Engine; they join the
-    // program here.
+    // The network, physics and effects modules sit above the Engine; they
+    // join the program here.
     InstallNetLink();
     InstallPhysicsLink();
     InstallHkeSceneLoader();
+    InstallEffects();
     return ServerMain(argc, argv);
 }
