@@ -45,7 +45,7 @@ int DrawParticleQuads(const ParticleDrawContext& context, const EmitterDefinitio
     RenderDevice* device = system.GetDevice();
     if (!device)
         return 0;
-    return DrawParticleQuads(*device, system.GetParticleRing(), system.GetIndexBuffer(), context.quads,
+    return DrawParticleQuads(*device, *system.GetVertexRing(), system.GetIndexBuffer(), context.quads,
                              emitter.type, emitter.firstParticle, emitter.liveCount);
 }
 
@@ -56,7 +56,7 @@ void DrawAnimatedParticleQuads(const ParticleDrawContext& context, const Emitter
     RenderDevice* device = system.GetDevice();
     if (!device || frameCount <= 0)
         return;
-    DynamicVertexBuffer& ring = system.GetParticleRing();
+    DynamicVertexBuffer& ring = *system.GetVertexRing();
     const uint32_t handle = ring.GetHandle();
     device->SetVertexBuffer(&handle, 1, RenderDevice::kNoHandle, 0);
     for (const Particle* particle = emitter.firstParticle; particle; particle = particle->next) {

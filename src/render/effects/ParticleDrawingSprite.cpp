@@ -34,7 +34,7 @@ void DrawOverlayStrip(RenderDevice& device, ParticleSystem& system, int32_t blen
     device.SetRenderStates(&state);
     device.SetWorldTransform(&gIdentityMatrix);
     ApplyTextureTransform(&device, 0, static_cast<int>(texture));
-    const uint32_t handle = system.GetParticleRing().GetHandle();
+    const uint32_t handle = system.GetVertexRing()->GetHandle();
     device.SetVertexBuffer(&handle, 1, RenderDevice::kNoHandle, 0);
     SelectDefaultPrograms(device, system.GetMaterialSystem());
     const FogParams* fog = WorldFog();
