@@ -15,6 +15,7 @@ class RenderDevice;
 class RenderState;
 class Renderer;
 class TextureTransformState;
+struct Camera;
 struct FogParams;
 
 // What every emitter of one particle pass is drawn with: the pass word, the
@@ -70,6 +71,15 @@ void DrawParticleEmitters(Renderer& renderer, ParticleSystem& system, const Part
 // Draws one emitter's particles with its texture: one indexed batch when
 // the texture has no frames, otherwise one strip per particle.
 void DrawParticleInstance(const ParticleDrawContext& context, const EmitterDefinition& instance);
+
+// The material path: the transposed m times the camera's view-projection
+// into vertex-program registers 0 to 3, then the emitter drawn once per
+// material pass with its warp texture as the warp map.
+void DrawEmitterThroughMaterial(const ParticleDrawContext& context, const EmitterDefinition& instance,
+                                const Matrix4& m, const Camera* camera);
+// The plain path: the world transform, the default programs, stage 1 off,
+// then the emitter.
+void DrawEmitterPlain(const ParticleDrawContext& context, const EmitterDefinition& instance, const Matrix4& world);
 
 // The render state of one emitter: the pass's state with the instance's
 // depth test and blend mode.

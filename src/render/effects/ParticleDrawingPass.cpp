@@ -36,8 +36,10 @@ RenderState ParticlePassState(uint32_t passFlags)
     return state;
 }
 
-void DrawThroughMaterial(const ParticleDrawContext& context, const EmitterDefinition& instance, const Matrix4& m,
-                         const Camera* camera)
+} // namespace
+
+void DrawEmitterThroughMaterial(const ParticleDrawContext& context, const EmitterDefinition& instance,
+                                const Matrix4& m, const Camera* camera)
 {
     RenderDevice& device = *context.system->GetDevice();
     Matrix4 transform = camera ? m * camera->viewProjection : m;
@@ -53,17 +55,15 @@ void DrawThroughMaterial(const ParticleDrawContext& context, const EmitterDefini
     }
 }
 
-void DrawPlain(const ParticleDrawContext& context, const EmitterDefinition& instance, const Matrix4& w)
+void DrawEmitterPlain(const ParticleDrawContext& context, const EmitterDefinition& instance, const Matrix4& world)
 {
     RenderDevice& device = *context.system->GetDevice();
-    device.SetWorldTransform(&w);
+    device.SetWorldTransform(&world);
     SelectDefaultPrograms(device, context.system->GetMaterialSystem());
     const TextureTransformState stageOne = DisabledStageOne();
     device.SetTextureTransform(&stageOne, 1);
     DrawParticleInstance(context, instance);
 }
-
-} // namespace
 
 void SelectDefaultPrograms(RenderDevice& device, const MaterialSystem* materials)
 {
@@ -135,9 +135,9 @@ void DrawParticleEmitters(Renderer& renderer, ParticleSystem& system, const Part
         const RenderState state = EmitterRenderState(passState, instance);
         device->SetRenderStates(&state);
         if (instance.material)
-            DrawThroughMaterial(context, instance, slot.localMatrix * w, renderer.GetCamera());
+            DrawEmitterThroughMaterial(context, instance, slot.localMatrix * w, renderer.GetCamera());
         else
-            DrawPlain(context, instance, w);
+            DrawEmitterPlain(context, instance, w);
     }
     system.EndRender();
 }
