@@ -101,7 +101,7 @@ struct ParticleSprite {
     uint32_t colour = 0xFFFFFFFF;  // ARGB
     float size = 1.0f;
     float rotation = 0.0f;  // radians, about the line of sight
-    Quaternion orientation;
+    Quaternion orientation{1.0f, 0.0f, 0.0f, 0.0f};
     int32_t blendMode = 0;
     uint32_t texture = 0xFFFFFFFF;
 };
