@@ -40,6 +40,16 @@ TEST_F(ParticleDrawingTest, ThreeParticlesLockedAtFortyWriteVerticesFortyToFifty
     EXPECT_TRUE(Device().Errors().empty());
 }
 
+TEST_F(ParticleDrawingTest, AFullRingStartsAgainAtVertexZeroWithoutWaiting)
+{
+    FillRow(*emitter, 2);
+    UseRingUpTo(19996);
+    fx->Render(nullptr, kPass);
+    EXPECT_EQ(Device().Log().Args("LockVertexBuffer"), std::vector<std::string>{RingHandle() + " 0 8"});
+    EXPECT_EQ(Device().Log().Args("DrawPrimitive"), std::vector<std::string>{"1 0 4 0 8 0"});
+    EXPECT_EQ(Particles().GetVertexRing()->GetUsed(), 8);
+}
+
 TEST_F(ParticleDrawingTest, OverFiveThousandLiveParticlesDrawInBatchesOfFiveThousand)
 {
     FillRow(*emitter, 5001);
