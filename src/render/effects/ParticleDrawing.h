@@ -68,6 +68,13 @@ Matrix4 ParticleEffectTransform(const ParticleEffectView& effect);
 void DrawParticleEmitters(Renderer& renderer, ParticleSystem& system, const ParticleEffectView& effect,
                           uint32_t passFlags);
 
+// Each drawn emitter of the effect in slot order: the base state with its
+// depth test and blend, then its material's passes with the slot matrix
+// times the effect transform, or the plain path with the effect transform
+// (the slot's full matrix with plainWithSlotMatrix).
+void DrawEffectEmitters(const ParticleDrawContext& context, const Camera* camera, const ParticleEffectView& effect,
+                        const RenderState& base, bool plainWithSlotMatrix);
+
 // Draws one emitter's particles with its texture: one indexed batch when
 // the texture has no frames, otherwise one strip per particle.
 void DrawParticleInstance(const ParticleDrawContext& context, const EmitterDefinition& instance);

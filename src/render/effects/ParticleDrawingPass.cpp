@@ -117,27 +117,33 @@ void ParticleSystem::EndRender()
     }
 }
 
-void DrawParticleEmitters(Renderer& renderer, ParticleSystem& system, const ParticleEffectView& effect,
-                          uint32_t passFlags)
+void DrawEffectEmitters(const ParticleDrawContext& context, const Camera* camera, const ParticleEffectView& effect,
+                        const RenderState& base, bool plainWithSlotMatrix)
 {
-    RenderDevice* device = system.GetDevice();
-    if (!device)
-        return;
-    system.BeginRender();
-    const ParticleDrawContext context = MakeParticleDrawContext(system, renderer, passFlags);
-    const RenderState passState = ParticlePassState(passFlags);
+    RenderDevice& device = *context.system->GetDevice();
     const Matrix4 w = ParticleEffectTransform(effect);
     for (int i = 0; i < effect.slots.Count(); ++i) {
         const ParticleEmitterSlot& slot = effect.slots[i];
         if (!IsDrawnEmitter(slot.instance))
             continue;
         const EmitterDefinition& instance = *slot.instance;
-        const RenderState state = EmitterRenderState(passState, instance);
-        device->SetRenderStates(&state);
+        const RenderState state = EmitterRenderState(base, instance);
+        device.SetRenderStates(&state);
+        const Matrix4 m = slot.localMatrix * w;
         if (instance.material)
-            DrawEmitterThroughMaterial(context, instance, slot.localMatrix * w, renderer.GetCamera());
+            DrawEmitterThroughMaterial(context, instance, m, camera);
         else
-            DrawEmitterPlain(context, instance, w);
+            DrawEmitterPlain(context, instance, plainWithSlotMatrix ? m : w);
     }
+}
+
+void DrawParticleEmitters(Renderer& renderer, ParticleSystem& system, const ParticleEffectView& effect,
+                          uint32_t passFlags)
+{
+    if (!system.GetDevice())
+        return;
+    system.BeginRender();
+    const ParticleDrawContext context = MakeParticleDrawContext(system, renderer, passFlags);
+    DrawEffectEmitters(context, renderer.GetCamera(), effect, ParticlePassState(passFlags), false);
     system.EndRender();
 }

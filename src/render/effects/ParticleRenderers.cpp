@@ -55,26 +55,12 @@ ParticleSystem* HostParticleSystem() { return GetParticleSystem(HostRenderer());
 void DrawQuadParticleEmitters(Renderer& renderer, ParticleSystem& system, const ParticleEffectView& effect,
                               uint32_t passFlags)
 {
-    RenderDevice* device = system.GetDevice();
-    if (!device)
+    if (!system.GetDevice())
         return;
     ParticleDrawContext context = MakeParticleDrawContext(system, renderer, passFlags);
     context.quads.colorScale = 255.0f;
     context.quads.centredSparks = true;
-    const Matrix4 w = ParticleEffectTransform(effect);
-    for (int i = 0; i < effect.slots.Count(); ++i) {
-        const ParticleEmitterSlot& slot = effect.slots[i];
-        if (!IsDrawnEmitter(slot.instance))
-            continue;
-        const EmitterDefinition& instance = *slot.instance;
-        const RenderState state = EmitterRenderState(RenderState(), instance);
-        device->SetRenderStates(&state);
-        const Matrix4 m = slot.localMatrix * w;
-        if (instance.material)
-            DrawEmitterThroughMaterial(context, instance, m, renderer.GetCamera());
-        else
-            DrawEmitterPlain(context, instance, m);
-    }
+    DrawEffectEmitters(context, renderer.GetCamera(), effect, RenderState(), true);
 }
 
 void DrawShaderParticleEmitters(ParticleSystem& system, const ParticleEffectView& effect)
