@@ -2,6 +2,8 @@
 
 #include "render/effects/Billboard.h"
 #include "render/effects/DecalSystem.h"
+
+#include "render/effects/ParticleSystem.h"
 #include "render/effects/TrailSystem.h"
 #include "world/EffectMakers.h"
 #include "world/Entity.h"
@@ -11,4 +13,6 @@ void InstallEffects()
     gEffectMakers[ENTITY_BILLBOARD] = MakeBillboard;
     InstallTrailSystem();
     InstallDecalSystem();
+
+    InstallParticleSystem();
 }
