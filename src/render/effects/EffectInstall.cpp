@@ -2,7 +2,6 @@
 
 #include "render/effects/Billboard.h"
 #include "render/effects/DecalSystem.h"
-
 #include "render/effects/ParticleSystem.h"
 #include "render/effects/TrailSystem.h"
 #include "world/EffectMakers.h"
@@ -13,6 +12,5 @@ void InstallEffects()
     gEffectMakers[ENTITY_BILLBOARD] = MakeBillboard;
     InstallTrailSystem();
     InstallDecalSystem();
-
     InstallParticleSystem();
 }
