@@ -1,5 +1,6 @@
 #include "ParticleFXTestUtil.h"
 
+#include "models/Model.h"
 #include "render/materials/Material.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +379,44 @@ TEST_F(ParticleFXTest, ADeletedEffectHandsItsInstancesBack)
     EXPECT_EQ(Particles().GetPool().liveCount, 0);
     EXPECT_EQ(e->owner, nullptr);
     EXPECT_EQ(Particles().GetEmitter("still", false), e);
+}
+
+// On a model's joint the effect sits at the parent offset under the joint's
+// matrix; it turns with the joint only through a rotation offset, otherwise
+// it takes the model's rotation.
+TEST_F(ParticleFXTest, AnEffectOnAModelJointFollowsTheJoint)
+{
+    Model model;
+    model.rotation.FromAxisAngle(0.5f, Vector3(1.0f, 0.0f, 0.0f));
+    model.jointMatrices.Push(Matrix4::Identity());
+    // A quarter turn (x to -z, z to x) and a move of 10 along x.
+    model.jointMatrices.Push(Matrix4(Vector4(0, 0, -1, 0), Vector4(0, 1, 0, 0), Vector4(1, 0, 0, 0),
+                                     Vector4(10, 0, 0, 1)));
+    for (uint8_t withOffset : {0, 1}) {
+        SCOPED_TRACE(int(withOffset));
+        ParticleFX* fx = Spawn();
+        Entity::RegisterChild(&model, fx, true, -1);
+        fx->SetParentOffset(Vector3(0.0f, 0.0f, 1.0f), 1, Vector3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(fx->jointIndex, 1);
+        fx->hasRotationOffset = withOffset;
+        EmitterDefinition* e = Attach(*fx, "still");
+        fx->Tick(0.1f);
+        ExpectNear(fx->position, Vector3(11.0f, 0.0f, 0.0f));
+        ExpectNear(e->position, Vector3(11.0f, 0.0f, 0.0f));
+        const Vector3 turned = fx->rotation.RotateVector(Vector3(1.0f, 0.0f, 0.0f));
+        ExpectNear(turned, withOffset ? Vector3(0.0f, 0.0f, -1.0f)
+                                      : model.rotation.RotateVector(Vector3(1.0f, 0.0f, 0.0f)));
+        model.UnregisterChild(fx);
+    }
+}
+
+TEST_F(ParticleFXTest, TheWorldsTickRunsTheLiveEffects)
+{
+    ParticleFX* fx = Spawn();
+    EmitterDefinition* e = Attach(*fx, "still");
+    world.Tick(0.1f);
+    EXPECT_EQ(e->liveCount, 2);
+    EXPECT_FALSE(fx->worldBox.IsEmpty());
 }
 
 }  // namespace
