@@ -1,7 +1,9 @@
 #include "render/effects/EffectInstall.h"
 
 #include "render/effects/Billboard.h"
+#include "render/effects/DecalSystem.h"
 #include "render/effects/NavDebugDrawing.h"
+#include "render/effects/ParticleSystem.h"
 #include "render/effects/TrailSystem.h"
 #include "render/effects/WorldPostPasses.h"
 #include "world/EffectMakers.h"
@@ -11,6 +13,8 @@ void InstallEffects()
 {
     gEffectMakers[ENTITY_BILLBOARD] = MakeBillboard;
     InstallTrailSystem();
+    InstallDecalSystem();
+    InstallParticleSystem();
     InstallWorldPostPasses();
     InstallNavDebugDrawing();
 }

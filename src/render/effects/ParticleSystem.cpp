@@ -1,15 +1,14 @@
 #include "render/effects/ParticleSystem.h"
 
 #include "core/LogFile.h"
+#include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
+#include "render/effects/ParticleFX.h"
 #include "render/materials/Material.h"
 #include "render/materials/MaterialSystem.h"
-#include "world/Entity.h"
 
 namespace {
 constexpr uint32_t kParticleTextureFlags = 8;
-// Position, colour, one pair of texture coordinates.
-constexpr uint32_t kEffectVertexFormat = 0x106;
 }
 
 ParticleSystem::ParticleSystem() : pool(std::make_unique<ParticlePool>()) {}
@@ -30,8 +29,7 @@ bool ParticleSystem::Init(RenderDevice* renderDevice, MaterialSystem* materials)
 {
     device = renderDevice;
     materialSystem = materials;
-    vertexBuffer = device ? device->CreateDynamicVertexBuffer(nullptr, kEffectVertexFormat, kVertexCount, kVertexSize) : kNoBuffer;
-    if (vertexBuffer == kNoBuffer) {
+    if (!vertexRing.Create(device)) {
         gLog.Printf("ParticleSystem: Failed to create vertex buffer\n");
         return false;
     }
@@ -53,15 +51,19 @@ bool ParticleSystem::Init(RenderDevice* renderDevice, MaterialSystem* materials)
     return true;
 }
 
+bool ParticleSystem::Init(Renderer& renderer)
+{
+    return Init(renderer.GetDevice(), renderer.GetMaterialSystem());
+}
+
 void ParticleSystem::Release()
 {
     if (!device)
         return;
-    for (uint32_t* handle : {&vertexBuffer, &indexBuffer}) {
-        if (*handle != kNoBuffer)
-            device->ReleaseResources(RenderDevice::kBuffers, handle, 1);
-        *handle = kNoBuffer;
-    }
+    vertexRing.Release();
+    if (indexBuffer != kNoBuffer)
+        device->ReleaseResources(RenderDevice::kBuffers, &indexBuffer, 1);
+    indexBuffer = kNoBuffer;
 }
 
 EmitterDefinition* ParticleSystem::FindDefinition(const String& name)
@@ -131,9 +133,11 @@ void ParticleSystem::ApplyDefinition(const EmitterDefinition& d)
     Array<EmitterDefinition*>& instances = (*found)->instances;
     for (int i = 0; i < instances.Count(); i++) {
         EmitterDefinition& e = *instances[i];
-        if (e.owner) {
+        auto* owner = static_cast<ParticleFX*>(e.owner);
+        if (owner) {
             const bool warp = d.material && (d.material->flags & Material::kWarp) != 0;
-            e.owner->renderPass = warp ? 8 : 4;
+            owner->warp = warp ? 1 : 0;
+            owner->renderPass = warp ? ParticleFX::kWarpRenderPass : ParticleFX::kRenderPass;
         }
         e.maxParticles = d.maxParticles;
         e.spawnInterval = d.spawnInterval;
@@ -170,7 +174,7 @@ void ParticleSystem::ApplyDefinition(const EmitterDefinition& d)
         e.materialName = d.materialName;
         e.material = d.material;
         e.killDistanceSquared = d.killDistanceSquared;
-        if (e.owner && placeOwnerEmitters)
-            placeOwnerEmitters(e.owner);
+        if (owner)
+            owner->UpdateEmitterTransforms(false);
     }
 }
