@@ -16,21 +16,7 @@ namespace {
 
 using Draw = NavDraw;
 
-class NavDebugDrawingTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        device.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << e; });
-        ASSERT_TRUE(lines.Init(&device));
-        device.Log().Clear();
-    }
-
-    std::vector<Draw> Draws() const { return NavDraws(device); }
-
-    RecordingDevice device;
-    LineBuf lines;
-    NavDebugDrawing drawing { lines };
-};
+using NavDebugDrawingTest = NavDrawingTest;
 
 TEST_F(NavDebugDrawingTest, ZoneMarkersGoInFourPassesByColourThenTheEdges)
 {

@@ -3,9 +3,14 @@
 #include "RecordingDevice.h"
 
 #include "math/Vector3.h"
+#include "render/LineBuf.h"
+#include "render/effects/NavDebugDrawing.h"
 #include "render/device/RenderState.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // One draw as the device saw it: the colour and depth switches of the state
@@ -34,3 +39,20 @@ inline std::vector<NavDraw> NavDraws(const RecordingDevice& device)
     }
     return out;
 }
+
+// The navigation drawing over a line buffer on a recording device.
+class NavDrawingTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        device.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << e; });
+        ASSERT_TRUE(lines.Init(&device));
+        device.Log().Clear();
+    }
+
+    std::vector<NavDraw> Draws() const { return NavDraws(device); }
+
+    RecordingDevice device;
+    LineBuf lines;
+    NavDebugDrawing drawing { lines };
+};

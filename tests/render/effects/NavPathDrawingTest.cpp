@@ -50,19 +50,7 @@ struct PathFixture {
     PathfinderPath path;
 };
 
-class NavPathDrawingTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        device.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << e; });
-        ASSERT_TRUE(lines.Init(&device));
-        device.Log().Clear();
-    }
-
-    RecordingDevice device;
-    LineBuf lines;
-    NavDebugDrawing drawing { lines };
-};
+using NavPathDrawingTest = NavDrawingTest;
 
 TEST_F(NavPathDrawingTest, PointListsOfTwoOrMorePointsGoInOneRaisedGreenStrip)
 {
@@ -78,7 +66,7 @@ TEST_F(NavPathDrawingTest, PointListsOfTwoOrMorePointsGoInOneRaisedGreenStrip)
         for (int i = 0; i < c.count; i++)
             list.Push(&p[i]);
         drawing.DrawPointList(list);
-        const std::vector<NavDraw> draws = NavDraws(device);
+        const std::vector<NavDraw> draws = Draws();
         ASSERT_EQ(static_cast<int>(draws.size()), c.draws);
         if (c.draws == 0)
             continue;
@@ -98,7 +86,7 @@ TEST_F(NavPathDrawingTest, APathEndsAtItsLegsLastPointThenDrawsTheLegAndTheRoute
     f.AddPortal(AABB(Vector3(6, 0, 0), Vector3(8, 2, 0)));
     drawing.DrawPathfinderPath(f.path);
 
-    const std::vector<NavDraw> draws = NavDraws(device);
+    const std::vector<NavDraw> draws = Draws();
     ASSERT_EQ(draws.size(), 3u);
     EXPECT_EQ(draws[0].colour, kPathCyan);
     EXPECT_TRUE(draws[0].depth);
@@ -128,7 +116,7 @@ TEST_F(NavPathDrawingTest, WithoutALegEndTheLastPointIsRepeated)
         drawing.DrawPathfinderPath(f.path);
         // One point: a strip of one segment. A one-point leg and a one-portal
         // route draw nothing.
-        const std::vector<NavDraw> draws = NavDraws(device);
+        const std::vector<NavDraw> draws = Draws();
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0].count, 1);
         EXPECT_EQ(draws[0].positions, (std::vector<Vector3> { Raised(Vector3(3, 1, 4)), Raised(Vector3(3, 1, 4)) }));
