@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+template <typename T>
+class Array;
+class Vector3;
+using PointList = Array<Vector3*>;
+class PathfinderPath;
 class WaypointSetGraph;
 class WaypointFloor;
 class Floor;
@@ -25,6 +30,11 @@ public:
     }
     // A zone of the zone/portal pathfinder: its waypoints and links.
     virtual void DrawPathfinderZone(const PathfinderZone& zone) { (void)zone; }
+    // A line strip through the points, each raised by 0.5 in y.
+    virtual void DrawPointList(const PointList& points) { (void)points; }
+    // A path of the zone/portal pathfinder: its points, the leg still to be
+    // walked and the portals of its route.
+    virtual void DrawPathfinderPath(const PathfinderPath& path) { (void)path; }
 };
 
 extern NavLineBuffer* gNavLineBuffer;

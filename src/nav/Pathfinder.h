@@ -72,6 +72,9 @@ public:
     // Edit zone and the edits the script library reaches.
     PathfinderZone* GetEditZone();
     FloorSet* GetEditFloorSet();
+    // The debug view of the edit zone: its waypoints and links, its floors,
+    // through the navigation line buffer (nothing without a viewer).
+    void DrawDebug(bool waypoints, bool floors);
     bool HasEditZone() const override;
     int AddWaypoint(const Vector3& position) override;
     void SetPos(int index, const Vector3& position) override;

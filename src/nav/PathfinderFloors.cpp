@@ -24,6 +24,17 @@ FloorSet* Pathfinder::GetEditFloorSet()
     return zone ? zone->floorSet : nullptr;
 }
 
+void Pathfinder::DrawDebug(bool waypoints, bool floors)
+{
+    PathfinderZone* zone = GetEditZone();
+    if (!zone)
+        return;
+    if (waypoints)
+        zone->DebugDraw();
+    if (floors && zone->floorSet)
+        zone->floorSet->DebugDraw();
+}
+
 void Pathfinder::SelectFloors(const int* rect, bool select)
 {
     if (FloorSet* floors = GetEditFloorSet())

@@ -1,6 +1,7 @@
 #include "nav/PathfinderPath.h"
 
 #include "nav/NavGeometry.h"
+#include "nav/NavLineBuffer.h"
 #include "nav/Pathfinder.h"
 #include "world/Portal.h"
 #include "world/World.h"
@@ -310,4 +311,10 @@ void PathfinderPath::Replan()
             return;
         }
     }
+}
+
+void PathfinderPath::DebugDraw() const
+{
+    if (gNavLineBuffer)
+        gNavLineBuffer->DrawPathfinderPath(*this);
 }

@@ -50,6 +50,8 @@ public:
     // Searches again from point 0 when a fetched point ahead of it in the
     // same zone is blocked.
     void Replan();
+    // Hands the path to the navigation line buffer, when one is installed.
+    void DebugDraw() const;
 
     // Internal steps of GetPoint, public for the search that fills the path.
     bool NextRawPoint(Vector3& position, int& zone, int& waypoint);

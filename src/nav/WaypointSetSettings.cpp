@@ -38,6 +38,8 @@ void WaypointSetGraph::DrawDebug(bool graph, bool withFloors)
 {
     if (graph) {
         RecalculateBorders();
+        // The colours may have been tweaked since the graph was built.
+        ReadColours();
         if (gNavLineBuffer)
             gNavLineBuffer->DrawWaypointGraph(*this);
     }

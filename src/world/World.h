@@ -25,6 +25,7 @@ class Glass;
 class PhysicsWorld;
 class Stream;
 class Light;
+class Material;
 class Matrix4;
 class RenderDevice;
 class Texture;
@@ -176,6 +177,18 @@ public:
     void ReleaseRenderTargets();
     // Releases the target's device surface, deletes it and nulls the pointer.
     static void ReleaseRenderTarget(RenderDevice* device, Texture*& target);
+    // Makes each of the five effect targets current in turn and clears it
+    // to white with alpha 0, then restores the previous target.
+    void ClearEffectTargets();
+
+    // Full-screen passes into the current render target, with a Renderer
+    // only (nothing on the server). Compose blends up to four sources (more
+    // are cut to four), one weight each; blur softens the source, its texel
+    // offsets divided by scale when that is above 1e-7; the texture pass
+    // draws the source through every pass of the material.
+    void ComposePass(Texture* const* sources, const float* weights, int count);
+    void BlurPass(Texture* source, bool keepColour, float scale);
+    void DrawTexturePass(Texture* source, Material& material);
 
     // Drops every reference to a light or an environment that is going away.
     void ForgetLight(Light* light);

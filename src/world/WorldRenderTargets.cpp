@@ -74,13 +74,27 @@ void World::CreateRenderTargets() {
     }
     for (Texture*& target : effectTargets) {
         target = MakeTarget(device, kEffectTargetSize, kEffectTargetSize, kColourTarget);
-        Fill(device, target, kEffectClear);
     }
+    ClearEffectTargets();
     effectTarget = MakeTarget(device, kEffectTargetSize, kEffectTargetSize, kColourTarget);
     Fill(device, effectTarget, kComposeClear);
     if (reflectionTarget) {
         reflectionTexture = MakeTarget(device, kEffectTargetSize, kEffectTargetSize, kColourTarget);
     }
+}
+
+void World::ClearEffectTargets() {
+    RenderDevice* device = HostRenderDevice();
+    if (!device) {
+        return;
+    }
+    for (Texture* target : effectTargets) {
+        if (target) {
+            device->SetRenderTarget(target, 0, 0);
+            device->Clear(kEffectClear);
+        }
+    }
+    device->RestoreRenderTarget();
 }
 
 void World::ReleaseRenderTarget(RenderDevice* device, Texture*& target) {

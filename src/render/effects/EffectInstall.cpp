@@ -2,8 +2,10 @@
 
 #include "render/effects/Billboard.h"
 #include "render/effects/DecalSystem.h"
+#include "render/effects/NavDebugDrawing.h"
 #include "render/effects/ParticleSystem.h"
 #include "render/effects/TrailSystem.h"
+#include "render/effects/WorldPostPasses.h"
 #include "world/EffectMakers.h"
 #include "world/Entity.h"
 
@@ -13,4 +15,6 @@ void InstallEffects()
     InstallTrailSystem();
     InstallDecalSystem();
     InstallParticleSystem();
+    InstallWorldPostPasses();
+    InstallNavDebugDrawing();
 }

@@ -3,6 +3,8 @@
 #include "math/AABB.h"
 #include "math/Matrix4.h"
 #include "nav/Floor.h"
+#include "nav/PathfinderPath.h"
+#include "nav/PathfinderPortal.h"
 #include "nav/PathfinderZone.h"
 #include "nav/WaypointSetGraph.h"
 #include "nav/WaypointFloor.h"
@@ -30,6 +32,9 @@ constexpr MarkerPass kMarkerPasses[] = {
     {true, true, 0x00FF0000},
 };
 constexpr uint32_t kZoneEdgeColour = 0x00FF0000;
+constexpr uint32_t kPointListColour = 0x0000FF00;
+constexpr uint32_t kPathColour = 0x0000FFFF;
+constexpr uint32_t kRouteColour = 0x0000A000;
 
 RenderState ColouredState(uint32_t colour, bool depth)
 {
@@ -67,7 +72,7 @@ void NavDebugDrawing::DrawPathfinderZone(const PathfinderZone& zone)
                 DrawMarker(*zone.GetWaypointPos(i), pass.colour);
 
     RenderDevice* device = lines.GetDevice();
-    const RenderState state = ColouredState(kZoneEdgeColour, false);
+    const RenderState state = ColouredState(kZoneEdgeColour, true);
     device->SetRenderStates(&state);
     if (!zone.HasLinkStorage())
         return;
@@ -229,6 +234,55 @@ void NavDebugDrawing::DrawWaypointGraph(const WaypointSetGraph& graph)
         return unselected(a, b) && a.setId == b.setId && a.setId == chosen;
     });
     pass(graph.selectedColour.GetValue(), [](const Waypoint& a, const Waypoint& b) { return a.selected || b.selected; });
+}
+
+template <class Position>
+void NavDebugDrawing::DrawStrip(const RenderState& state, int count, const Position& position)
+{
+    Vector3* v = lines.Lock(count);
+    if (!v)
+        return;
+    for (int k = 0; k < count; k++)
+        v[k] = position(k);
+    const int start = lines.Unlock();
+    RenderDevice* device = lines.GetDevice();
+    device->SetRenderStates(&state);
+    device->DrawPrimitive(LineBuf::kLineStrip, start, count - 1, -1, -1, 0);
+}
+
+void NavDebugDrawing::DrawPointList(const PointList& points)
+{
+    if (!lines.GetDevice() || points.Count() <= 1)
+        return;
+    Begin();
+    const Vector3 lift(0.0f, kPathLift, 0.0f);
+    DrawStrip(ColouredState(kPointListColour, true), points.Count(), [&](int k) { return *points[k] + lift; });
+}
+
+void NavDebugDrawing::DrawPathfinderPath(const PathfinderPath& path)
+{
+    if (!lines.GetDevice() || !path.initialised)
+        return;
+    const Vector3 lift(0.0f, kPathLift, 0.0f);
+    const int n = path.points.Count();
+    if (n > 0) {
+        Begin();
+        // The strip ends at the last point of the leg still to be walked; a
+        // path without one repeats its own last point.
+        const Vector3 legEnd = path.legPoints ? GetLastPoint(*path.legPoints) : Vector3(0.0f, 0.0f, 0.0f);
+        const Vector3 last = legEnd.Length() != 0.0f ? legEnd : path.points[n - 1];
+        DrawStrip(ColouredState(kPathColour, true), n + 1,
+                  [&](int k) { return (k < n ? path.points[k] : last) + lift; });
+    }
+    if (path.legPoints)
+        DrawPointList(*path.legPoints);
+    const int portals = path.route.Count();
+    if (portals > 1) {
+        Begin();
+        RenderState state;
+        state.SetConstColor(kRouteColour);
+        DrawStrip(state, portals, [&](int k) { return path.route[k]->Centre(); });
+    }
 }
 
 NavDebugDrawingInstall::NavDebugDrawingInstall(LineBuf& lines, const Renderer* renderer)

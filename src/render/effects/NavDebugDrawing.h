@@ -18,6 +18,7 @@ class NavDebugDrawing : public NavLineBuffer {
 public:
     static constexpr float kMarkerHalfSize = 0.1f;
     static constexpr float kFloorLift = 0.1f;
+    static constexpr float kPathLift = 0.5f;
     // Edges go out in line lists of at most this many vertices, floors in
     // triangle lists of at most kFloorBatch vertices (whole triangles).
     static constexpr int kEdgeBatch = 1024;
@@ -31,11 +32,18 @@ public:
     void DrawWaypointFloor(const WaypointFloor& floor, uint32_t colour) override;
     void DrawFloor(const Floor& floor, uint32_t colour) override;
     void DrawPathfinderZone(const PathfinderZone& zone) override;
+    // Nothing for fewer than two points.
+    void DrawPointList(const PointList& points) override;
+    // Nothing for a path that is not valid.
+    void DrawPathfinderPath(const PathfinderPath& path) override;
 
 private:
     void Begin();
     void DrawFloorTriangles(const Vector3* vertices, int count, uint32_t colour);
     void DrawMarker(const Vector3& position, uint32_t colour);
+    // One line strip through count positions; position(k) gives vertex k.
+    template <class Position>
+    void DrawStrip(const RenderState& state, int count, const Position& position);
     // Line lists of the pairs of positions, kEdgeBatch vertices at most each.
     // With no pairs still one draw of no lines.
     template <class Pairs>
@@ -44,6 +52,12 @@ private:
     LineBuf& lines;
     const Renderer* renderer;
 };
+
+// Makes the navigation code draw through the line buffer of whichever
+// Renderer the World's host has at the time of each drawing; with none (the
+// server) every drawing returns at once. The effects library's installer
+// calls it.
+void InstallNavDebugDrawing();
 
 // Makes the drawing the navigation code's line buffer while it lives.
 class NavDebugDrawingInstall {

@@ -1,11 +1,13 @@
 #include "render/effects/WorldPostPasses.h"
 
+#include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/TextureTransformState.h"
+#include "render/effects/EffectHelpers.h"
 #include "render/effects/PostEffects.h"
 #include "render/materials/Material.h"
 #include "render/materials/Texture.h"
-#include "world/World.h"
+#include "world/WorldPostPassHooks.h"
 
 #include <algorithm>
 
@@ -76,15 +78,46 @@ void DrawTexturePass(const PostEffectTargets& t, Texture* source, Material& mate
     }
 }
 
-void ClearEffectTargets(World& world, RenderDevice& device)
-{
-    for (Texture* target : world.effectTargets) {
-        if (!target)
-            continue;
-        device.SetRenderTarget(target, 0, 0);
-        device.Clear(kClearColour);
-    }
-    device.RestoreRenderTarget();
 }
 
+namespace {
+
+// The passes draw through the Renderer's shared ring; while nothing makes
+// one, through the decal system's ring that billboards draw into as well.
+bool TargetsOf(Renderer& renderer, PostEffectTargets& t)
+{
+    t.device = renderer.GetDevice();
+    t.materials = renderer.GetMaterialSystem();
+    t.ring = renderer.GetSharedVertexRing() ? renderer.GetSharedVertexRing() : GetDecalVertexRing(&renderer);
+    return t.device && t.materials && t.ring;
+}
+
+void Compose(Renderer& renderer, Texture* const* sources, const float* weights, int count)
+{
+    PostEffectTargets t;
+    if (TargetsOf(renderer, t))
+        world_post::ComposePass(t, sources, weights, count);
+}
+
+void Blur(Renderer& renderer, Texture* source, bool keepColour, float scale)
+{
+    PostEffectTargets t;
+    if (TargetsOf(renderer, t))
+        world_post::BlurPass(t, source, keepColour, scale);
+}
+
+void DrawTexture(Renderer& renderer, Texture* source, Material& material)
+{
+    PostEffectTargets t;
+    if (TargetsOf(renderer, t))
+        world_post::DrawTexturePass(t, source, material);
+}
+
+}
+
+void InstallWorldPostPasses()
+{
+    gWorldPostPassHooks.compose = Compose;
+    gWorldPostPassHooks.blur = Blur;
+    gWorldPostPassHooks.drawTexture = DrawTexture;
 }

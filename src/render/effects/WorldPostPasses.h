@@ -1,9 +1,7 @@
 #pragma once
 
 class Material;
-class RenderDevice;
 class Texture;
-class World;
 struct PostEffectTargets;
 
 // The World's full-screen passes and target clearing: renderer work that
@@ -12,7 +10,6 @@ struct PostEffectTargets;
 namespace world_post {
 
 constexpr int kMaxComposeSources = 4;
-constexpr unsigned kClearColour = 0xFFFFFF;
 
 // Blends up to four sources (more are cut to four), source i bound to
 // texture stage i and its weight in fragment constant i as (w, w, w, w),
@@ -24,8 +21,9 @@ void BlurPass(const PostEffectTargets& targets, Texture* source, bool keepColour
 // The source on stage 0 as a full-screen quad through every pass of the
 // material.
 void DrawTexturePass(const PostEffectTargets& targets, Texture* source, Material& material);
-// Makes each of the World's five effect targets current in turn and clears
-// it to 0xFFFFFF; the previous target comes back afterwards.
-void ClearEffectTargets(World& world, RenderDevice& device);
 
 }
+
+// Lets the World run these passes with its host's Renderer (the World's
+// ComposePass, BlurPass and DrawTexturePass).
+void InstallWorldPostPasses();

@@ -1,3 +1,4 @@
+#include "NavDrawTrace.h"
 #include "RecordingDevice.h"
 #include "nav/ZoneFixture.h"
 
@@ -9,51 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace {
 
-// One draw as the device saw it: the colour and depth switches of the state
-// set before it, its primitive kind and count, and the positions it read.
-struct Draw {
-    uint32_t colour;
-    bool depth;
-    int kind;
-    int count;
-    std::vector<Vector3> positions;
-};
+using Draw = NavDraw;
 
-class NavDebugDrawingTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        device.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << e; });
-        ASSERT_TRUE(lines.Init(&device));
-        device.Log().Clear();
-    }
-
-    std::vector<Draw> Draws() const
-    {
-        std::vector<Draw> out;
-        RenderState state;
-        for (const DeviceCall& call : device.Log().All()) {
-            if (call.name == "SetRenderStates" && call.state)
-                state = *call.state;
-            if (call.name != "DrawPrimitive")
-                continue;
-            int kind = 0, start = 0, count = 0;
-            sscanf(call.args.c_str(), "%d %d %d", &kind, &start, &count);
-            out.push_back({ state.constColor, (state.switches & RenderState::kDepthTest) != 0, kind, count,
-                            call.Positions() });
-        }
-        return out;
-    }
-
-    RecordingDevice device;
-    LineBuf lines;
-    NavDebugDrawing drawing { lines };
-};
+using NavDebugDrawingTest = NavDrawingTest;
 
 TEST_F(NavDebugDrawingTest, ZoneMarkersGoInFourPassesByColourThenTheEdges)
 {
@@ -90,6 +53,7 @@ TEST_F(NavDebugDrawingTest, ZoneMarkersGoInFourPassesByColourThenTheEdges)
         EXPECT_FLOAT_EQ(hi, markers[m].x + 0.1f);
     }
     EXPECT_EQ(draws[4].colour, 0x00FF0000u);
+    EXPECT_TRUE(draws[4].depth);
     EXPECT_EQ(draws[4].kind, LineBuf::kLineList);
     EXPECT_EQ(draws[4].count, 2);
     EXPECT_EQ(draws[4].positions, (std::vector<Vector3> { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(2, 0, 0),
@@ -186,7 +150,7 @@ TEST(NavDebugDrawingInstall, ServesTheNavigationCodeWhileItLives)
     RecordingDevice device;
     LineBuf lines;
     ASSERT_TRUE(lines.Init(&device));
-    ASSERT_EQ(gNavLineBuffer, nullptr);
+    NavLineBuffer* const before = gNavLineBuffer;
     {
         NavDebugDrawingInstall install(lines);
         ASSERT_NE(gNavLineBuffer, nullptr);
@@ -196,7 +160,7 @@ TEST(NavDebugDrawingInstall, ServesTheNavigationCodeWhileItLives)
         zone.DebugDraw();
         EXPECT_EQ(device.Log().Count("DrawPrimitive"), 1);
     }
-    EXPECT_EQ(gNavLineBuffer, nullptr);
+    EXPECT_EQ(gNavLineBuffer, before);
 }
 
 }

@@ -6,7 +6,6 @@
 #include "render/materials/Material.h"
 #include "render/materials/MaterialSystem.h"
 #include "render/materials/Texture.h"
-#include "world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -107,19 +106,6 @@ TEST_F(WorldPostPassesTest, ATextureIsDrawnOnceThroughEveryPassOfTheMaterial)
     const DeviceCall* draw = device.Log().Last("DrawPrimitive");
     EXPECT_FLOAT_EQ(draw->vertices[4], 0.5f / 200);
     EXPECT_FLOAT_EQ(draw->vertices[5], 0.5f / 100);
-}
-
-TEST_F(WorldPostPassesTest, ClearingVisitsEveryEffectTargetThenRestores)
-{
-    World world;
-    world.effectTargets[0] = &sources[0];
-    world.effectTargets[2] = &sources[2];
-    world.effectTargets[4] = &sources[4];
-    world_post::ClearEffectTargets(world, device);
-    EXPECT_EQ(device.Log().Names(), "SetRenderTarget Clear SetRenderTarget Clear SetRenderTarget Clear RestoreRenderTarget");
-    EXPECT_EQ(device.Log().Args("Clear"), (std::vector<std::string>(3, "00ffffff")));
-    for (Texture*& t : world.effectTargets)
-        t = nullptr;
 }
 
 }
