@@ -157,7 +157,26 @@ public:
     Renderer* renderer = nullptr;
 };
 
-// Made once: the Renderer with its effect systems, in a data tree of its own.
+// The program works from a data tree of its own while it runs engine code,
+// and goes back after, so that libFuzzer's artifacts land where it was started.
+class InTree {
+public:
+    InTree() : previous(std::filesystem::current_path())
+    {
+        const std::string bin = FuzzScratchDir() + "tree/bin";
+        std::error_code error;
+        std::filesystem::create_directories(bin, error);
+        std::filesystem::current_path(bin);
+    }
+    ~InTree() { std::filesystem::current_path(previous); }
+    InTree(const InTree&) = delete;
+    InTree& operator=(const InTree&) = delete;
+
+private:
+    std::filesystem::path previous;
+};
+
+// Made once: the Renderer with its effect systems.
 struct Rendering {
     RecordingDeviceFactory factory;
     Camera camera;
@@ -166,10 +185,7 @@ struct Rendering {
 
     Rendering()
     {
-        const std::string tree = FuzzScratchDir() + "tree/";
-        std::error_code error;
-        std::filesystem::create_directories(tree + "bin", error);
-        std::filesystem::current_path(tree + "bin");
+        InTree tree;
         factory.SetErrorHandler([](const std::string&) { std::abort(); });
         InstallEffects();
         renderer = std::make_unique<Renderer>();
@@ -221,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream.bytes.insert(stream.bytes.end(), data + 1, data + size);
 
     Rendering& rendering = Setup();
+    InTree tree;
     World world;
     if (Load(world, stream.bytes)) {
         RenderDevice* device = rendering.renderer->GetDevice();
