@@ -1,6 +1,7 @@
 #include "render/effects/EffectInstall.h"
 
 #include "render/effects/Billboard.h"
+#include "render/effects/DecalSystem.h"
 #include "render/effects/ParticleSystem.h"
 #include "render/effects/TrailSystem.h"
 #include "world/EffectMakers.h"
@@ -11,4 +12,5 @@ void InstallEffects()
     gEffectMakers[ENTITY_BILLBOARD] = MakeBillboard;
     InstallTrailSystem();
     InstallParticleSystem();
+    InstallDecalSystem();
 }
