@@ -14,7 +14,11 @@
 
 #include "render/effects/Billboard.h"
 #include "render/effects/Decal.h"
+#include "render/effects/EffectHelpers.h"
 #include "render/effects/EffectInstall.h"
+#include "render/effects/EmitterDefinition.h"
+#include "render/effects/ParticleFX.h"
+#include "render/effects/ParticleSystem.h"
 #include "render/effects/Trail.h"
 #include "world/EffectMakers.h"
 
@@ -240,10 +244,6 @@ protected:
         cwd = std::make_unique<WorkingDirectory>(tree / "bin");
         factory.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << "device: " << e; });
         InstallEffects();
-        // Billboards draw through the decal system's ring: a stand-in while
-        // no decal system is installed.
-        if (!gRendererSystemMakers[RendererSystem::kDecals])
-            gRendererSystemMakers[RendererSystem::kDecals] = [] { return static_cast<RendererSystem*>(new RingSystem); };
         renderer = std::make_unique<Renderer>();
         ASSERT_TRUE(renderer->CreateDevice(1, 0, 0, 0, 0));
         ASSERT_TRUE(renderer->Init(0, 0, 0, 0));
@@ -264,8 +264,6 @@ protected:
         for (RendererSystemMaker& maker : gRendererSystemMakers)
             maker = nullptr;
     }
-
-    bool HasMaker(int type) const { return gEffectMakers[type] != nullptr; }
 
     Entity* Create(int type, const char* file, const char* name)
     {
@@ -329,6 +327,26 @@ protected:
                 t->points[s * 2 + 1] = Vector3(0.0f, 1.0f, 0.0f);
             }
             return t;
+        }
+        case ENTITY_PARTICLEFX: {
+            auto* fx = static_cast<ParticleFX*>(Create(type, "smoke", "sparks"));
+            fx->SetPosition(Vector3(4.0f, 5.0f, 6.0f));
+            ParticleSystem* particles = GetParticleSystem(renderer.get());
+            // Definitions without files: their defaults.
+            for (const char* definition : {"puff", "ember"})
+                fx->AddEmitter(particles->GetEmitter(definition, false));
+            fx->slots[0].offset = Vector3(1.0f, 0.0f, 0.0f);
+            fx->slots[1].rotation = Vector3(0.0f, 90.0f, 0.0f);
+            fx->slots[1].scale = 0.5f;
+            fx->UpdateEmitterTransforms(false);
+            fx->slots[1].instance->SetFlag(EmitterDefinition::kDying, true);
+            fx->parentOffset = Vector3(0.5f, 0.25f, 0.125f);
+            fx->hasRotationOffset = 1;
+            fx->towardCameraOffset = Vector3(0.0f, 0.0f, 2.0f);
+            fx->emitting = 0;
+            fx->immortal = 1;
+            fx->fixedTransform = 1;
+            return fx;
         }
         default:
             return nullptr;
@@ -441,26 +459,44 @@ void ExpectSameFields(int type, Entity* original, Entity* loaded)
         EXPECT_EQ(b->currentPoints[0], Vector3(5.0f, 0.0f, 0.0f));
         break;
     }
+    case ENTITY_PARTICLEFX: {
+        auto* a = static_cast<ParticleFX*>(original);
+        auto* b = dynamic_cast<ParticleFX*>(loaded);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->position, Vector3(4.0f, 5.0f, 6.0f));
+        EXPECT_EQ(b->parentOffset, a->parentOffset);
+        EXPECT_EQ(b->hasRotationOffset, 1);
+        EXPECT_EQ(b->towardCameraOffset, a->towardCameraOffset);
+        EXPECT_EQ(b->emitting, 0);
+        EXPECT_EQ(b->immortal, 1);
+        EXPECT_EQ(b->fixedTransform, 1);
+        ASSERT_EQ(b->emitterCount, 2);
+        for (int i = 0; i < 2; i++) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(b->slots[i].instance, nullptr);
+            EXPECT_EQ(b->slots[i].offset, a->slots[i].offset);
+            EXPECT_EQ(b->slots[i].rotation, a->slots[i].rotation);
+            EXPECT_FLOAT_EQ(b->slots[i].scale, a->slots[i].scale);
+            EXPECT_EQ(b->slots[i].instance->flags & EmitterDefinition::kDying,
+                      a->slots[i].instance->flags & EmitterDefinition::kDying);
+        }
+        // Each slot holds an instance of its own definition.
+        EXPECT_STREQ(b->slots[0].instance->name.Text(), "puff");
+        EXPECT_STREQ(b->slots[1].instance->name.Text(), "ember");
+        break;
+    }
     default:
         break;
     }
 }
 
-class EffectSaveRoundTrip : public EffectSaveWorld, public testing::WithParamInterface<Row> {
-protected:
-    void SetUp() override
-    {
-        EffectSaveWorld::SetUp();
-        if (!HasMaker(GetParam().type))
-            GTEST_SKIP() << "no maker for entity type " << GetParam().type << " installed";
-    }
-};
+class EffectSaveRoundTrip : public EffectSaveWorld, public testing::WithParamInterface<Row> {};
 
 TEST_P(EffectSaveRoundTrip, TokenInPlaceAndEveryFieldBack)
 {
     const Row& row = GetParam();
     Entity* original = MakeFilled(row.type);
-    ASSERT_NE(original, nullptr) << "extend MakeFilled for " << row.name;
+    ASSERT_NE(original, nullptr) << "the factory made no " << row.name;
     std::vector<uint8_t> bytes;
     const size_t size = Save(bytes);
     const std::vector<SavedEntity> saved = WalkStream(bytes, size);
@@ -539,8 +575,6 @@ class EffectSaveBounds : public EffectSaveWorld, public testing::WithParamInterf
 TEST_P(EffectSaveBounds, FailTheLoad)
 {
     const BoundCase& c = GetParam();
-    if (!HasMaker(c.type))
-        GTEST_SKIP() << "no maker for entity type " << c.type << " installed";
     Entity* original = MakeFilled(c.type);
     ASSERT_NE(original, nullptr);
     std::vector<uint8_t> bytes;
@@ -560,8 +594,6 @@ INSTANTIATE_TEST_SUITE_P(Effects, EffectSaveBounds, testing::ValuesIn(kBounds),
 // or 60 with a parent, then u32 points per step.
 TEST_F(EffectSaveWorld, TrailStateRecordIs54Or60BytesThenPointsPerStep)
 {
-    if (!HasMaker(ENTITY_TRAIL))
-        GTEST_SKIP() << "no trail maker installed";
     auto* trail = static_cast<Trail*>(MakeFilled(ENTITY_TRAIL));
     ASSERT_NE(trail, nullptr);
     auto* loose = static_cast<Trail*>(Create(ENTITY_TRAIL, "sword", "loose"));
