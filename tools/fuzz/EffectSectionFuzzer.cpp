@@ -247,7 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (Entity* e = world.entities[i])
                     e->Render(device, 0x40000000 | 0x4000000);
         }
-        FuzzBytes saved(1 << 20);
+        // A section saves no larger than it loaded, less a dropped tail.
+        FuzzBytes saved(2 * stream.bytes.size() + 4096);
         MemFile out;
         out.Attach(saved.data(), 0, false, static_cast<int>(saved.size()));
         if (world.SaveEntities(out)) {
