@@ -550,12 +550,15 @@ struct BoundCase {
     int type;
     Field field;
     uint32_t value;
+    bool loads = false;
 };
 
 const BoundCase kBounds[] = {
+    // The decal holds the full 2,048 vertices with a billboard saved after
+    // it, so a count one higher still finds bytes to read.
+    {"DecalVertexCount2048", ENTITY_DECAL, Field::kDecalVertexCount, 2048, true},
     {"DecalVertexCount2049", ENTITY_DECAL, Field::kDecalVertexCount, 2049},
     {"DecalVertexCountHuge", ENTITY_DECAL, Field::kDecalVertexCount, 0xFFFFFFFFu},
-    {"DecalVertexCountPastTheBytes", ENTITY_DECAL, Field::kDecalVertexCount, 2048},
     {"TrailCapacity0", ENTITY_TRAIL, Field::kTrailCapacity, 0},
     {"TrailCapacity2001", ENTITY_TRAIL, Field::kTrailCapacity, 2001},
     {"TrailCapacityNegative", ENTITY_TRAIL, Field::kTrailCapacity, 0xFFFFFFFFu},
@@ -572,11 +575,18 @@ void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
 
 class EffectSaveBounds : public EffectSaveWorld, public testing::WithParamInterface<BoundCase> {};
 
-TEST_P(EffectSaveBounds, FailTheLoad)
+TEST_P(EffectSaveBounds, CountsAreBoundedOnLoad)
 {
     const BoundCase& c = GetParam();
     Entity* original = MakeFilled(c.type);
     ASSERT_NE(original, nullptr);
+    if (c.type == ENTITY_DECAL) {
+        auto* d = static_cast<Decal*>(original);
+        d->vertexCount = Decal::kMaxVertices;
+        for (int i = 0; i < Decal::kMaxVertices; i++)
+            SetDecalVertex(d->vertices[i], float(i % 7), 0.0f, 1.0f, 0xFFFFFFFFu, 0.5f, 0.5f);
+        ASSERT_NE(Create(ENTITY_BILLBOARD, "", "after"), nullptr);
+    }
     std::vector<uint8_t> bytes;
     const size_t size = Save(bytes);
     const std::vector<SavedEntity> saved = WalkStream(bytes, size);
@@ -584,7 +594,7 @@ TEST_P(EffectSaveBounds, FailTheLoad)
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(e->fields.count(c.field), 1u);
     PatchU32(bytes, e->fields.at(c.field), c.value);
-    EXPECT_FALSE(LoadIntoOther(bytes));
+    EXPECT_EQ(LoadIntoOther(bytes), c.loads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectSaveBounds, testing::ValuesIn(kBounds),
