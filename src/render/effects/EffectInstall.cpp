@@ -11,6 +11,6 @@ void InstallEffects()
 {
     gEffectMakers[ENTITY_BILLBOARD] = MakeBillboard;
     InstallTrailSystem();
-    InstallParticleSystem();
     InstallDecalSystem();
+    InstallParticleSystem();
 }
