@@ -619,7 +619,15 @@ Entity* World::CreateEntity(int type, const char* file, const char* entityName, 
                 return nullptr;
             }
             e = gEffectMakers[type](*this, file ? file : "", entityName ? entityName : "");
-            if (e && type == ENTITY_PARTICLEFX) {
+            if (!e) {
+                break;
+            }
+            // Whatever the maker did, the entity carries both names (a save
+            // stream's creation header gives them back) and the level flag.
+            e->fileName = String(file ? file : "");
+            e->name = String(entityName ? entityName : "");
+            e->flags |= ENTITY_FLAG_FROMMAP;
+            if (type == ENTITY_PARTICLEFX) {
                 slot = particleEffects.PushToFreeSlot(e);
             }
             break;

@@ -18,9 +18,6 @@
 #include <filesystem>
 #include <string>
 
-// The script host is linked for its file reading only; no state opens.
-void RegisterScriptLibraries() {}
-
 namespace {
 
 std::string& Tree()

@@ -12,9 +12,6 @@
 #include <memory>
 #include <string>
 
-// The script host is linked for its file reading only; no state opens.
-void RegisterScriptLibraries() {}
-
 namespace {
 
 FuzzBytes Text(const char* text)
