@@ -1,13 +1,18 @@
 // ENTITY entries that serve drawing: direct drawing, the bounding box,
 // decals, trails and the particle children. All of them reach objects that
-// exist only with a renderer; on the server they give their answers for
-// "none" (SpawnDecal nil, SpawnStaticDecal 0).
+// exist only with a renderer; the effect entities are written through the
+// hooks the effects library installs. On the server they give their answers
+// for "none" (SpawnDecal nil, SpawnStaticDecal 0).
 #include "bindings/EntityEntries.h"
 
 #include "bindings/RendererCamera.h"
 #include "bindings/ScriptLibraries.h"
+#include "core/Array.h"
+#include "core/String.h"
 #include "engine/Engine.h"
 #include "math/Matrix4.h"
+#include "math/Vector3.h"
+#include "render/EffectScriptHooks.h"
 #include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
 #include "script/Script.h"
@@ -20,26 +25,28 @@ namespace {
 constexpr int kDrawPassFirst = static_cast<int>(0x80011010u);
 constexpr int kDrawPassSecond = 0x40011010;
 constexpr uint32_t kBBoxColour = 0xFFFFFFFFu;
+// The definition of decals laid by SpawnStaticDecal.
+constexpr const char* kStaticDecalType = "static";
 
 bool HaveRenderer() { return gEngine && gEngine->renderer; }
 
-// Reads the three floats from argument `first` on, for their type check.
-void VectorArgs(Script& script, int first)
+Vector3 VectorArgs(Script& script, int first)
 {
-    for (int i = first; i < first + 3; i++)
-        script.GetFloat(i, 0.0f);
+    return Vector3(script.GetFloat(first, 0.0f), script.GetFloat(first + 1, 0.0f), script.GetFloat(first + 2, 0.0f));
 }
 
-// Creates a decal entity of the given definition and adds it to the World:
-// its index, or 0 when none could be made (always so without a renderer).
-int CreateDecal(const char* definition, float scale)
+// A new decal entity of the definition, not yet in the World's lists; null
+// when none could be made (always so without a renderer).
+Entity* NewDecal(const char* definition, float scale)
 {
-    if (!gEngine || !gEngine->world)
-        return 0;
-    Entity* decal = gEngine->world->CreateEntity(ENTITY_DECAL, definition, "", scale, false);
-    if (!decal)
-        return 0;
-    gEngine->world->AddEntity(decal);
+    World* world = EngineWorld();
+    return world ? world->CreateEntity(ENTITY_DECAL, definition, "", scale, false) : nullptr;
+}
+
+// Adds the placed decal to the World: the index the script gets.
+int AddDecal(Entity* decal)
+{
+    EngineWorld()->AddEntity(decal);
     return Script::EntityIndex(decal);
 }
 
@@ -61,15 +68,26 @@ int EntityDraw(lua_State* L)
     return 0;
 }
 
-// No renderer test of its own: the creation fails without one.
+// No renderer test of its own: the creation fails without one. Without a
+// texture name the decal keeps its definition's texture.
 int EntitySpawnStaticDecal(lua_State* L)
 {
     Script script(L, 0);
     Entity* target = EntityArg(script, 1);
-    script.GetString(2, nullptr);
-    for (int first = 3; first <= 12; first += 3)
-        VectorArgs(script, first);
-    script.PushInt(target ? CreateDecal("static", 1.0f) : 0);
+    const char* texture = script.GetString(2, nullptr);
+    const Vector3 position = VectorArgs(script, 3);
+    const Vector3 normal = VectorArgs(script, 6);
+    const Vector3 right = VectorArgs(script, 9);
+    const Vector3 up = VectorArgs(script, 12);
+    Entity* decal = target ? NewDecal(kStaticDecalType, 1.0f) : nullptr;
+    if (!decal || !gEffectScriptHooks) {
+        script.PushInt(0);
+        return 1;
+    }
+    gEffectScriptHooks->PlaceOrientedDecal(*decal, *target, position, normal, right, up);
+    if (texture)
+        gEffectScriptHooks->SetDecalTexture(*decal, texture);
+    script.PushInt(AddDecal(decal));
     return 1;
 }
 
@@ -78,45 +96,64 @@ int EntitySpawnDecal(lua_State* L)
     Script script(L, 0);
     Entity* target = EntityArg(script, 1);
     const char* definition = script.GetString(2, "");
-    VectorArgs(script, 3);
-    VectorArgs(script, 6);
+    const Vector3 position = VectorArgs(script, 3);
+    const Vector3 normal = VectorArgs(script, 6);
     float scale = script.GetFloat(9, 1.0f);
-    if (!HaveRenderer())
+    if (!HaveRenderer()) {
         script.PushNil();
-    else
-        script.PushInt(target ? CreateDecal(definition, scale) : 0);
+        return 1;
+    }
+    Entity* decal = target ? NewDecal(definition, scale) : nullptr;
+    if (!decal || !gEffectScriptHooks) {
+        script.PushInt(0);
+        return 1;
+    }
+    gEffectScriptHooks->PlaceDecal(*decal, *target, position, normal);
+    script.PushInt(AddDecal(decal));
     return 1;
 }
 
+// The decal's up axis is the normal crossed with the given right axis.
 int EntitySpawnOrientedDecal(lua_State* L)
 {
     Script script(L, 0);
     Entity* target = EntityArg(script, 1);
     const char* definition = script.GetString(2, "");
-    VectorArgs(script, 3);
-    VectorArgs(script, 6);
-    VectorArgs(script, 9);
+    const Vector3 position = VectorArgs(script, 3);
+    const Vector3 normal = VectorArgs(script, 6);
+    const Vector3 right = VectorArgs(script, 9);
     float scale = script.GetFloat(12, 1.0f);
-    if (!HaveRenderer())
+    if (!HaveRenderer()) {
         script.PushNil();
-    else
-        script.PushInt(target ? CreateDecal(definition, scale) : 0);
+        return 1;
+    }
+    Entity* decal = target ? NewDecal(definition, scale) : nullptr;
+    if (!decal || !gEffectScriptHooks) {
+        script.PushInt(0);
+        return 1;
+    }
+    const Vector3 up = Vector3::Cross(normal, right).Normalized();
+    gEffectScriptHooks->PlaceOrientedDecal(*decal, *target, position, normal, right, up);
+    script.PushInt(AddDecal(decal));
     return 1;
 }
 
 int EntityUpdateDecal(lua_State* L)
 {
     Script script(L, 0);
-    EntityArg(script, 1);
-    EntityArg(script, 2);
-    VectorArgs(script, 3);
-    VectorArgs(script, 6);
+    Entity* target = EntityArg(script, 1);
+    Entity* decal = EntityArgOfType(script, 2, ENTITY_DECAL);
+    const Vector3 position = VectorArgs(script, 3);
+    const Vector3 normal = VectorArgs(script, 6);
+    if (target && decal && gEffectScriptHooks)
+        gEffectScriptHooks->PlaceDecal(*decal, *target, position, normal);
     return 0;
 }
 
-int EntityReloadDecalSystem(lua_State* L)
+int EntityReloadDecalSystem(lua_State* /*L*/)
 {
-    (void)L;
+    if (HaveRenderer() && gEffectScriptHooks)
+        gEffectScriptHooks->ReloadDefinitions(*gEngine->renderer);
     return 0;
 }
 
@@ -124,10 +161,15 @@ int EntityReloadDecalSystem(lua_State* L)
 int EntityAttachTrailToBones(lua_State* L)
 {
     Script script(L, 0);
-    EntityArg(script, 1);
-    EntityArg(script, 2);
+    Entity* model = EntityArg(script, 1);
+    Entity* trail = EntityArgOfType(script, 2, ENTITY_TRAIL);
+    Array<String> names;
     for (int i = 3; !script.IsNil(i); i++)
-        script.GetString(i, "");
+        names.Push(String(script.GetString(i, "")));
+    if (!model || !trail || !gEffectScriptHooks)
+        return 0;
+    gEffectScriptHooks->AttachTrailToBones(*trail, *model, names);
+    trail->killByParent = 0;
     return 0;
 }
 
@@ -140,9 +182,15 @@ int EntityRenderBBox(lua_State* L)
     return 0;
 }
 
+// Particle children start their trails afresh from where they are now.
 int EntityUpdatePart(lua_State* L)
 {
     Script script(L, 0);
-    EntityArg(script, 1);
+    Entity* e = EntityArg(script, 1);
+    if (!e || !gEffectScriptHooks)
+        return 0;
+    for (int i = 0; i < e->children.Count(); i++)
+        if (Entity* child = e->children[i]; child && child->type == ENTITY_PARTICLEFX)
+            gEffectScriptHooks->ResetPreviousPositions(*child);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "render/effects/EffectInstall.h"
 
 #include "render/effects/Billboard.h"
+#include "render/effects/EffectScriptHooksInstall.h"
 #include "render/effects/TrailSystem.h"
 #include "world/EffectMakers.h"
 #include "world/Entity.h"
@@ -9,4 +10,5 @@ void InstallEffects()
 {
     gEffectMakers[ENTITY_BILLBOARD] = MakeBillboard;
     InstallTrailSystem();
+    InstallEffectScriptHooks();
 }

@@ -1,0 +1,241 @@
+// The drawing and effect entries with a renderer over the recording device,
+// as a client program runs them: the effect entities come from the effects
+// library's factory and are written through the hooks it installs.
+#include "bindings/BindingFixture.h"
+
+#include "RecordingDevice.h"
+#include "render/EffectScriptHooks.h"
+#include "render/Renderer.h"
+#include "render/RendererSystem.h"
+#include "render/effects/Billboard.h"
+#include "render/effects/EffectInstall.h"
+#include "render/effects/Trail.h"
+#include "render/effects/TrailType.h"
+#include "math/AABB.h"
+#include "world/Camera.h"
+#include "world/EffectMakers.h"
+#include "world/Light.h"
+#include "world/WorldHost.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A client's host: the World with a renderer, entities linked into zones.
+class RendererWorldHost : public WorldHost {
+public:
+    World* GetWorld() override { return world; }
+    bool IsDedicatedServer() override { return false; }
+    Renderer* GetRenderer() override { return renderer; }
+    World* world = nullptr;
+    Renderer* renderer = nullptr;
+};
+
+class EffectBindingsWithRenderer : public BindingFixture {
+protected:
+    void SetUp() override
+    {
+        BindingFixture::SetUp();
+        // A game tree entered at its bin folder: "../data/..." reaches it.
+        std::filesystem::create_directories(tree.path + "/bin");
+        previousDirectory = std::filesystem::current_path();
+        std::filesystem::current_path(tree.path + "/bin");
+        InstallEffects();
+        factory.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << "device: " << e; });
+        renderer = std::make_unique<Renderer>();
+        ASSERT_TRUE(renderer->CreateDevice(1, 0, 0, 0, 0));
+        ASSERT_TRUE(renderer->Init(0, 640, 480, 0));
+        renderer->SetCamera(&camera);
+        engine.renderer = renderer.get();
+        clientHost.world = &world;
+        clientHost.renderer = renderer.get();
+        gWorldHost = &clientHost;
+    }
+    void TearDown() override
+    {
+        world.Release();
+        engine.renderer = nullptr;
+        BindingFixture::TearDown();
+        renderer.reset();
+        for (EffectMaker& maker : gEffectMakers)
+            maker = nullptr;
+        for (RendererSystemMaker& maker : gRendererSystemMakers)
+            maker = nullptr;
+        gEffectScriptHooks = nullptr;
+        std::filesystem::current_path(previousDirectory);
+    }
+
+    void Run(const std::string& text) { gScript.DoString("%s", text.c_str()); }
+
+    // The entity the script global holds the index of.
+    template <class T>
+    T* Held(const char* global)
+    {
+        return dynamic_cast<T*>(world.GetEntityByIndex(Global(global).ToInt()));
+    }
+
+    void WriteFile(const std::string& relative, const std::string& text)
+    {
+        const std::string path = tree.path + "/" + relative;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << text;
+    }
+
+    TempDir tree;
+    std::filesystem::path previousDirectory;
+    RecordingDeviceFactory factory;
+    std::unique_ptr<Renderer> renderer;
+    Camera camera;
+    RendererWorldHost clientHost;
+};
+
+TEST_F(EffectBindingsWithRenderer, LightFalloffTakesTheConeAngleInDegrees)
+{
+    Run("LAMP = ENTITY.Create(2, '', 'lamp') LIGHT.SetFalloff(LAMP, 4, 8, 60)");
+    Light* lamp = Held<Light>("LAMP");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_FLOAT_EQ(lamp->falloffStart, 4.0f);
+    EXPECT_NEAR(lamp->outerCone, 0.5f, 1e-6f);
+    EXPECT_NEAR(lamp->innerCone, std::cos(48.0 * M_PI / 180.0), 1e-6);
+}
+
+// SetupCorona's blend choices map onto blend modes; anything else is none.
+TEST_F(EffectBindingsWithRenderer, CoronaBlendChoiceGivesTheBlendMode)
+{
+    const struct {
+        int choice;
+        int blendMode;
+    } cases[] = {{1, 1}, {2, 2}, {3, 4}, {4, 5}, {0, 0}, {5, 0}, {6, 0}, {-1, 0}};
+    Run("GLOW = ENTITY.Create(8, '', 'glow')");
+    Billboard* glow = Held<Billboard>("GLOW");
+    ASSERT_NE(glow, nullptr);
+    for (const auto& c : cases) {
+        glow->blendMode = 99;
+        Run("BILLBOARD.SetupCorona(GLOW, 1, 0.5, 0.5, 1, 2, 3, 20, 80, 1, 'flare', 0, " + std::to_string(c.choice) +
+            ")");
+        EXPECT_EQ(glow->blendMode, c.blendMode) << "choice " << c.choice;
+    }
+}
+
+TEST_F(EffectBindingsWithRenderer, CoronaSetupWritesEveryField)
+{
+    Run("GLOW = ENTITY.Create(8, '', 'glow')");
+    Billboard* glow = Held<Billboard>("GLOW");
+    ASSERT_NE(glow, nullptr);
+    // 0x7F102030: red 16, green 32, blue 48, alpha 127.
+    Run("BILLBOARD.SetupCorona(GLOW, 0.8, 0.25, 0.75, 1.5, 2, 6, 30, 90, 0.5, 'flare', 2131763248, 2)");
+    EXPECT_FLOAT_EQ(glow->maxIntensity, 0.8f);
+    EXPECT_FLOAT_EQ(glow->fadeInTime, 0.25f);
+    EXPECT_FLOAT_EQ(glow->fadeOutTime, 0.75f);
+    EXPECT_FLOAT_EQ(glow->nearSize, 1.5f);
+    EXPECT_FLOAT_EQ(glow->nearDistance, 2.0f);
+    EXPECT_FLOAT_EQ(glow->farSize, 6.0f);
+    EXPECT_FLOAT_EQ(glow->farDistance, 30.0f);
+    EXPECT_FLOAT_EQ(glow->maxDistance, 90.0f);
+    EXPECT_FLOAT_EQ(glow->traceOffset, 0.5f);
+    EXPECT_STREQ(glow->textureName.c_str(), "flare");
+    EXPECT_NE(glow->texture, nullptr);
+    EXPECT_EQ(glow->colour.r, 16);
+    EXPECT_EQ(glow->colour.g, 32);
+    EXPECT_EQ(glow->colour.b, 48);
+    EXPECT_EQ(glow->colour.a, 127);
+    // A corona unless argument 14 asks for a plain billboard; it starts at
+    // its far size, its box half of that about the position.
+    EXPECT_TRUE(glow->billboardFlags & Billboard::kFlagCorona);
+    EXPECT_EQ(glow->renderPass, 6);
+    EXPECT_FLOAT_EQ(glow->size, 6.0f);
+    EXPECT_FLOAT_EQ(glow->localBox.max.x - glow->localBox.min.x, 6.0f);
+
+    Run("BILLBOARD.SetupCorona(GLOW, 0.8, 0.25, 0.75, 1.5, 2, 0.1, 30, 90, 0.5, 'flare', 0, 2, true)");
+    EXPECT_FALSE(glow->billboardFlags & Billboard::kFlagCorona);
+    EXPECT_EQ(glow->renderPass, 4);
+    // A tiny billboard still gets a box of radius 0.2.
+    EXPECT_FLOAT_EQ(glow->localBox.max.x - glow->localBox.min.x, 0.4f);
+
+    // A light is no billboard: nothing of it changes.
+    Run("LAMP = ENTITY.Create(2, '', 'lamp')");
+    Light* lamp = Held<Light>("LAMP");
+    ASSERT_NE(lamp, nullptr);
+    const uint32_t lampFlags = lamp->flags;
+    const int lampPass = lamp->renderPass;
+    Run("BILLBOARD.SetupCorona(LAMP, 0.8, 0.25, 0.75, 1.5, 2, 6, 30, 90, 0.5, 'flare', 0, 2, true)");
+    EXPECT_EQ(lamp->flags, lampFlags);
+    EXPECT_EQ(lamp->renderPass, lampPass);
+}
+
+TEST_F(EffectBindingsWithRenderer, TrailFollowsItsNewParentAndOutlivesIt)
+{
+    Run("OWNER = ENTITY.Create(0, '', 'owner') SWOOSH = ENTITY.Create(10, 'swoosh', 'swoosh')");
+    Entity* owner = Held<Entity>("OWNER");
+    Trail* swoosh = Held<Trail>("SWOOSH");
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(swoosh, nullptr);
+    ASSERT_EQ(swoosh->killByParent, 1);
+    // The second entity must be a trail: the owner given twice does nothing.
+    Run("ENTITY.AttachTrailToBones(SWOOSH, OWNER, 'a')");
+    EXPECT_EQ(owner->parent, nullptr);
+    EXPECT_EQ(owner->killByParent, 1);
+
+    Run("ENTITY.AttachTrailToBones(OWNER, SWOOSH, 'a', nil, 'b')");
+    EXPECT_EQ(swoosh->parent, owner);
+    EXPECT_EQ(swoosh->killByParent, 0);
+    // Not a model: the trail follows the owner's origin, no joints.
+    EXPECT_EQ(swoosh->pointsPerStep, 0);
+}
+
+// The reload reads the cached trail definitions again from their files.
+TEST_F(EffectBindingsWithRenderer, ReloadReadsTrailDefinitionsAgain)
+{
+    WriteFile("data/scripts/trails/swoosh.ini", "[General]\nWidth = 0.5\n");
+    Run("SWOOSH = ENTITY.Create(10, 'swoosh', 'swoosh')");
+    Trail* swoosh = Held<Trail>("SWOOSH");
+    ASSERT_NE(swoosh, nullptr);
+    ASSERT_FLOAT_EQ(swoosh->trailType->width, 0.5f);
+    WriteFile("data/scripts/trails/swoosh.ini", "[General]\nWidth = 2\n");
+    Run("ENTITY.ReloadDecalSystem()");
+    EXPECT_FLOAT_EQ(swoosh->trailType->width, 2.0f);
+}
+
+// The demo level as the build writes it: two halls along x joined by a
+// doorway at x = 16 (z 6..10), a pillar anti-portal in the first hall. The
+// answers are the renderer core's single-entity test from the same eye.
+TEST_F(EffectBindingsWithRenderer, PortalVisibilityTestSeesTheDemoLevelAsTheRendererDoes)
+{
+    const char* build = std::getenv("ENGINE_BUILD_DIR");
+    ASSERT_NE(build, nullptr);
+    const std::string level = std::string(build) + "/levels_staging/dm_sacred/dm_sacred.mpk";
+    ASSERT_TRUE(world.LoadMeshPakFile(level.c_str())) << level;
+    world.Init(1.0f);
+    ASSERT_EQ(2, world.zones.Count());
+    const struct {
+        const char* name;
+        Vector3 centre;
+        const char* seen;
+    } cases[] = {
+        {"open", Vector3(24, 1, 5.5f), "true"},       // through the doorway
+        {"walled", Vector3(24, 1, 1), "false"},       // behind the dividing wall
+        {"shadowed", Vector3(24, 1, 8.5f), "true"},   // the pillar plays no part
+        {"behind", Vector3(1, 1, 1), "true"},         // the eye's own hall
+    };
+    camera.position = Vector3(2, 3, 8.5f);
+    for (const auto& c : cases) {
+        Entity* e = world.CreateEntity(ENTITY_PLAIN, nullptr, c.name, 1.0f, false);
+        e->localBox = AABB(Vector3(-0.25f, -0.25f, -0.25f), Vector3(0.25f, 0.25f, 0.25f));
+        e->position = c.centre;
+        e->name = String(c.name);
+        e->UpdateTransform(false);
+        world.AddEntity(e);
+        EXPECT_EQ(Shown("ENTITY.PortalVisibilityTest(" + std::to_string(e->index) + ")"), c.seen) << c.name;
+    }
+    // The renderer's camera is the eye: from inside the west wall, in no
+    // zone, everything is seen.
+    camera.position = Vector3(-0.5f, 3, 8.5f);
+    EXPECT_EQ(Shown("ENTITY.PortalVisibilityTest(WORLD.FindEntityByName('walled'))"), "true");
+}
+
+} // namespace
