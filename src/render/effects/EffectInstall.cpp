@@ -2,6 +2,7 @@
 
 #include "render/effects/Billboard.h"
 #include "render/effects/EffectScriptHooksInstall.h"
+#include "render/effects/ParticleSystem.h"
 #include "render/effects/TrailSystem.h"
 #include "world/EffectMakers.h"
 #include "world/Entity.h"
@@ -10,5 +11,6 @@ void InstallEffects()
 {
     gEffectMakers[ENTITY_BILLBOARD] = MakeBillboard;
     InstallTrailSystem();
+    InstallParticleSystem();
     InstallEffectScriptHooks();
 }

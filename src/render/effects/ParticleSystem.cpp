@@ -1,10 +1,11 @@
 #include "render/effects/ParticleSystem.h"
 
 #include "core/LogFile.h"
+#include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
+#include "render/effects/ParticleFX.h"
 #include "render/materials/Material.h"
 #include "render/materials/MaterialSystem.h"
-#include "world/Entity.h"
 
 namespace {
 constexpr uint32_t kParticleTextureFlags = 8;
@@ -51,6 +52,11 @@ bool ParticleSystem::Init(RenderDevice* renderDevice, MaterialSystem* materials)
         return false;
     }
     return true;
+}
+
+bool ParticleSystem::Init(Renderer& renderer)
+{
+    return Init(renderer.GetDevice(), renderer.GetMaterialSystem());
 }
 
 void ParticleSystem::Release()
@@ -131,9 +137,11 @@ void ParticleSystem::ApplyDefinition(const EmitterDefinition& d)
     Array<EmitterDefinition*>& instances = (*found)->instances;
     for (int i = 0; i < instances.Count(); i++) {
         EmitterDefinition& e = *instances[i];
-        if (e.owner) {
+        auto* owner = static_cast<ParticleFX*>(e.owner);
+        if (owner) {
             const bool warp = d.material && (d.material->flags & Material::kWarp) != 0;
-            e.owner->renderPass = warp ? 8 : 4;
+            owner->warp = warp ? 1 : 0;
+            owner->renderPass = warp ? ParticleFX::kWarpRenderPass : ParticleFX::kRenderPass;
         }
         e.maxParticles = d.maxParticles;
         e.spawnInterval = d.spawnInterval;
@@ -170,7 +178,7 @@ void ParticleSystem::ApplyDefinition(const EmitterDefinition& d)
         e.materialName = d.materialName;
         e.material = d.material;
         e.killDistanceSquared = d.killDistanceSquared;
-        if (e.owner && placeOwnerEmitters)
-            placeOwnerEmitters(e.owner);
+        if (owner)
+            owner->UpdateEmitterTransforms(false);
     }
 }

@@ -3,6 +3,7 @@
 #include "core/Array.h"
 #include "core/HashMap.h"
 #include "core/String.h"
+#include "render/RendererSystem.h"
 #include "render/effects/EmitterDefinition.h"
 #include "render/effects/ParticlePool.h"
 
@@ -10,14 +11,13 @@
 #include <memory>
 #include <vector>
 
-class Entity;
 class MaterialSystem;
 class RenderDevice;
 
 // The renderer's particle service: emitter definitions cached by name, the
 // instances handed to particle effects, the pool of all particles and the
 // buffers particles are drawn through.
-class ParticleSystem {
+class ParticleSystem : public RendererSystem {
 public:
     static constexpr int kVertexCount = 20000;
     static constexpr int kVertexSize = 24;
@@ -33,14 +33,16 @@ public:
     };
 
     ParticleSystem();
-    ~ParticleSystem();
+    ~ParticleSystem() override;
     ParticleSystem(const ParticleSystem&) = delete;
     ParticleSystem& operator=(const ParticleSystem&) = delete;
 
     // Creates the vertex and index buffers on the device; the failure goes to
     // the log.
     bool Init(RenderDevice* renderDevice, MaterialSystem* materials);
-    void Release();
+    // The same on the Renderer's device, with its material system.
+    bool Init(Renderer& renderer) override;
+    void Release() override;
 
     // An instance of the named definition, reading the file the first time
     // (or when reload is asked) and reusing a free instance before making one.
@@ -59,9 +61,6 @@ public:
     RenderDevice* GetDevice() const { return device; }
 
     int32_t detailLevel = 2;
-    // Installed by the particle effect: re-places an owner's emitters after
-    // an edited definition reached them.
-    void (*placeOwnerEmitters)(Entity* owner) = nullptr;
 
 private:
     std::unique_ptr<ParticlePool> pool;
@@ -74,3 +73,7 @@ private:
     RenderDevice* device = nullptr;
     MaterialSystem* materialSystem = nullptr;
 };
+
+// Lets every Renderer made afterwards own a particle system and the World's
+// factory make particle effects (entity type 3).
+void InstallParticleSystem();

@@ -1,0 +1,5 @@
+#include "render/effects/ParticleRenderers.h"
+
+void DrawParticleEffect(ParticleFX& /*effect*/, Renderer& /*renderer*/)
+{
+}
