@@ -9,9 +9,12 @@
 #include "render/RendererSystem.h"
 #include "render/effects/Billboard.h"
 #include "render/effects/EffectInstall.h"
+#include "render/effects/EmitterDefinition.h"
+#include "render/effects/ParticleFX.h"
 #include "render/effects/Trail.h"
 #include "render/effects/TrailType.h"
 #include "math/AABB.h"
+#include "bindings/ScriptMath.h"
 #include "world/Camera.h"
 #include "world/EffectMakers.h"
 #include "world/Light.h"
@@ -199,6 +202,121 @@ TEST_F(EffectBindingsWithRenderer, ReloadReadsTrailDefinitionsAgain)
     WriteFile("data/scripts/trails/swoosh.ini", "[General]\nWidth = 2\n");
     Run("ENTITY.ReloadDecalSystem()");
     EXPECT_FLOAT_EQ(swoosh->trailType->width, 2.0f);
+}
+
+// A particle effect takes at most 15 emitters; entries on anything else
+// answer as for no effect.
+TEST_F(EffectBindingsWithRenderer, AddEmitterFillsTheSlotsInOrderUpToFifteen)
+{
+    Run("FX = ENTITY.Create(3, '', 'fx') PLAIN = ENTITY.Create(0, '', 'plain')");
+    ParticleFX* fx = Held<ParticleFX>("FX");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(Shown("PARTICLE.AddEmitter(FX, 'sparks')"), "0");
+    EXPECT_EQ(Shown("PARTICLE.AddEmitter(FX, 'smoke')"), "1");
+    ASSERT_NE(fx->slots[1].instance, nullptr);
+    EXPECT_NE(fx->slots[0].instance, fx->slots[1].instance);
+    for (int i = 2; i < 15; i++)
+        EXPECT_EQ(Shown("PARTICLE.AddEmitter(FX, 'sparks')"), std::to_string(i));
+    EXPECT_EQ(Shown("PARTICLE.AddEmitter(FX, 'sparks')"), "-1");
+    EXPECT_EQ(fx->emitterCount, 15);
+    EXPECT_EQ(Shown("PARTICLE.AddEmitter(PLAIN, 'sparks')"), "0");
+    EXPECT_EQ(Shown("PARTICLE.AddEmitter(0, 'sparks')"), "0");
+}
+
+TEST_F(EffectBindingsWithRenderer, ParticleEntriesSetTheEffectAndItsEmitters)
+{
+    Run("FX = ENTITY.Create(3, '', 'fx') PARTICLE.AddEmitter(FX, 'sparks') PARTICLE.AddEmitter(FX, 'smoke')");
+    ParticleFX* fx = Held<ParticleFX>("FX");
+    ASSERT_NE(fx, nullptr);
+    ASSERT_EQ(fx->emitterCount, 2);
+    EmitterDefinition& first = *fx->slots[0].instance;
+    EmitterDefinition& second = *fx->slots[1].instance;
+
+    Run("PARTICLE.SetupEmitter(FX, 1, 2, 1, 2, 3, 0, 90, 0)");
+    EXPECT_FLOAT_EQ(fx->slots[1].scale, 2.0f);
+    EXPECT_EQ(fx->slots[1].offset, Vector3(1, 2, 3));
+    EXPECT_EQ(fx->slots[1].rotation, Vector3(0, 90, 0));
+    // A slot past the emitters changes nothing.
+    Run("PARTICLE.SetupEmitter(FX, 2, 5, 9, 9, 9)");
+    EXPECT_EQ(fx->slots[2].offset, Vector3(0, 0, 0));
+
+    first.SetFlag(EmitterDefinition::kActive, false);
+    Run("PARTICLE.SetEvolve(FX, false)");
+    EXPECT_FALSE(first.HasFlag(EmitterDefinition::kEvolve));
+    EXPECT_FALSE(second.HasFlag(EmitterDefinition::kEvolve));
+    EXPECT_FALSE(first.HasFlag(EmitterDefinition::kActive));
+    Run("PARTICLE.SetEvolve(FX)");
+    EXPECT_TRUE(first.HasFlag(EmitterDefinition::kEvolve));
+    EXPECT_TRUE(first.HasFlag(EmitterDefinition::kActive));
+
+    // Immortal by default, the fixed transform cleared by default.
+    fx->fixedTransform = 1;
+    Run("PARTICLE.SetImmortal(FX) PARTICLE.SetFixedTransform(FX)");
+    EXPECT_EQ(fx->immortal, 1);
+    EXPECT_EQ(fx->fixedTransform, 0);
+    Run("PARTICLE.SetImmortal(FX, false) PARTICLE.SetFixedTransform(FX, true)");
+    EXPECT_EQ(fx->immortal, 0);
+    EXPECT_EQ(fx->fixedTransform, 1);
+}
+
+TEST_F(EffectBindingsWithRenderer, ParentOffsetKeepsTheFirstRotationAndAJointOnlyUnderAModel)
+{
+    Run("FX = ENTITY.Create(3, '', 'fx') OWNER = ENTITY.Create(0, '', 'owner')");
+    ParticleFX* fx = Held<ParticleFX>("FX");
+    Entity* owner = Held<Entity>("OWNER");
+    ASSERT_NE(fx, nullptr);
+    Entity::RegisterChild(owner, fx, true, -1);
+    const int jointBefore = fx->jointIndex;
+
+    Run("PARTICLE.SetParentOffset(FX, 1, 2, 3, 3, 0.5, 0, 0, 0.1, 0.2, 0.3)");
+    EXPECT_EQ(fx->parentOffset, Vector3(1, 2, 3));
+    EXPECT_EQ(fx->towardCameraOffset, Vector3(0.5f, 0, 0));
+    // Joint 3 is kept only under a model parent.
+    EXPECT_EQ(fx->jointIndex, jointBefore);
+    const Quaternion turned = EulerToQuaternion(Vector3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(fx->hasRotationOffset, 1);
+    EXPECT_FLOAT_EQ(fx->rotationOffset.w, turned.w);
+    EXPECT_FLOAT_EQ(fx->rotationOffset.x, turned.x);
+    EXPECT_FLOAT_EQ(fx->rotationOffset.y, turned.y);
+    EXPECT_FLOAT_EQ(fx->rotationOffset.z, turned.z);
+    // Without the last angle the rotation offset stays as it was.
+    Run("PARTICLE.SetParentOffset(FX, 4, 5, 6, 'head', 0, 0, 0, 1, 1)");
+    EXPECT_EQ(fx->parentOffset, Vector3(4, 5, 6));
+    EXPECT_FLOAT_EQ(fx->rotationOffset.x, turned.x);
+}
+
+TEST_F(EffectBindingsWithRenderer, DieLeavesTheParentAndWindsTheEmittersDown)
+{
+    Run("FX = ENTITY.Create(3, '', 'fx') OWNER = ENTITY.Create(0, '', 'owner') PARTICLE.AddEmitter(FX, 'sparks')");
+    ParticleFX* fx = Held<ParticleFX>("FX");
+    Entity* owner = Held<Entity>("OWNER");
+    ASSERT_NE(fx, nullptr);
+    ASSERT_EQ(fx->emitterCount, 1);
+    Entity::RegisterChild(owner, fx, true, -1);
+    EmitterDefinition& emitter = *fx->slots[0].instance;
+    emitter.immortal = 1;
+    Run("PARTICLE.Die(FX)");
+    EXPECT_EQ(fx->parent, nullptr);
+    EXPECT_EQ(owner->children.Count(), 0);
+    EXPECT_EQ(emitter.immortal, 0);
+    EXPECT_FALSE(emitter.HasFlag(EmitterDefinition::kEvolve));
+    EXPECT_TRUE(emitter.HasFlag(EmitterDefinition::kDying));
+}
+
+// UpdatePart marks the particle-effect children only.
+TEST_F(EffectBindingsWithRenderer, UpdatePartResetsTheParticleChildren)
+{
+    Run("OWNER = ENTITY.Create(0, '', 'owner') FX = ENTITY.Create(3, '', 'fx') "
+        "OTHER = ENTITY.Create(3, '', 'other') GLOW = ENTITY.Create(8, '', 'glow')");
+    Entity* owner = Held<Entity>("OWNER");
+    ParticleFX* fx = Held<ParticleFX>("FX");
+    ParticleFX* other = Held<ParticleFX>("OTHER");
+    ASSERT_NE(fx, nullptr);
+    Entity::RegisterChild(owner, fx, true, -1);
+    Entity::RegisterChild(owner, Held<Entity>("GLOW"), true, -1);
+    Run("ENTITY.UpdatePart(OWNER)");
+    EXPECT_EQ(fx->resetPreviousPositions, 1);
+    EXPECT_EQ(other->resetPreviousPositions, 0);
 }
 
 // The demo level as the build writes it: two halls along x joined by a

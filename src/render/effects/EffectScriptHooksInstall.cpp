@@ -6,6 +6,9 @@
 #include "render/effects/Billboard.h"
 #include "render/effects/Decal.h"
 #include "render/effects/EffectHelpers.h"
+#include "render/effects/EmitterDefinition.h"
+#include "render/effects/ParticleFX.h"
+#include "render/effects/ParticleSystem.h"
 #include "render/effects/Trail.h"
 #include "render/effects/TrailSystem.h"
 
@@ -57,15 +60,69 @@ public:
         billboard.UpdateBounds();
     }
 
-    int AddEmitter(Renderer& /*renderer*/, Entity& /*effect*/, const char* /*definition*/) override { return 0; }
-    void SetupEmitter(Entity&, int, float, const Vector3&, const Vector3&) override {}
-    void SetEvolve(Entity&, bool) override {}
-    void Die(Entity&) override {}
-    void SetParentOffset(Entity&, const Vector3&, int, const Vector3&, const Quaternion*) override {}
-    void SetImmortal(Entity&, bool) override {}
-    void Restart(Entity&) override {}
-    void SetFixedTransform(Entity&, bool) override {}
-    void ResetPreviousPositions(Entity&) override {}
+    int AddEmitter(Renderer& renderer, Entity& effect, const char* definition) override
+    {
+        ParticleSystem* particles = GetParticleSystem(&renderer);
+        EmitterDefinition* instance = particles ? particles->GetEmitter(definition, false) : nullptr;
+        return static_cast<ParticleFX&>(effect).AddEmitter(instance);
+    }
+
+    void SetupEmitter(Entity& effect, int slot, float scale, const Vector3& offset,
+                      const Vector3& rotationDegrees) override
+    {
+        ParticleFX& fx = static_cast<ParticleFX&>(effect);
+        if (slot < 0 || slot >= fx.emitterCount)
+            return;
+        fx.slots[slot].scale = scale;
+        fx.slots[slot].offset = offset;
+        fx.slots[slot].rotation = rotationDegrees;
+        fx.SetupEmitter(slot);
+    }
+
+    // Evolving emitters are active ones too.
+    void SetEvolve(Entity& effect, bool on) override
+    {
+        ParticleFX& fx = static_cast<ParticleFX&>(effect);
+        for (int i = 0; i < fx.emitterCount; i++) {
+            EmitterDefinition& emitter = *fx.slots[i].instance;
+            emitter.SetFlag(EmitterDefinition::kEvolve, on);
+            if (on)
+                emitter.SetFlag(EmitterDefinition::kActive, true);
+        }
+    }
+
+    void Die(Entity& effect) override
+    {
+        ParticleFX& fx = static_cast<ParticleFX&>(effect);
+        for (int i = 0; i < fx.emitterCount; i++) {
+            EmitterDefinition& emitter = *fx.slots[i].instance;
+            emitter.immortal = 0;
+            emitter.SetFlag(EmitterDefinition::kEvolve, false);
+            emitter.SetFlag(EmitterDefinition::kDying, true);
+        }
+    }
+
+    void SetParentOffset(Entity& effect, const Vector3& offset, int joint, const Vector3& cameraOffset,
+                         const Quaternion* rotation) override
+    {
+        ParticleFX& fx = static_cast<ParticleFX&>(effect);
+        fx.SetParentOffset(offset, joint, cameraOffset);
+        if (rotation) {
+            fx.hasRotationOffset = 1;
+            fx.rotationOffset = *rotation;
+        }
+    }
+
+    void SetImmortal(Entity& effect, bool on) override { static_cast<ParticleFX&>(effect).immortal = on ? 1 : 0; }
+    void Restart(Entity& effect) override { static_cast<ParticleFX&>(effect).Restart(); }
+    void SetFixedTransform(Entity& effect, bool on) override
+    {
+        static_cast<ParticleFX&>(effect).fixedTransform = on ? 1 : 0;
+    }
+    void ResetPreviousPositions(Entity& effect) override
+    {
+        static_cast<ParticleFX&>(effect).resetPreviousPositions = 1;
+    }
 };
 
 } // namespace
