@@ -6,6 +6,7 @@
 #include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
 #include "render/materials/MaterialSystem.h"
+#include "world/World.h"
 #include "world/WorldHost.h"
 
 namespace {
@@ -151,10 +152,25 @@ void Model::CreateShadowMap(uint8_t enable)
     sharedShadowTarget = nullptr;
     if (!mesh || mesh->SubMeshCount() == 0)
         return;
-    // The shadow decal that shows the map joins with the effect entities.
-    if (enable && context.device && (context.device->capabilityFlags & RenderDevice::kShadowMaps) && manager) {
-        shadowTarget = manager->AllocShadowSlot();
-        sharedShadowTarget = manager->extraShadowTarget;
+    if (enable && context.device && (context.device->capabilityFlags & RenderDevice::kShadowMaps)) {
+        // The "shadow" decal follows the Model without drawing in the normal
+        // passes; the World's save leaves it out.
+        if (!shadowEntity && world) {
+            shadowEntity = world->CreateEntity(ENTITY_DECAL, "shadow", "", 1.0f, false);
+            if (shadowEntity) {
+                world->AddEntity(shadowEntity);
+                shadowEntity->EnableDraw(false);
+                Entity::RegisterChild(this, shadowEntity, false, -1);
+            }
+        }
+        if (manager) {
+            shadowTarget = manager->AllocShadowSlot();
+            sharedShadowTarget = manager->extraShadowTarget;
+        }
+    } else if (shadowEntity) {
+        if (shadowEntity->world)
+            shadowEntity->world->DeleteEntityDelayed(shadowEntity);
+        shadowEntity = nullptr;
     }
 }
 

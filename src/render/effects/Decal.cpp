@@ -13,6 +13,7 @@
 #include "world/RecordWriter.h"
 
 #include "math/ConvexPolygon.h"
+#include "render/materials/MaterialSystem.h"
 #include "math/Plane.h"
 #include "math/Vector4.h"
 #include "render/effects/DecalSystem.h"
@@ -65,6 +66,8 @@ Decal::Decal(DecalType* decalType, DecalSystem* owner)
       permanent(decalType->lifeTime <= 0.0f ? 1 : 0), frame(Matrix4::Identity()), system(owner)
 {
     renderPass = 3;
+    // The World's save leaves out decals of the "shadow" definition by this name.
+    fileName = decalType->name;
     const float r = decalType->scale;
     localBox.Reset();
     localBox.AddPoint(Vector3(-r, -r, -r));
@@ -83,6 +86,17 @@ Vector3 Decal::ProjectionAxis(const Vector3& normal) const
     if (type->zScale > 0.0f)
         n *= type->zScale;
     return n;
+}
+
+void Decal::SetTexture(const String& newName)
+{
+    textureName = newName;
+    MaterialSystem* materials = system ? system->GetMaterials() : nullptr;
+    if (!materials)
+        return;
+    if (texture)
+        materials->ReleaseTexture(texture, false);
+    texture = materials->LoadTexture(String(DecalSystem::kTextureFolder) + newName, 0, 0);
 }
 
 void Decal::SetScale(float s)
@@ -136,11 +150,7 @@ bool Decal::BuildGeometry(Entity* target, const Matrix4& placed)
         planes[i] = Plane(planeMatrix.TransformVector4(decalPlanes[i]));
 
     const auto append = [&](const Vector3& p) {
-        DecalVertex& out = vertices[vertexCount++];
-        out.position = p;
-        out.colour = 0xFFFFFFFFu;
-        out.u = planes[0].Distance(p);
-        out.v = planes[2].Distance(p);
+        vertices[vertexCount++].Set(p, 0xFFFFFFFFu, planes[0].Distance(p), planes[2].Distance(p));
     };
 
     const int triangles = mesh->indices.Count() / 3;
@@ -196,7 +206,7 @@ void Decal::BoxFromVertices()
 {
     localBox.Reset();
     for (int i = 0; i < vertexCount; i++)
-        localBox.AddPoint(vertices[i].position);
+        localBox.AddPoint(VertexPosition(vertices[i]));
     if (vertexCount == 0)
         localBox.AddPoint(Vector3(0.0f, 0.0f, 0.0f));
 }
@@ -237,8 +247,8 @@ void Decal::WriteBody(RecordWriter& out) const
             out.F32(frame(r, c));
     out.U32(static_cast<uint32_t>(vertexCount));
     for (int i = 0; i < vertexCount; i++) {
-        out.Vec3(vertices[i].position);
-        out.U32(vertices[i].colour);
+        out.Vec3(VertexPosition(vertices[i]));
+        out.U32(vertices[i].color);
         out.F32(vertices[i].u);
         out.F32(vertices[i].v);
     }
@@ -261,10 +271,10 @@ bool Decal::ReadBody(RecordReader& in)
     if (!in.Ok() || count > static_cast<uint32_t>(kMaxVertices) || !in.Count(count, kVertexBytes))
         return false;
     for (uint32_t i = 0; i < count; i++) {
-        vertices[i].position = in.Vec3();
-        vertices[i].colour = in.U32();
-        vertices[i].u = in.F32();
-        vertices[i].v = in.F32();
+        const Vector3 p = in.Vec3();
+        const uint32_t c = in.U32();
+        const float u = in.F32();
+        vertices[i].Set(p, c, u, in.F32());
     }
     if (!in.Ok())
         return false;
@@ -275,7 +285,7 @@ bool Decal::ReadBody(RecordReader& in)
     permanent = readPermanent;
     frame = readFrame;
     if (texture.Length() > 0)
-        textureName = texture;
+        SetTexture(texture);
     BoxFromVertices();
     return true;
 }
@@ -300,4 +310,29 @@ bool Decal::LoadEntity(Stream& stream)
         return false;
     RecordReader in(stream);
     return ReadBody(in);
+}
+
+bool Decal::SaveState(Stream& stream) { return Entity::SaveState(stream); }
+
+bool Decal::LoadState(Stream& stream) { return Entity::LoadState(stream); }
+
+bool Decal::SaveSpawnParams(Stream& stream)
+{
+    // The Entity record carries the definition name as the file name.
+    if (!Entity::SaveSpawnParams(stream))
+        return false;
+    RecordWriter out(stream);
+    WriteBody(out);
+    return out.Ok();
+}
+
+bool Decal::LoadSpawnParams(Stream& stream)
+{
+    if (!Entity::LoadSpawnParams(stream))
+        return false;
+    RecordReader in(stream);
+    if (!ReadBody(in))
+        return false;
+    UpdateTransform(true);
+    return true;
 }

@@ -1,6 +1,8 @@
 #include "render/effects/DecalSystem.h"
 
 #include "core/IniFile.h"
+#include "core/LogFile.h"
+#include "render/Renderer.h"
 #include "render/effects/Decal.h"
 #include "render/materials/MaterialSystem.h"
 #include "render/materials/ShaderScriptParser.h"
@@ -17,15 +19,29 @@ DecalSystem::DecalSystem(MaterialSystem* materialSystem) : materials(materialSys
 
 DecalSystem::~DecalSystem()
 {
+    ring.Release();
     for (int i = 0; i < types.EntryCount(); i++)
         delete types.EntryAt(i).value;
     types.Clear();
 }
 
+bool DecalSystem::Init(Renderer& renderer)
+{
+    if (!materials)
+        materials = renderer.GetMaterialSystem();
+    if (!ring.Create(renderer.GetDevice())) {
+        gLog.Printf("DecalSystem: Failed to create vertex buffer\n");
+        return false;
+    }
+    return true;
+}
+
+void DecalSystem::Release() { ring.Release(); }
+
 Decal* DecalSystem::SpawnDecal(const char* entityName, const char* typeName)
 {
-    Decal* decal = new Decal(CachedType(typeName), this);
-    decal->name = String(entityName);
+    Decal* decal = new Decal(CachedType(typeName ? typeName : ""), this);
+    decal->name = String(entityName ? entityName : "");
     return decal;
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/HashMap.h"
 #include "core/String.h"
+#include "render/RendererSystem.h"
 #include "render/effects/DecalType.h"
+#include "render/effects/DynamicVertexBuffer.h"
 
 #include <cstdint>
 
@@ -10,17 +12,24 @@ class Decal;
 class MaterialSystem;
 
 // Decal definitions by name, read on first use and kept for the whole run,
-// and the ageing knobs of decals.
-class DecalSystem {
+// the ageing knobs of decals and the vertex ring decals and billboards draw
+// through.
+class DecalSystem : public RendererSystem {
 public:
     static constexpr const char* kDefinitionFolder = "../Data/Scripts/Decals/";
     static constexpr const char* kTextureFolder = "Decals/";
 
-    // Textures come from the renderer's material system.
-    explicit DecalSystem(MaterialSystem* materials);
-    ~DecalSystem();
+    // Textures come from the material system; without one here, from the
+    // Renderer's once Init runs.
+    explicit DecalSystem(MaterialSystem* materials = nullptr);
+    ~DecalSystem() override;
     DecalSystem(const DecalSystem&) = delete;
     DecalSystem& operator=(const DecalSystem&) = delete;
+
+    // Makes the 4096-vertex ring; false when the device gives none.
+    bool Init(Renderer& renderer) override;
+    void Release() override;
+    DynamicVertexBuffer* GetVertexRing() override { return &ring; }
 
     // A new decal of the named definition (read now when not cached yet),
     // carrying the entity name; the World's factory enters it.
@@ -37,10 +46,16 @@ public:
 
     float GetLifeScale() const { return lifeScale; }
     bool GetKeepDecals() const { return keepDecals != 0; }
+    MaterialSystem* GetMaterials() const { return materials; }
 
 private:
     MaterialSystem* materials;
     HashMap<String, DecalType*, 16> types;
+    DynamicVertexBuffer ring{DynamicVertexBuffer::kEffectCapacity};
     float lifeScale = 1.0f;
     uint8_t keepDecals = 0;
 };
+
+// Lets every Renderer made afterwards own a decal system and the World's
+// factory make decals (entity type 6) through it.
+void InstallDecalSystem();

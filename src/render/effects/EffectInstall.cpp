@@ -1,6 +1,7 @@
 #include "render/effects/EffectInstall.h"
 
 #include "render/effects/Billboard.h"
+#include "render/effects/DecalSystem.h"
 #include "render/effects/EffectScriptHooksInstall.h"
 #include "render/effects/ParticleSystem.h"
 #include "render/effects/TrailSystem.h"
@@ -12,5 +13,6 @@ void InstallEffects()
     gEffectMakers[ENTITY_BILLBOARD] = MakeBillboard;
     InstallTrailSystem();
     InstallParticleSystem();
+    InstallDecalSystem();
     InstallEffectScriptHooks();
 }

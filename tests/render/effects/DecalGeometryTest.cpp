@@ -70,17 +70,17 @@ TEST_F(DecalGeometry, CutTrianglesStayInTheBoxWithTexCoordsFromTheirPlace)
     EXPECT_EQ(decal->parent, mesh.get());
     float area = 0.0f;
     for (int i = 0; i < decal->vertexCount; i++) {
-        const DecalVertex& v = decal->vertices[i];
-        EXPECT_NEAR(v.u, v.position.y + 0.5f, 1e-4f);
-        EXPECT_NEAR(v.v, v.position.x + 0.5f, 1e-4f);
+        const EffectVertex& v = decal->vertices[i];
+        EXPECT_NEAR(v.u, v.y + 0.5f, 1e-4f);
+        EXPECT_NEAR(v.v, v.x + 0.5f, 1e-4f);
         EXPECT_GE(v.u, -1e-3f);
         EXPECT_LE(v.u, 1.0f + 1e-3f);
         EXPECT_GE(v.v, -1e-3f);
         EXPECT_LE(v.v, 1.0f + 1e-3f);
-        EXPECT_EQ(v.colour, 0xFFFFFFFFu);
+        EXPECT_EQ(v.color, 0xFFFFFFFFu);
         if (i % 3 == 2) {
-            const Vector3& a = decal->vertices[i - 2].position;
-            area += 0.5f * Vector3::Cross(decal->vertices[i - 1].position - a, v.position - a).Length();
+            const Vector3 a = VertexPosition(decal->vertices[i - 2]);
+            area += 0.5f * Vector3::Cross(VertexPosition(decal->vertices[i - 1]) - a, VertexPosition(v) - a).Length();
         }
     }
     EXPECT_NEAR(area, 1.0f, 1e-3f);  // exactly the box's footprint

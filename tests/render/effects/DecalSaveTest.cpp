@@ -54,7 +54,7 @@ protected:
         decal.life = 1.25f;
         decal.vertexCount = 3;
         for (int i = 0; i < 3; i++)
-            decal.vertices[i] = DecalVertex{Vector3(float(i), 1.0f, -2.0f), 0xFFu + i, 0.5f * i, 0.25f};
+            decal.vertices[i].Set(Vector3(float(i), 1.0f, -2.0f), 0xFFu + i, 0.5f * i, 0.25f);
         decal.frame(3, 0) = 7.0f;
         decal.frame(1, 2) = -3.0f;
         return decal;
@@ -91,8 +91,8 @@ TEST_F(DecalSave, RoundTripsBehindTheCreationHeader)
     EXPECT_FLOAT_EQ(loaded.frame(1, 2), -3.0f);
     ASSERT_EQ(loaded.vertexCount, 3);
     for (int i = 0; i < 3; i++) {
-        EXPECT_FLOAT_EQ(loaded.vertices[i].position.x, float(i));
-        EXPECT_EQ(loaded.vertices[i].colour, 0xFFu + i);
+        EXPECT_FLOAT_EQ(loaded.vertices[i].x, float(i));
+        EXPECT_EQ(loaded.vertices[i].color, 0xFFu + i);
         EXPECT_FLOAT_EQ(loaded.vertices[i].u, 0.5f * i);
     }
     EXPECT_FLOAT_EQ(loaded.localBox.max.x, 2.0f);

@@ -7,6 +7,7 @@
 #include "fs/MemFile.h"
 #include "render/Renderer.h"
 #include "render/RendererSystem.h"
+#include "render/effects/DecalSystem.h"
 #include "render/effects/DynamicVertexBuffer.h"
 #include "world/Camera.h"
 #include "world/World.h"
@@ -47,15 +48,6 @@ public:
     MemFile file;
 };
 
-// A stand-in decal system: only its vertex ring, which billboards draw into.
-class RingSystem : public RendererSystem {
-public:
-    bool Init(Renderer& renderer) override { return ring.Create(renderer.GetDevice()); }
-    void Release() override { ring.Release(); }
-    DynamicVertexBuffer* GetVertexRing() override { return &ring; }
-    DynamicVertexBuffer ring;
-};
-
 class EffectsWorldHost : public WorldHost {
 public:
     World* GetWorld() override { return world; }
@@ -65,7 +57,8 @@ public:
 };
 
 // A World whose host has a started Renderer on a recording device, with the
-// camera at the origin looking down +z and a ring-holding decal system.
+// camera at the origin looking down +z and the decal system, whose vertex
+// ring billboards draw through.
 class EffectsRendererTest : public testing::Test {
 protected:
     void SetUp() override
@@ -73,7 +66,7 @@ protected:
         std::filesystem::create_directories(tree / "bin");
         cwd = std::make_unique<WorkingDirectory>(tree / "bin");
         factory.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << "device: " << e; });
-        gRendererSystemMakers[RendererSystem::kDecals] = [] { return static_cast<RendererSystem*>(new RingSystem); };
+        gRendererSystemMakers[RendererSystem::kDecals] = [] { return static_cast<RendererSystem*>(new DecalSystem); };
         renderer = std::make_unique<Renderer>();
         ASSERT_TRUE(renderer->CreateDevice(1, 0, 0, 0, 0));
         ASSERT_TRUE(renderer->Init(0, 0, 0, 0));
