@@ -8,6 +8,8 @@
 #include "render/Renderer.h"
 #include "render/RendererSystem.h"
 #include "render/effects/Billboard.h"
+#include "render/effects/Decal.h"
+#include "render/effects/DecalType.h"
 #include "render/effects/EffectInstall.h"
 #include "render/effects/EmitterDefinition.h"
 #include "render/effects/ParticleFX.h"
@@ -19,6 +21,7 @@
 #include "world/EffectMakers.h"
 #include "world/Light.h"
 #include "world/WorldHost.h"
+#include "world/WorldMesh.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -191,17 +194,97 @@ TEST_F(EffectBindingsWithRenderer, TrailFollowsItsNewParentAndOutlivesIt)
     EXPECT_EQ(swoosh->pointsPerStep, 0);
 }
 
-// The reload reads the cached trail definitions again from their files.
-TEST_F(EffectBindingsWithRenderer, ReloadReadsTrailDefinitionsAgain)
+// A flat 4 x 4 level mesh in z = 0 about the origin; MESH holds its index.
+class DecalBindings : public EffectBindingsWithRenderer {
+protected:
+    void SetUp() override
+    {
+        EffectBindingsWithRenderer::SetUp();
+        WriteFile("data/scripts/decals/scorch.ini", "[General]\nTexture = burn\nScale = 1\n");
+        WriteFile("data/scripts/decals/static.ini", "[General]\nTexture = plain\n");
+        mesh = new WorldMesh();
+        const float corners[4][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
+        mesh->vertices.Resize(4);
+        for (int i = 0; i < 4; i++)
+            mesh->vertices[i] = MeshVertex{corners[i][0], corners[i][1], 0.0f, {}};
+        for (uint16_t v : {0, 1, 2, 0, 2, 3})
+            mesh->indices.Push(v);
+        mesh->ComputeBounds();
+        mesh->packIndex = 0;
+        world.AddEntity(mesh);
+        Run("MESH = " + std::to_string(mesh->index));
+    }
+
+    WorldMesh* mesh = nullptr;
+};
+
+// Each spawn entry lays a decal of its definition on the mesh and answers
+// with the new decal's index.
+TEST_F(DecalBindings, SpawnEntriesReturnThePlacedDecalsIndex)
+{
+    const struct {
+        const char* call;
+        const char* definition;
+        float scale;
+        const char* ownTexture;
+    } cases[] = {
+        {"ENTITY.SpawnDecal(MESH, 'scorch', 0, 0, 0, 0, 0, 1, 2)", "scorch", 2.0f, ""},
+        {"ENTITY.SpawnOrientedDecal(MESH, 'scorch', 0, 0, 0, 0, 0, 1, 1, 0, 0)", "scorch", 1.0f, ""},
+        {"ENTITY.SpawnStaticDecal(MESH, 'spray', 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0)", "static", 1.0f, "spray"},
+        // Without a texture name the static definition's texture stays.
+        {"ENTITY.SpawnStaticDecal(MESH, nil, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0)", "static", 1.0f, ""},
+    };
+    for (const auto& c : cases) {
+        Run(std::string("DECAL = ") + c.call);
+        Decal* decal = Held<Decal>("DECAL");
+        ASSERT_NE(decal, nullptr) << c.call;
+        EXPECT_GT(decal->vertexCount, 0) << c.call;
+        EXPECT_STREQ(decal->type->name.Text(), c.definition) << c.call;
+        EXPECT_FLOAT_EQ(decal->decalScale, c.scale) << c.call;
+        EXPECT_STREQ(decal->textureName.Text(), c.ownTexture) << c.call;
+        EXPECT_EQ(decal->texture != nullptr, c.ownTexture[0] != '\0') << c.call;
+        EXPECT_EQ(decal->world, &world) << c.call;
+    }
+    // No target: no decal.
+    EXPECT_EQ(Shown("ENTITY.SpawnDecal(0, 'scorch', 0, 0, 0, 0, 0, 1)"), "0");
+    EXPECT_EQ(Shown("ENTITY.SpawnOrientedDecal(999, 'scorch', 0, 0, 0, 0, 0, 1, 1, 0, 0)"), "0");
+    EXPECT_EQ(Shown("ENTITY.SpawnStaticDecal(0, 'spray')"), "0");
+}
+
+// A placed decal placed again keeps the new frame without new geometry.
+TEST_F(DecalBindings, UpdateDecalPlacesTheDecalAgain)
+{
+    Run("DECAL = ENTITY.SpawnDecal(MESH, 'scorch', 0, 0, 0, 0, 0, 1) PLAIN = ENTITY.Create(0, '', 'plain')");
+    Decal* decal = Held<Decal>("DECAL");
+    ASSERT_NE(decal, nullptr);
+    const int placed = decal->vertexCount;
+    ASSERT_GT(placed, 0);
+    // The second entity must be a decal.
+    Run("ENTITY.UpdateDecal(MESH, PLAIN, 1, 1.5, 0, 0, 0, 1)");
+    EXPECT_EQ(decal->vertexCount, placed);
+    EXPECT_FLOAT_EQ(decal->frame(3, 0), 0.0f);
+    Run("ENTITY.UpdateDecal(MESH, DECAL, 1, 1.5, 0, 0, 0, 1)");
+    EXPECT_FLOAT_EQ(decal->frame(3, 0), 1.0f);
+    EXPECT_FLOAT_EQ(decal->frame(3, 1), 1.5f);
+    EXPECT_EQ(decal->vertexCount, 0);
+}
+
+// The reload reads the cached decal and trail definitions again.
+TEST_F(DecalBindings, ReloadReadsDecalAndTrailDefinitionsAgain)
 {
     WriteFile("data/scripts/trails/swoosh.ini", "[General]\nWidth = 0.5\n");
-    Run("SWOOSH = ENTITY.Create(10, 'swoosh', 'swoosh')");
+    Run("SWOOSH = ENTITY.Create(10, 'swoosh', 'swoosh') DECAL = ENTITY.SpawnDecal(MESH, 'scorch', 0, 0, 0, 0, 0, 1)");
     Trail* swoosh = Held<Trail>("SWOOSH");
+    Decal* decal = Held<Decal>("DECAL");
     ASSERT_NE(swoosh, nullptr);
+    ASSERT_NE(decal, nullptr);
     ASSERT_FLOAT_EQ(swoosh->trailType->width, 0.5f);
+    ASSERT_FLOAT_EQ(decal->type->scale, 1.0f);
     WriteFile("data/scripts/trails/swoosh.ini", "[General]\nWidth = 2\n");
+    WriteFile("data/scripts/decals/scorch.ini", "[General]\nTexture = burn\nScale = 3\n");
     Run("ENTITY.ReloadDecalSystem()");
     EXPECT_FLOAT_EQ(swoosh->trailType->width, 2.0f);
+    EXPECT_FLOAT_EQ(decal->type->scale, 3.0f);
 }
 
 // A particle effect takes at most 15 emitters; entries on anything else

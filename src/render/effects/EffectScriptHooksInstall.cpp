@@ -5,6 +5,7 @@
 #include "render/EffectScriptHooks.h"
 #include "render/effects/Billboard.h"
 #include "render/effects/Decal.h"
+#include "render/effects/DecalSystem.h"
 #include "render/effects/EffectHelpers.h"
 #include "render/effects/EmitterDefinition.h"
 #include "render/effects/ParticleFX.h"
@@ -27,10 +28,15 @@ public:
         return static_cast<Decal&>(decal).PlaceOriented(&target, position, normal, right, up);
     }
 
-    void SetDecalTexture(Entity& /*decal*/, const char* /*textureName*/) override {}
+    void SetDecalTexture(Entity& decal, const char* textureName) override
+    {
+        static_cast<Decal&>(decal).SetTexture(String(textureName));
+    }
 
     void ReloadDefinitions(Renderer& renderer) override
     {
+        if (DecalSystem* decals = GetDecalSystem(&renderer))
+            decals->ReloadAll();
         if (TrailSystem* trails = GetTrailSystem(&renderer))
             trails->ReloadAll();
     }
