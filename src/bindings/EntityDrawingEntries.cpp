@@ -7,6 +7,7 @@
 
 #include "bindings/RendererCamera.h"
 #include "bindings/ScriptLibraries.h"
+#include "bindings/ScriptMath.h"
 #include "core/Array.h"
 #include "core/String.h"
 #include "engine/Engine.h"
@@ -30,23 +31,18 @@ constexpr const char* kStaticDecalType = "static";
 
 bool HaveRenderer() { return gEngine && gEngine->renderer; }
 
-Vector3 VectorArgs(Script& script, int first)
-{
-    return Vector3(script.GetFloat(first, 0.0f), script.GetFloat(first + 1, 0.0f), script.GetFloat(first + 2, 0.0f));
-}
-
-// A new decal entity of the definition, not yet in the World's lists; null
-// when none could be made (always so without a renderer).
-Entity* NewDecal(const char* definition, float scale)
+// Makes a decal of the definition, lets `place` lay it on the target and
+// adds it to the World: the index the script gets, or 0 when no decal could
+// be made (always so without a renderer).
+template <class Place>
+int SpawnDecalOn(Entity* target, const char* definition, float scale, Place place)
 {
     World* world = EngineWorld();
-    return world ? world->CreateEntity(ENTITY_DECAL, definition, "", scale, false) : nullptr;
-}
-
-// Adds the placed decal to the World: the index the script gets.
-int AddDecal(Entity* decal)
-{
-    EngineWorld()->AddEntity(decal);
+    Entity* decal = target && world ? world->CreateEntity(ENTITY_DECAL, definition, "", scale, false) : nullptr;
+    if (!decal || !gEffectScriptHooks)
+        return 0;
+    place(*gEffectScriptHooks, *decal, *target);
+    world->AddEntity(decal);
     return Script::EntityIndex(decal);
 }
 
@@ -75,19 +71,16 @@ int EntitySpawnStaticDecal(lua_State* L)
     Script script(L, 0);
     Entity* target = EntityArg(script, 1);
     const char* texture = script.GetString(2, nullptr);
-    const Vector3 position = VectorArgs(script, 3);
-    const Vector3 normal = VectorArgs(script, 6);
-    const Vector3 right = VectorArgs(script, 9);
-    const Vector3 up = VectorArgs(script, 12);
-    Entity* decal = target ? NewDecal(kStaticDecalType, 1.0f) : nullptr;
-    if (!decal || !gEffectScriptHooks) {
-        script.PushInt(0);
-        return 1;
-    }
-    gEffectScriptHooks->PlaceOrientedDecal(*decal, *target, position, normal, right, up);
-    if (texture)
-        gEffectScriptHooks->SetDecalTexture(*decal, texture);
-    script.PushInt(AddDecal(decal));
+    const Vector3 position = ReadVectorArgs(script, 3);
+    const Vector3 normal = ReadVectorArgs(script, 6);
+    const Vector3 right = ReadVectorArgs(script, 9);
+    const Vector3 up = ReadVectorArgs(script, 12);
+    const auto place = [&](EffectScriptHooks& hooks, Entity& decal, Entity& on) {
+        hooks.PlaceOrientedDecal(decal, on, position, normal, right, up);
+        if (texture)
+            hooks.SetDecalTexture(decal, texture);
+    };
+    script.PushInt(SpawnDecalOn(target, kStaticDecalType, 1.0f, place));
     return 1;
 }
 
@@ -96,20 +89,17 @@ int EntitySpawnDecal(lua_State* L)
     Script script(L, 0);
     Entity* target = EntityArg(script, 1);
     const char* definition = script.GetString(2, "");
-    const Vector3 position = VectorArgs(script, 3);
-    const Vector3 normal = VectorArgs(script, 6);
+    const Vector3 position = ReadVectorArgs(script, 3);
+    const Vector3 normal = ReadVectorArgs(script, 6);
     float scale = script.GetFloat(9, 1.0f);
     if (!HaveRenderer()) {
         script.PushNil();
         return 1;
     }
-    Entity* decal = target ? NewDecal(definition, scale) : nullptr;
-    if (!decal || !gEffectScriptHooks) {
-        script.PushInt(0);
-        return 1;
-    }
-    gEffectScriptHooks->PlaceDecal(*decal, *target, position, normal);
-    script.PushInt(AddDecal(decal));
+    const auto place = [&](EffectScriptHooks& hooks, Entity& decal, Entity& on) {
+        hooks.PlaceDecal(decal, on, position, normal);
+    };
+    script.PushInt(SpawnDecalOn(target, definition, scale, place));
     return 1;
 }
 
@@ -119,22 +109,19 @@ int EntitySpawnOrientedDecal(lua_State* L)
     Script script(L, 0);
     Entity* target = EntityArg(script, 1);
     const char* definition = script.GetString(2, "");
-    const Vector3 position = VectorArgs(script, 3);
-    const Vector3 normal = VectorArgs(script, 6);
-    const Vector3 right = VectorArgs(script, 9);
+    const Vector3 position = ReadVectorArgs(script, 3);
+    const Vector3 normal = ReadVectorArgs(script, 6);
+    const Vector3 right = ReadVectorArgs(script, 9);
     float scale = script.GetFloat(12, 1.0f);
     if (!HaveRenderer()) {
         script.PushNil();
         return 1;
     }
-    Entity* decal = target ? NewDecal(definition, scale) : nullptr;
-    if (!decal || !gEffectScriptHooks) {
-        script.PushInt(0);
-        return 1;
-    }
     const Vector3 up = Vector3::Cross(normal, right).Normalized();
-    gEffectScriptHooks->PlaceOrientedDecal(*decal, *target, position, normal, right, up);
-    script.PushInt(AddDecal(decal));
+    const auto place = [&](EffectScriptHooks& hooks, Entity& decal, Entity& on) {
+        hooks.PlaceOrientedDecal(decal, on, position, normal, right, up);
+    };
+    script.PushInt(SpawnDecalOn(target, definition, scale, place));
     return 1;
 }
 
@@ -143,8 +130,8 @@ int EntityUpdateDecal(lua_State* L)
     Script script(L, 0);
     Entity* target = EntityArg(script, 1);
     Entity* decal = EntityArgOfType(script, 2, ENTITY_DECAL);
-    const Vector3 position = VectorArgs(script, 3);
-    const Vector3 normal = VectorArgs(script, 6);
+    const Vector3 position = ReadVectorArgs(script, 3);
+    const Vector3 normal = ReadVectorArgs(script, 6);
     if (target && decal && gEffectScriptHooks)
         gEffectScriptHooks->PlaceDecal(*decal, *target, position, normal);
     return 0;

@@ -25,11 +25,6 @@ Entity* ParticleFXArg(Script& script, int position)
     return gEffectScriptHooks ? e : nullptr;
 }
 
-Vector3 VectorArgs(Script& script, int first)
-{
-    return Vector3(script.GetFloat(first, 0.0f), script.GetFloat(first + 1, 0.0f), script.GetFloat(first + 2, 0.0f));
-}
-
 int AddEmitter(lua_State* L)
 {
     Script script(L, 0);
@@ -46,42 +41,27 @@ int SetupEmitter(lua_State* L)
     Entity* effect = ParticleFXArg(script, 1);
     int slot = script.GetInt(2, 0);
     float scale = script.GetFloat(3, 0.0f);
-    const Vector3 offset = VectorArgs(script, 4);
-    const Vector3 rotation = VectorArgs(script, 7);
+    const Vector3 offset = ReadVectorArgs(script, 4);
+    const Vector3 rotation = ReadVectorArgs(script, 7);
     if (effect)
         gEffectScriptHooks->SetupEmitter(*effect, slot, scale, offset, rotation);
     return 0;
 }
 
-int SetEvolve(lua_State* L)
+// An on/off entry: argument 2 with its default handed to the hook.
+int SwitchEntry(lua_State* L, void (EffectScriptHooks::*set)(Entity&, bool), bool defaultOn)
 {
     Script script(L, 0);
     Entity* effect = ParticleFXArg(script, 1);
-    bool on = script.GetBool(2, true);
+    bool on = script.GetBool(2, defaultOn);
     if (effect)
-        gEffectScriptHooks->SetEvolve(*effect, on);
+        (gEffectScriptHooks->*set)(*effect, on);
     return 0;
 }
 
-int SetImmortal(lua_State* L)
-{
-    Script script(L, 0);
-    Entity* effect = ParticleFXArg(script, 1);
-    bool on = script.GetBool(2, true);
-    if (effect)
-        gEffectScriptHooks->SetImmortal(*effect, on);
-    return 0;
-}
-
-int SetFixedTransform(lua_State* L)
-{
-    Script script(L, 0);
-    Entity* effect = ParticleFXArg(script, 1);
-    bool on = script.GetBool(2, false);
-    if (effect)
-        gEffectScriptHooks->SetFixedTransform(*effect, on);
-    return 0;
-}
+int SetEvolve(lua_State* L) { return SwitchEntry(L, &EffectScriptHooks::SetEvolve, true); }
+int SetImmortal(lua_State* L) { return SwitchEntry(L, &EffectScriptHooks::SetImmortal, true); }
+int SetFixedTransform(lua_State* L) { return SwitchEntry(L, &EffectScriptHooks::SetFixedTransform, false); }
 
 // The effect leaves its parent and its emitters wind down; it deletes
 // itself once they have finished.
@@ -120,10 +100,10 @@ int SetParentOffset(lua_State* L)
 {
     Script script(L, 0);
     Entity* effect = ParticleFXArg(script, 1);
-    const Vector3 offset = VectorArgs(script, 2);
+    const Vector3 offset = ReadVectorArgs(script, 2);
     const int joint = script.IsNil(5) ? -1 : JointOfArg(script, 5, effect);
-    const Vector3 cameraOffset = VectorArgs(script, 6);
-    const Vector3 angles = VectorArgs(script, 9);
+    const Vector3 cameraOffset = ReadVectorArgs(script, 6);
+    const Vector3 angles = ReadVectorArgs(script, 9);
     // Without the last angle the rotation offset stays as it was.
     const bool rotate = !script.IsNil(11);
     const Quaternion rotation = EulerToQuaternion(angles);

@@ -2,6 +2,7 @@
 // as a client program runs them: the effect entities come from the effects
 // library's factory and are written through the hooks it installs.
 #include "bindings/BindingFixture.h"
+#include "bindings/ModelBindingFixture.h"
 
 #include "RecordingDevice.h"
 #include "render/EffectScriptHooks.h"
@@ -42,6 +43,41 @@ public:
     Renderer* renderer = nullptr;
 };
 
+// The effects library installed and a started renderer over the recording
+// device, handed to the Engine and to the World's host; undone by Stop.
+struct ClientRenderer {
+    void Start(Engine& engine, World& world)
+    {
+        InstallEffects();
+        factory.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << "device: " << e; });
+        renderer = std::make_unique<Renderer>();
+        ASSERT_TRUE(renderer->CreateDevice(1, 0, 0, 0, 0));
+        ASSERT_TRUE(renderer->Init(0, 640, 480, 0));
+        renderer->SetCamera(&camera);
+        engine.renderer = renderer.get();
+        host.world = &world;
+        host.renderer = renderer.get();
+        gWorldHost = &host;
+    }
+    // After the World let its entities go.
+    void Stop(Engine& engine)
+    {
+        engine.renderer = nullptr;
+        host.renderer = nullptr;
+        renderer.reset();
+        for (EffectMaker& maker : gEffectMakers)
+            maker = nullptr;
+        for (RendererSystemMaker& maker : gRendererSystemMakers)
+            maker = nullptr;
+        gEffectScriptHooks = nullptr;
+    }
+
+    RecordingDeviceFactory factory;
+    std::unique_ptr<Renderer> renderer;
+    Camera camera;
+    RendererWorldHost host;
+};
+
 class EffectBindingsWithRenderer : public BindingFixture {
 protected:
     void SetUp() override
@@ -51,28 +87,13 @@ protected:
         std::filesystem::create_directories(tree.path + "/bin");
         previousDirectory = std::filesystem::current_path();
         std::filesystem::current_path(tree.path + "/bin");
-        InstallEffects();
-        factory.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << "device: " << e; });
-        renderer = std::make_unique<Renderer>();
-        ASSERT_TRUE(renderer->CreateDevice(1, 0, 0, 0, 0));
-        ASSERT_TRUE(renderer->Init(0, 640, 480, 0));
-        renderer->SetCamera(&camera);
-        engine.renderer = renderer.get();
-        clientHost.world = &world;
-        clientHost.renderer = renderer.get();
-        gWorldHost = &clientHost;
+        client.Start(engine, world);
     }
     void TearDown() override
     {
         world.Release();
-        engine.renderer = nullptr;
+        client.Stop(engine);
         BindingFixture::TearDown();
-        renderer.reset();
-        for (EffectMaker& maker : gEffectMakers)
-            maker = nullptr;
-        for (RendererSystemMaker& maker : gRendererSystemMakers)
-            maker = nullptr;
-        gEffectScriptHooks = nullptr;
         std::filesystem::current_path(previousDirectory);
     }
 
@@ -94,10 +115,8 @@ protected:
 
     TempDir tree;
     std::filesystem::path previousDirectory;
-    RecordingDeviceFactory factory;
-    std::unique_ptr<Renderer> renderer;
-    Camera camera;
-    RendererWorldHost clientHost;
+    ClientRenderer client;
+    Camera& camera = client.camera;
 };
 
 TEST_F(EffectBindingsWithRenderer, LightFalloffTakesTheConeAngleInDegrees)
@@ -192,6 +211,39 @@ TEST_F(EffectBindingsWithRenderer, TrailFollowsItsNewParentAndOutlivesIt)
     EXPECT_EQ(swoosh->killByParent, 0);
     // Not a model: the trail follows the owner's origin, no joints.
     EXPECT_EQ(swoosh->pointsPerStep, 0);
+}
+
+// A trail on a model follows the named joints; the names end at the first nil.
+class TrailOnModel : public ModelBindingFixture {
+protected:
+    void SetUp() override
+    {
+        ModelBindingFixture::SetUp();
+        // Made before the renderer starts: its joints are all the trail needs.
+        runner = NewModel("player", "RUNNER");
+        client.Start(engine, world);
+    }
+    void TearDown() override
+    {
+        world.Release();
+        client.Stop(engine);
+        ModelBindingFixture::TearDown();
+    }
+    ClientRenderer client;
+    Model* runner = nullptr;
+};
+
+TEST_F(TrailOnModel, JointNamesStopAtTheFirstNil)
+{
+    ASSERT_NE(runner, nullptr);
+    gScript.DoString("SWOOSH = ENTITY.Create(10, 'swoosh', 'swoosh') "
+                     "ENTITY.AttachTrailToBones(RUNNER, SWOOSH, 'root', nil, 'head')");
+    auto* swoosh = dynamic_cast<Trail*>(world.GetEntityByIndex(Global("SWOOSH").ToInt()));
+    ASSERT_NE(swoosh, nullptr);
+    EXPECT_EQ(swoosh->parent, runner);
+    EXPECT_EQ(swoosh->pointsPerStep, 1);
+    EXPECT_EQ(swoosh->joints[0], runner->GetJointIndex("root"));
+    EXPECT_EQ(swoosh->killByParent, 0);
 }
 
 // A flat 4 x 4 level mesh in z = 0 about the origin; MESH holds its index.
