@@ -2,11 +2,17 @@
 // the recording device: lock the ring's 20,000 vertices, write every quad in
 // list order, unlock, and one indexed draw, which the device reads back.
 // Camera-facing quads are timed unrotated and spinning, and as sparks; the
-// vertex pass is also timed on its own.
+// vertex pass is also timed on its own, and the whole effect pass (shared
+// set-up, emitter state, texture, batch, teardown) through the particle
+// system.
 
 #include "RecordingDevice.h"
+#include "render/Renderer.h"
+#include "render/effects/EmitterDefinition.h"
+#include "render/effects/ParticleDrawing.h"
 #include "render/effects/ParticlePool.h"
 #include "render/effects/ParticleQuadWriter.h"
+#include "render/effects/ParticleSystem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,7 +91,35 @@ void BM_WriteFacingQuads(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 
+// One effect with one emitter of 5,000 live particles, drawn as the entity
+// draws it (no camera or World: main axes, no fog).
+void BM_DrawEffectPass(benchmark::State& state)
+{
+    RecordingDevice device;
+    ParticleSystem system;
+    if (!system.Init(&device, nullptr)) {
+        state.SkipWithError("no particle buffers");
+        return;
+    }
+    std::vector<Particle> particles = MakeParticles(false);
+    EmitterDefinition emitter;
+    emitter.firstParticle = particles.data();
+    emitter.lastParticle = &particles.back();
+    emitter.liveCount = kParticles;
+    ParticleEffectView effect;
+    effect.slots.Push(ParticleEmitterSlot{&emitter, Matrix4::Identity()});
+    Renderer renderer;
+    for (auto _ : state) {
+        DrawParticleEmitters(renderer, system, effect, 0x40000000);
+        device.Log().Clear();
+    }
+    emitter.firstParticle = nullptr;
+    emitter.liveCount = 0;
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+
 BENCHMARK(BM_DrawFacingParticles);
+BENCHMARK(BM_DrawEffectPass);
 BENCHMARK(BM_DrawSpinningParticles);
 BENCHMARK(BM_DrawSparks);
 BENCHMARK(BM_WriteFacingQuads);

@@ -30,6 +30,9 @@ public:
     void* Lock(int n);
     // Ends the latest lock; its first element.
     int Unlock();
+    // Rounds the used count up to a multiple of n (a power of two), so a
+    // later quad batch starts on a quad boundary after an odd-sized lock.
+    void AlignUsed(int n) { used = (used + n - 1) & ~(n - 1); }
 
     uint32_t GetHandle() const { return handle; }
     int GetCapacity() const { return capacity; }

@@ -12,7 +12,7 @@ void InstallEffects()
 {
     gEffectMakers[ENTITY_BILLBOARD] = MakeBillboard;
     InstallTrailSystem();
-    InstallParticleSystem();
     InstallDecalSystem();
+    InstallParticleSystem();
     InstallEffectScriptHooks();
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-int DrawParticleQuads(RenderDevice& device, DynamicVertexBuffer& ring, uint32_t indexBuffer,
-                      const ParticleQuadContext& context, int emitterType, const Particle* first, int liveCount)
+int DrawParticleBatches(RenderDevice& device, DynamicVertexBuffer& ring, uint32_t indexBuffer,
+                        const Particle* first, int liveCount, const ParticleBatchWriter& write)
 {
     int draws = 0;
     const Particle* next = first;
@@ -15,7 +15,7 @@ int DrawParticleQuads(RenderDevice& device, DynamicVertexBuffer& ring, uint32_t 
         auto* memory = static_cast<uint8_t*>(ring.Lock(4 * quads));
         if (!memory)
             break;
-        quads = WriteParticleQuads(context, emitterType, next, quads, memory, next);
+        quads = write(next, quads, memory, next);
         int firstVertex = ring.Unlock();
         uint32_t handle = ring.GetHandle();
         device.SetVertexBuffer(&handle, 1, indexBuffer, 0);
@@ -24,4 +24,13 @@ int DrawParticleQuads(RenderDevice& device, DynamicVertexBuffer& ring, uint32_t 
         left -= quads;
     }
     return draws;
+}
+
+int DrawParticleQuads(RenderDevice& device, DynamicVertexBuffer& ring, uint32_t indexBuffer,
+                      const ParticleQuadContext& context, int emitterType, const Particle* first, int liveCount)
+{
+    return DrawParticleBatches(device, ring, indexBuffer, first, liveCount,
+                               [&](const Particle* from, int maxQuads, uint8_t* out, const Particle*& next) {
+                                   return WriteParticleQuads(context, emitterType, from, maxQuads, out, next);
+                               });
 }

@@ -47,10 +47,12 @@ void GetEmitterParticleCorners(const ParticleQuadContext& context, int emitterTy
                                const Particle& particle, Vector3 corners[4])
 {
     Vector3 a, b;
-    if (emitterType == EmitterDefinition::kSparkType)
+    if (emitterType == EmitterDefinition::kSparkType) {
         GetSparkCorners(particle.position, particle.velocity, particle.length, particle.thickness,
                         context.cameraPosition, a, b, corners);
-    else
+        if (context.centredSparks)
+            GetCentredSparkCorners(particle.position, a, b, corners);
+    } else
         GetParticleCorners(context.axes, particle.position, particle.size, particle.rotationAngle, a, b, corners);
 }
 

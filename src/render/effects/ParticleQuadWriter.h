@@ -24,6 +24,9 @@ struct ParticleQuadContext {
     Vector3 cameraPosition;
     // Colour channels are multiplied by it (ParticleColorScale).
     float colorScale = 255.0f;
+    // Sparks reach their direction both ways from the particle
+    // (GetCentredSparkCorners) instead of starting at it.
+    bool centredSparks = false;
 };
 
 void WriteParticleVertex(uint8_t* out, const Vector3& position, uint32_t colour, float u, float v);

@@ -9,8 +9,6 @@
 
 namespace {
 constexpr uint32_t kParticleTextureFlags = 8;
-// Position, colour, one pair of texture coordinates.
-constexpr uint32_t kEffectVertexFormat = 0x106;
 }
 
 ParticleSystem::ParticleSystem() : pool(std::make_unique<ParticlePool>()) {}
@@ -31,8 +29,7 @@ bool ParticleSystem::Init(RenderDevice* renderDevice, MaterialSystem* materials)
 {
     device = renderDevice;
     materialSystem = materials;
-    vertexBuffer = device ? device->CreateDynamicVertexBuffer(nullptr, kEffectVertexFormat, kVertexCount, kVertexSize) : kNoBuffer;
-    if (vertexBuffer == kNoBuffer) {
+    if (!vertexRing.Create(device)) {
         gLog.Printf("ParticleSystem: Failed to create vertex buffer\n");
         return false;
     }
@@ -63,11 +60,10 @@ void ParticleSystem::Release()
 {
     if (!device)
         return;
-    for (uint32_t* handle : {&vertexBuffer, &indexBuffer}) {
-        if (*handle != kNoBuffer)
-            device->ReleaseResources(RenderDevice::kBuffers, handle, 1);
-        *handle = kNoBuffer;
-    }
+    vertexRing.Release();
+    if (indexBuffer != kNoBuffer)
+        device->ReleaseResources(RenderDevice::kBuffers, &indexBuffer, 1);
+    indexBuffer = kNoBuffer;
 }
 
 EmitterDefinition* ParticleSystem::FindDefinition(const String& name)

@@ -4,6 +4,7 @@
 #include "core/HashMap.h"
 #include "core/String.h"
 #include "render/RendererSystem.h"
+#include "render/effects/DynamicVertexBuffer.h"
 #include "render/effects/EmitterDefinition.h"
 #include "render/effects/ParticlePool.h"
 
@@ -12,6 +13,9 @@
 #include <vector>
 
 class MaterialSystem;
+struct Camera;
+struct ParticleBeam;
+struct ParticleSprite;
 class RenderDevice;
 
 // The renderer's particle service: emitter definitions cached by name, the
@@ -55,17 +59,28 @@ public:
     static bool WriteEmitter(const EmitterDefinition& record, const String& path);
 
     ParticlePool& GetPool() { return *pool; }
-    uint32_t GetVertexBuffer() const { return vertexBuffer; }
+    uint32_t GetVertexBuffer() const { return vertexRing.GetHandle(); }
+    // The 20,000-vertex ring every particle quad is written into.
+    DynamicVertexBuffer* GetVertexRing() override { return &vertexRing; }
     uint32_t GetIndexBuffer() const { return indexBuffer; }
     EmitterDefinition* GetInstanceList() const { return instanceList; }
     RenderDevice* GetDevice() const { return device; }
+    MaterialSystem* GetMaterialSystem() const { return materialSystem; }
+
+    // Drawing (ParticleDrawing*.cpp). BeginRender prepares the stages,
+    // buffer, programs and fog every particle pass shares; EndRender turns
+    // the fog off again. DrawSprite and DrawBeam draw on their own.
+    void BeginRender();
+    void EndRender();
+    void DrawSprite(const Camera& camera, const ParticleSprite& sprite, bool oriented);
+    void DrawBeam(const Camera& camera, const ParticleBeam& beam);
 
     int32_t detailLevel = 2;
 
 private:
     std::unique_ptr<ParticlePool> pool;
     EmitterDefinition* instanceList = nullptr;
-    uint32_t vertexBuffer = kNoBuffer;
+    DynamicVertexBuffer vertexRing{kVertexCount};
     uint32_t indexBuffer = kNoBuffer;
     uint16_t indexData[kIndexCount] = {};
     HashMap<String, Entry*, 16> cache;
