@@ -1,13 +1,19 @@
 // ENTITY entries that serve drawing: direct drawing, the bounding box,
 // decals, trails and the particle children. All of them reach objects that
-// exist only with a renderer; on the server they give their answers for
-// "none" (SpawnDecal nil, SpawnStaticDecal 0).
+// exist only with a renderer; the effect entities are written through the
+// hooks the effects library installs. On the server they give their answers
+// for "none" (SpawnDecal nil, SpawnStaticDecal 0).
 #include "bindings/EntityEntries.h"
 
 #include "bindings/RendererCamera.h"
 #include "bindings/ScriptLibraries.h"
+#include "bindings/ScriptMath.h"
+#include "core/Array.h"
+#include "core/String.h"
 #include "engine/Engine.h"
 #include "math/Matrix4.h"
+#include "math/Vector3.h"
+#include "render/EffectScriptHooks.h"
 #include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
 #include "script/Script.h"
@@ -20,26 +26,23 @@ namespace {
 constexpr int kDrawPassFirst = static_cast<int>(0x80011010u);
 constexpr int kDrawPassSecond = 0x40011010;
 constexpr uint32_t kBBoxColour = 0xFFFFFFFFu;
+// The definition of decals laid by SpawnStaticDecal.
+constexpr const char* kStaticDecalType = "static";
 
 bool HaveRenderer() { return gEngine && gEngine->renderer; }
 
-// Reads the three floats from argument `first` on, for their type check.
-void VectorArgs(Script& script, int first)
+// Makes a decal of the definition, lets `place` lay it on the target and
+// adds it to the World: the index the script gets, or 0 when no decal could
+// be made (always so without a renderer).
+template <class Place>
+int SpawnDecalOn(Entity* target, const char* definition, float scale, Place place)
 {
-    for (int i = first; i < first + 3; i++)
-        script.GetFloat(i, 0.0f);
-}
-
-// Creates a decal entity of the given definition and adds it to the World:
-// its index, or 0 when none could be made (always so without a renderer).
-int CreateDecal(const char* definition, float scale)
-{
-    if (!gEngine || !gEngine->world)
+    World* world = EngineWorld();
+    Entity* decal = target && world ? world->CreateEntity(ENTITY_DECAL, definition, "", scale, false) : nullptr;
+    if (!decal || !gEffectScriptHooks)
         return 0;
-    Entity* decal = gEngine->world->CreateEntity(ENTITY_DECAL, definition, "", scale, false);
-    if (!decal)
-        return 0;
-    gEngine->world->AddEntity(decal);
+    place(*gEffectScriptHooks, *decal, *target);
+    world->AddEntity(decal);
     return Script::EntityIndex(decal);
 }
 
@@ -61,15 +64,23 @@ int EntityDraw(lua_State* L)
     return 0;
 }
 
-// No renderer test of its own: the creation fails without one.
+// No renderer test of its own: the creation fails without one. Without a
+// texture name the decal keeps its definition's texture.
 int EntitySpawnStaticDecal(lua_State* L)
 {
     Script script(L, 0);
     Entity* target = EntityArg(script, 1);
-    script.GetString(2, nullptr);
-    for (int first = 3; first <= 12; first += 3)
-        VectorArgs(script, first);
-    script.PushInt(target ? CreateDecal("static", 1.0f) : 0);
+    const char* texture = script.GetString(2, nullptr);
+    const Vector3 position = ReadVectorArgs(script, 3);
+    const Vector3 normal = ReadVectorArgs(script, 6);
+    const Vector3 right = ReadVectorArgs(script, 9);
+    const Vector3 up = ReadVectorArgs(script, 12);
+    const auto place = [&](EffectScriptHooks& hooks, Entity& decal, Entity& on) {
+        hooks.PlaceOrientedDecal(decal, on, position, normal, right, up);
+        if (texture)
+            hooks.SetDecalTexture(decal, texture);
+    };
+    script.PushInt(SpawnDecalOn(target, kStaticDecalType, 1.0f, place));
     return 1;
 }
 
@@ -78,45 +89,58 @@ int EntitySpawnDecal(lua_State* L)
     Script script(L, 0);
     Entity* target = EntityArg(script, 1);
     const char* definition = script.GetString(2, "");
-    VectorArgs(script, 3);
-    VectorArgs(script, 6);
+    const Vector3 position = ReadVectorArgs(script, 3);
+    const Vector3 normal = ReadVectorArgs(script, 6);
     float scale = script.GetFloat(9, 1.0f);
-    if (!HaveRenderer())
+    if (!HaveRenderer()) {
         script.PushNil();
-    else
-        script.PushInt(target ? CreateDecal(definition, scale) : 0);
+        return 1;
+    }
+    const auto place = [&](EffectScriptHooks& hooks, Entity& decal, Entity& on) {
+        hooks.PlaceDecal(decal, on, position, normal);
+    };
+    script.PushInt(SpawnDecalOn(target, definition, scale, place));
     return 1;
 }
 
+// The decal's up axis is the normal crossed with the given right axis.
 int EntitySpawnOrientedDecal(lua_State* L)
 {
     Script script(L, 0);
     Entity* target = EntityArg(script, 1);
     const char* definition = script.GetString(2, "");
-    VectorArgs(script, 3);
-    VectorArgs(script, 6);
-    VectorArgs(script, 9);
+    const Vector3 position = ReadVectorArgs(script, 3);
+    const Vector3 normal = ReadVectorArgs(script, 6);
+    const Vector3 right = ReadVectorArgs(script, 9);
     float scale = script.GetFloat(12, 1.0f);
-    if (!HaveRenderer())
+    if (!HaveRenderer()) {
         script.PushNil();
-    else
-        script.PushInt(target ? CreateDecal(definition, scale) : 0);
+        return 1;
+    }
+    const Vector3 up = Vector3::Cross(normal, right).Normalized();
+    const auto place = [&](EffectScriptHooks& hooks, Entity& decal, Entity& on) {
+        hooks.PlaceOrientedDecal(decal, on, position, normal, right, up);
+    };
+    script.PushInt(SpawnDecalOn(target, definition, scale, place));
     return 1;
 }
 
 int EntityUpdateDecal(lua_State* L)
 {
     Script script(L, 0);
-    EntityArg(script, 1);
-    EntityArg(script, 2);
-    VectorArgs(script, 3);
-    VectorArgs(script, 6);
+    Entity* target = EntityArg(script, 1);
+    Entity* decal = EntityArgOfType(script, 2, ENTITY_DECAL);
+    const Vector3 position = ReadVectorArgs(script, 3);
+    const Vector3 normal = ReadVectorArgs(script, 6);
+    if (target && decal && gEffectScriptHooks)
+        gEffectScriptHooks->PlaceDecal(*decal, *target, position, normal);
     return 0;
 }
 
-int EntityReloadDecalSystem(lua_State* L)
+int EntityReloadDecalSystem(lua_State* /*L*/)
 {
-    (void)L;
+    if (HaveRenderer() && gEffectScriptHooks)
+        gEffectScriptHooks->ReloadDefinitions(*gEngine->renderer);
     return 0;
 }
 
@@ -124,10 +148,15 @@ int EntityReloadDecalSystem(lua_State* L)
 int EntityAttachTrailToBones(lua_State* L)
 {
     Script script(L, 0);
-    EntityArg(script, 1);
-    EntityArg(script, 2);
+    Entity* model = EntityArg(script, 1);
+    Entity* trail = EntityArgOfType(script, 2, ENTITY_TRAIL);
+    Array<String> names;
     for (int i = 3; !script.IsNil(i); i++)
-        script.GetString(i, "");
+        names.Push(String(script.GetString(i, "")));
+    if (!model || !trail || !gEffectScriptHooks)
+        return 0;
+    gEffectScriptHooks->AttachTrailToBones(*trail, *model, names);
+    trail->killByParent = 0;
     return 0;
 }
 
@@ -140,9 +169,15 @@ int EntityRenderBBox(lua_State* L)
     return 0;
 }
 
+// Particle children start their trails afresh from where they are now.
 int EntityUpdatePart(lua_State* L)
 {
     Script script(L, 0);
-    EntityArg(script, 1);
+    Entity* e = EntityArg(script, 1);
+    if (!e || !gEffectScriptHooks)
+        return 0;
+    for (int i = 0; i < e->children.Count(); i++)
+        if (Entity* child = e->children[i]; child && child->type == ENTITY_PARTICLEFX)
+            gEffectScriptHooks->ResetPreviousPositions(*child);
     return 0;
 }

@@ -1,33 +1,37 @@
-// The ENVIRONMENT library, and the ENTITY entries that keep an entity's
-// lighting: both act on the bookkeeping that drawing reads.
+// The ENVIRONMENT library, the ENTITY entries that keep an entity's
+// lighting (both act on the bookkeeping that drawing reads), and the typed
+// entity arguments of the lighting libraries.
 #include "bindings/ScriptLibraries.h"
 
 #include "bindings/EntityEntries.h"
+#include "bindings/LightingEntityArgs.h"
 
 #include "engine/Engine.h"
 #include "math/ColorARGB.h"
 #include "script/Script.h"
 #include "world/Entity.h"
 #include "world/Environment.h"
+#include "world/FogVolume.h"
 #include "world/Light.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
-namespace {
-
-// An entity of another type is treated as no entity at all: the setters
-// must never write environment or light fields into it.
-Environment* EnvironmentArg(Script& script, int position)
-{
-    Entity* e = EntityArg(script, position);
-    return e && e->type == ENTITY_ENVIRONMENT ? static_cast<Environment*>(e) : nullptr;
-}
-
 Light* LightArg(Script& script, int position)
 {
-    Entity* e = EntityArg(script, position);
-    return e && e->type == ENTITY_LIGHT ? static_cast<Light*>(e) : nullptr;
+    return static_cast<Light*>(EntityArgOfType(script, position, ENTITY_LIGHT));
 }
+
+Environment* EnvironmentArg(Script& script, int position)
+{
+    return static_cast<Environment*>(EntityArgOfType(script, position, ENTITY_ENVIRONMENT));
+}
+
+FogVolume* FogVolumeArg(Script& script, int position)
+{
+    return static_cast<FogVolume*>(EntityArgOfType(script, position, ENTITY_FOGVOLUME));
+}
+
+namespace {
 
 void SetFlag(uint32_t& flags, uint32_t bit, bool on)
 {

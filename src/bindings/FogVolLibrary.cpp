@@ -2,17 +2,13 @@
 // volumes, which the level loader makes on the server too.
 #include "bindings/ScriptLibraries.h"
 
+#include "bindings/LightingEntityArgs.h"
+
 #include "script/Script.h"
 #include "world/Entity.h"
 #include "world/FogVolume.h"
 
 namespace {
-
-FogVolume* FogVolumeArg(Script& script, int position)
-{
-    Entity* e = EntityArg(script, position);
-    return e && e->type == ENTITY_FOGVOLUME ? static_cast<FogVolume*>(e) : nullptr;
-}
 
 int Setup(lua_State* L)
 {

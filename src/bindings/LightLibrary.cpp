@@ -2,6 +2,8 @@
 // only with a renderer, so on the server every entry finds nothing.
 #include "bindings/ScriptLibraries.h"
 
+#include "bindings/LightingEntityArgs.h"
+
 #include "core/String.h"
 #include "math/Vector3.h"
 #include "script/Script.h"
@@ -13,12 +15,6 @@
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-
-Light* LightArg(Script& script, int position)
-{
-    Entity* e = EntityArg(script, position);
-    return e && e->type == ENTITY_LIGHT ? static_cast<Light*>(e) : nullptr;
-}
 
 int Setup(lua_State* L)
 {

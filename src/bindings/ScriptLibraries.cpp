@@ -93,6 +93,12 @@ Entity* EntityArg(Script& script, int position)
     return world ? world->GetEntityByIndex(script.GetInt(position, 0)) : nullptr;
 }
 
+Entity* EntityArgOfType(Script& script, int position, int type)
+{
+    Entity* e = EntityArg(script, position);
+    return e && e->type == type ? e : nullptr;
+}
+
 void RegisterDMenuLibrary()
 {
     RegisterAndPop("DMENU", gLibDMENU, true);

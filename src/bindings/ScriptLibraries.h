@@ -51,6 +51,9 @@ World* EngineWorld();
 // The World's entity whose index is the script argument at the position;
 // null without a World or for an index that names no entity.
 Entity* EntityArg(Script& script, int position);
+// The same when the entity is of that type; null for an entity of any other,
+// which the libraries treat exactly like a missing one.
+Entity* EntityArgOfType(Script& script, int position, int type);
 
 // Entries that only answer, shared by the libraries' stubs.
 int ScriptReturnNothing(lua_State* L);

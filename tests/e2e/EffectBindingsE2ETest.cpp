@@ -37,6 +37,12 @@ function Game:LoadLevel(name)
                       tostring(PARTICLE.AddEmitter(0, "sparks")))
     PARTICLE.SetParentOffset(fx, 0, 1, 0, "head", 0, 0, 0, 0.1, 0.2, 0.3)
     PARTICLE.Die(fx)
+    PARTICLE.SetupEmitter(fx, 0, 1, 0, 0, 0, 0, 0, 0)
+    PARTICLE.Restart(fx)
+    BILLBOARD.SetupCorona(fx, 1, 0.5, 0.5, 1, 2, 3, 20, 80, 1, "flare", 0, 3, true, true)
+    BILLBOARD.SetupCorona(floor)
+    ENTITY.UpdateDecal(floor, fx, 1, 0, 1, 0, 1, 0)
+    ENTITY.ReloadDecalSystem()
     ENTITY.Draw(floor)
     ENTITY.RenderBBox(floor)
     ENTITY.AttachTrailToBones(fx, floor, "a", nil, "b")
@@ -93,6 +99,8 @@ TEST(EffectBindingsE2E, WrongArgumentTypeEndsTheServer)
         "MATERIAL.Create({})",
         "PARTICLE.AddEmitter(0, {})",
         "ENTITY.SpawnStaticDecal(0, {})",
+        "BILLBOARD.SetupCorona(0, 1, 0.5, 0.5, 1, 2, 3, 20, 80, 1, {})",
+        "PARTICLE.SetParentOffset(0, 0, 0, 0, {})",
     };
     for (const char* call : calls) {
         ServerProcess server;

@@ -2,6 +2,7 @@
 
 #include "render/effects/Billboard.h"
 #include "render/effects/DecalSystem.h"
+#include "render/effects/EffectScriptHooksInstall.h"
 #include "render/effects/NavDebugDrawing.h"
 #include "render/effects/ParticleSystem.h"
 #include "render/effects/TrailSystem.h"
@@ -17,4 +18,5 @@ void InstallEffects()
     InstallParticleSystem();
     InstallWorldPostPasses();
     InstallNavDebugDrawing();
+    InstallEffectScriptHooks();
 }

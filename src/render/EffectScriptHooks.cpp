@@ -1,0 +1,3 @@
+#include "render/EffectScriptHooks.h"
+
+EffectScriptHooks* gEffectScriptHooks = nullptr;
