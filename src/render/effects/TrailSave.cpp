@@ -180,6 +180,13 @@ bool Trail::LoadState(Stream& stream)
     const uint32_t perStep = in.U32();
     if (!in.Ok() || perStep > kMaxPoints)
         return false;
+    const int32_t oldWidth = StepWidth();
     pointsPerStep = static_cast<int32_t>(perStep);
+    // The ring's steps are as wide as the old count; a new width starts the
+    // ring again, empty, rather than reading steps past its end.
+    if (points && StepWidth() != oldWidth) {
+        Allocate(capacity, StepWidth());
+        head = tail = 0;
+    }
     return true;
 }

@@ -152,4 +152,28 @@ TEST(TrailSave, StateRecordIs54BytesOr60WithAParentThenPointsPerStep)
     }
 }
 
+TEST(TrailSave, AStateRecordWithWiderStepsStartsTheRingAgain)
+{
+    TrailType type;
+    Trail wide(&type);
+    wide.pointsPerStep = 16;
+    BufferStream s;
+    ASSERT_TRUE(wide.SaveState(s.file));
+    s.Rewind();
+    RecordReader in(s.file);
+    in.Seek(4);
+
+    Trail narrow(&type);
+    narrow.Allocate(4, 2);
+    narrow.head = 3;
+    narrow.tail = 1;
+    ASSERT_TRUE(narrow.LoadState(s.file));
+    EXPECT_EQ(narrow.pointsPerStep, 16);
+    EXPECT_EQ(narrow.capacity, 4);
+    EXPECT_EQ(narrow.head, narrow.tail);
+    // Every step of the ring now holds 16 points.
+    for (int i = 0; i < 4 * 16; i++)
+        narrow.points[i] = Vector3(1.0f, 2.0f, 3.0f);
+}
+
 }  // namespace
