@@ -298,6 +298,12 @@ TEST_F(EnvironmentLibrary, ReflectMeshesMustBeWorldMeshes)
     Run("ENVIRONMENT.AddReflectMesh(1, 'pool')");
     world.DestroyEntity(mesh);
     EXPECT_EQ(env->water.reflectMeshes.Count(), 0);
+    // Without a name even an unnamed world mesh is not added.
+    WorldMesh* unnamed = new WorldMesh();
+    world.RegisterMesh(unnamed);
+    world.AddEntity(unnamed);
+    Run("ENVIRONMENT.AddReflectMesh(1)");
+    EXPECT_EQ(env->water.reflectMeshes.Count(), 0);
 }
 
 TEST_F(EnvironmentLibrary, EntityLightingEntries)
