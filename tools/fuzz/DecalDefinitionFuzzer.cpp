@@ -7,37 +7,13 @@
 // a decal texture lies beside it so that a Texture key can reach a file.
 // Seeds: the demo game's decal definitions.
 
-#include "FuzzFiles.h"
+#include "FuzzDefinitionTree.h"
 
-#include "RecordingDevice.h"
 #include "render/effects/DecalSystem.h"
-#include "render/materials/MaterialSystem.h"
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
-
-namespace {
-
-std::string& Tree()
-{
-    static std::string tree = FuzzScratchDir() + "tree/";
-    return tree;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    std::error_code error;
-    for (const char* dir : {"bin", "data/scripts/decals", "data/textures/decals", "data/textures/special"})
-        std::filesystem::create_directories(Tree() + dir, error);
-    const auto put = [&](const char* path, const char* text) {
-        FuzzWriteFile(Tree() + path, reinterpret_cast<const uint8_t*>(text), strlen(text));
-    };
-    put("data/textures/decals/scorch.tga", "scorch");
-    put("data/textures/special/notex.tga", "notex");
+    FuzzMakeTree({"data/scripts/decals", "data/textures/decals"}, {"data/textures/decals/scorch.tga"});
     FuzzWriteSeeds(*argc, *argv, {{"scorch.ini", FuzzReadFile(ENGINE_DEMO_DECALS "/scorch.ini")},
                                   {"bullet.ini", FuzzReadFile(ENGINE_DEMO_DECALS "/bullet.ini")}});
     return 0;
@@ -45,23 +21,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!FuzzWriteFile(Tree() + "data/scripts/decals/fuzz.ini", data, size))
+    if (!FuzzWriteFile(FuzzTree() + "data/scripts/decals/fuzz.ini", data, size))
         return 0;
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(Tree() + "bin");
-    {
-        RecordingDevice device;
-        device.hwClass = 6;
-        device.SetErrorHandler([](const std::string&) { std::abort(); });
-        MaterialSystem materials(&device);
-        materials.Init();
+    FuzzWithMaterials([](MaterialSystem& materials) {
         DecalSystem decals(&materials);
         DecalType* type = decals.CachedType("fuzz");
         if (decals.CachedType("fuzz") != type)
             std::abort();
         decals.CachedType("missing");
         decals.ReloadAll();
-    }
-    std::filesystem::current_path(previous);
+    });
     return 0;
 }
