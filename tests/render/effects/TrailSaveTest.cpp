@@ -1,6 +1,7 @@
+#include "SaveBytesReader.h"
+
 #include "render/effects/Trail.h"
 #include "render/effects/TrailType.h"
-#include "world/RecordReader.h"
 #include "world/RecordWriter.h"
 #include "world/WorldTestUtil.h"
 
@@ -36,15 +37,14 @@ struct SavedTrail {
         size = stream.Written();
         stream.Rewind();
         // Past the creation header that the World's loader reads.
-        RecordReader head(stream.file);
+        LeReader head(stream.buffer, static_cast<size_t>(size));
         EXPECT_EQ(head.U32(), 10u);
-        String text;
-        head.Str(text);
-        EXPECT_STREQ(text.Text(), "sword");
-        head.Str(text);
-        EXPECT_STREQ(text.Text(), "blade");
+        EXPECT_EQ(head.Str(), "sword");
+        EXPECT_EQ(head.Str(), "blade");
         head.F32();
         head.U8();
+        EXPECT_FALSE(head.overrun);
+        stream.file.Seek(static_cast<int>(head.at), SEEK_SET);
         bodyStart = stream.file.Tell();
     }
 
@@ -137,14 +137,14 @@ TEST(TrailSave, StateRecordIs54BytesOr60WithAParentThenPointsPerStep)
         const int written = s.Written();
         EXPECT_EQ(written, 4 + (withParent ? 56 : 50) + 4);
         s.Rewind();
-        RecordReader in(s.file);
-        const int32_t size = in.I32();
-        EXPECT_EQ(size, withParent ? 60 : 54);
-        in.Seek(written - 4);
+        LeReader in(s.buffer, static_cast<size_t>(written));
+        EXPECT_EQ(in.U32(), withParent ? 60u : 54u);
+        in.Skip(static_cast<size_t>(written - 8));
         EXPECT_EQ(in.U32(), 2u);
+        EXPECT_FALSE(in.overrun);
 
         Trail back(&type);
-        in.Seek(4);
+        s.file.Seek(4, SEEK_SET);
         ASSERT_TRUE(back.LoadState(s.file));
         EXPECT_EQ(back.pointsPerStep, 2);
         if (withParent)
@@ -160,8 +160,7 @@ TEST(TrailSave, AStateRecordWithWiderStepsStartsTheRingAgain)
     BufferStream s;
     ASSERT_TRUE(wide.SaveState(s.file));
     s.Rewind();
-    RecordReader in(s.file);
-    in.Seek(4);
+    s.file.Seek(4, SEEK_SET);
 
     Trail narrow(&type);
     narrow.Allocate(4, 2);
