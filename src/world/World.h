@@ -290,6 +290,8 @@ private:
     void ClearTableSlot(Entity* e);
     void AddMeshBySlot(WorldMesh* mesh);
     void TakeOutOfLists(Entity* e);
+    // Destroys the entities a save stream made that the World does not hold.
+    void DestroyUnheld(Array<Entity*>& loaded);
     // Sorts one record of a mesh pack into the World by the words of its name.
     void SortLevelMesh(WorldMesh* mesh, int packIndex, int& nonBoxZones);
     void AddZone(Zone* zone, bool allowSwitch);

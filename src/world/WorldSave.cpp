@@ -92,6 +92,7 @@ bool World::LoadEntities(Stream& stream) {
         uint8_t unique = in.U8();
         if (!in.Ok()) {
             loadingSavedEntities = 0;
+            DestroyUnheld(loaded);
             return false;
         }
         Entity* e = CreateEntity(static_cast<int>(type), file.c_str(), entityName.c_str(), entityScale, unique != 0);
@@ -102,6 +103,7 @@ bool World::LoadEntities(Stream& stream) {
             if (e && (e->index <= 0 || GetEntityByIndex(e->index) != e)) {
                 DestroyEntity(e);
             }
+            DestroyUnheld(loaded);
             return false;
         }
         if (e->index > 0 && !GetEntityByIndex(e->index)) {
@@ -111,12 +113,14 @@ bool World::LoadEntities(Stream& stream) {
         uint8_t active = in.U8();
         if (!in.Ok()) {
             loadingSavedEntities = 0;
+            DestroyUnheld(loaded);
             return false;
         }
         if (active) {
             AddEntity(e);
         }
     }
+    DestroyUnheld(loaded);
     for (int i = 0; i < loaded.Count(); i++) {
         Entity* e = loaded[i];
         // While loading, the pending parent index waits in the light count.
@@ -132,6 +136,25 @@ bool World::LoadEntities(Stream& stream) {
     }
     loadingSavedEntities = 0;
     return true;
+}
+
+void World::DestroyUnheld(Array<Entity*>& loaded) {
+    // A record left inactive with index 0, or whose table slot a later record
+    // of the same index took, is held by nothing: no table slot, no place in
+    // the level, so neither the World's release nor anything else reaches it.
+    int kept = 0;
+    for (int i = 0; i < loaded.Count(); i++) {
+        Entity* e = loaded[i];
+        bool inTable = e->index > 0 && GetEntityByIndex(e->index) == e;
+        if (inTable || e->world == this) {
+            loaded[kept++] = e;
+        } else {
+            DestroyEntity(e);
+        }
+    }
+    while (loaded.Count() > kept) {
+        loaded.PopBack();
+    }
 }
 
 bool World::SaveGlasses(Stream& stream) {

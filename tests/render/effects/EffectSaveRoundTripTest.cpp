@@ -43,8 +43,10 @@ struct SavedEntity {
     size_t tokenAt = 0;
     uint16_t token = 0;
     size_t entitySectionBytes = 0;
+    size_t indexAt = 0;
     int32_t index = 0;
     int32_t parentIndex = 0;
+    size_t activeAt = 0;
     std::map<Field, size_t> fields;
 };
 
@@ -116,6 +118,7 @@ std::vector<SavedEntity> WalkStream(const std::vector<uint8_t>& bytes, size_t si
         e.token = in.U16();
         const size_t sectionStart = in.at;
         EXPECT_EQ(in.U16(), 24147);
+        e.indexAt = in.at;
         e.index = static_cast<int32_t>(in.U32());
         in.Skip(4 + 4 + 1 + 4 + 1 + 4 * 4);
         if (in.U8()) {
@@ -124,7 +127,8 @@ std::vector<SavedEntity> WalkStream(const std::vector<uint8_t>& bytes, size_t si
         }
         e.entitySectionBytes = in.at - sectionStart;
         EXPECT_TRUE(WalkBody(in, e)) << "type " << e.type;
-        in.U8();  // active
+        e.activeAt = in.at;
+        in.U8();
         out.push_back(e);
     }
     EXPECT_FALSE(in.overrun);
@@ -493,6 +497,46 @@ TEST_P(EffectSaveRoundTrip, AWrongTokenIsLoggedAndFailsTheLoad)
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectSaveRoundTrip, testing::ValuesIn(kRows), RowName);
+
+// Records the loaded World would hold by nothing (no table slot, not in the
+// level) are destroyed as they load: the sanitizer build sees a leak otherwise.
+struct UnheldCase {
+    const char* name;
+    bool firstIndexZero;
+    bool secondTakesFirstIndex;
+};
+
+class EffectSaveUnheld : public EffectSaveWorld, public testing::WithParamInterface<UnheldCase> {};
+
+TEST_P(EffectSaveUnheld, AnInactiveRecordWithoutATableSlotIsDestroyed)
+{
+    const UnheldCase& c = GetParam();
+    ASSERT_NE(Create(ENTITY_BILLBOARD, "", "first"), nullptr);
+    ASSERT_NE(Create(ENTITY_BILLBOARD, "", "second"), nullptr);
+    std::vector<uint8_t> bytes;
+    const size_t size = Save(bytes);
+    const std::vector<SavedEntity> saved = WalkStream(bytes, size);
+    ASSERT_EQ(saved.size(), 2u);
+    bytes[saved[0].activeAt] = 0;
+    if (c.firstIndexZero)
+        PatchU32(bytes, saved[0].indexAt, 0);
+    if (c.secondTakesFirstIndex)
+        PatchU32(bytes, saved[1].indexAt, static_cast<uint32_t>(saved[0].index));
+
+    ASSERT_TRUE(LoadIntoOther(bytes));
+    int held = 0;
+    for (int i = 0; i < other.entities.Count(); i++)
+        if (other.entities[i]) {
+            held++;
+            EXPECT_STREQ(other.entities[i]->name.Text(), "second");
+        }
+    EXPECT_EQ(held, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectSaveUnheld,
+                         testing::Values(UnheldCase{"IndexZero", true, false},
+                                         UnheldCase{"SlotTakenByALaterRecord", false, true}),
+                         [](const testing::TestParamInfo<UnheldCase>& info) { return std::string(info.param.name); });
 
 // Counts a save section holds are bounded before they size or index anything.
 struct BoundCase {
