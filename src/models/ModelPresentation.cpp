@@ -142,6 +142,10 @@ void Model::SetTexture(const String& textureName, const String& file)
 void Model::CreateShadowMap(uint8_t enable)
 {
     shadowEnabled = enable;
+    // A "shadow" definition with a life of its own ends the decal by itself;
+    // its destruction took it out of our children, so forget it then.
+    if (shadowEntity && children.Find(shadowEntity) < 0)
+        shadowEntity = nullptr;
     const ModelRenderContext context = ModelRenderContext::Current();
     if (!context.renderer)
         return;

@@ -58,6 +58,33 @@ TEST_F(ModelShadowDecal, AShadowMapBringsAHiddenShadowDecalThatFollowsTheModel)
     EXPECT_EQ(world.GetEntityByIndex(index), nullptr);
 }
 
+TEST_F(ModelShadowDecal, AShadowDecalThatEndsItsOwnLifeIsForgottenAndMadeAgain)
+{
+    StartRenderer(6);
+    Device().capabilityFlags = RenderDevice::kShadowMaps;
+    Model* model = CreateModel();
+    ASSERT_NE(model, nullptr);
+    world.AddEntity(model);
+    model->CreateShadowMap(1);
+    auto* shadow = dynamic_cast<Decal*>(model->shadowEntity);
+    ASSERT_NE(shadow, nullptr);
+    // No "shadow" definition in this tree: the default life runs out.
+    ASSERT_EQ(shadow->permanent, 0);
+    const int index = shadow->index;
+    shadow->life = 0.01f;
+    shadow->Tick(0.1f);
+    world.DeleteDelayedEntities();
+    ASSERT_EQ(world.GetEntityByIndex(index), nullptr);
+
+    // Switching off must not reach the freed decal; switching on makes a new one.
+    model->CreateShadowMap(0);
+    EXPECT_EQ(model->shadowEntity, nullptr);
+    model->CreateShadowMap(1);
+    auto* again = dynamic_cast<Decal*>(model->shadowEntity);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->parent, model);
+}
+
 TEST_F(ModelShadowDecal, TheWorldsSaveLeavesTheShadowDecalOut)
 {
     StartRenderer(6);
