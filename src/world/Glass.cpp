@@ -69,6 +69,17 @@ void Glass::ForgetPaneMesh()
     owner = nullptr;
 }
 
+namespace {
+
+void ReadTuningKey(const ScriptValue& table, const char* key, float& value)
+{
+    ScriptValue field = table.GetField(key);
+    if (!field.IsNil())
+        value = field.ToFloat();
+}
+
+}  // namespace
+
 void Glass::ReadTuning()
 {
     if (!gScript.IsOpen())
@@ -79,11 +90,13 @@ void Glass::ReadTuning()
     ScriptValue glass = tweak.GetField("Glass");
     if (!glass.IsTable())
         return;
-    gGlassActivationDelay = glass.GetField("ActivationDelay").ToFloat();
-    gGlassActivationSpeed = glass.GetField("ActivationSpeed").ToFloat();
-    gGlassTimeToDelete = glass.GetField("TimeToDelete").ToFloat();
-    gGlassTimeToDeleteRnd = glass.GetField("TimeToDeleteRnd").ToFloat();
-    gGlassExplosionRangeModifier = glass.GetField("ExplosionRangeModifier").ToFloat();
+    // A key the table leaves out keeps its value: read as 0, a missing
+    // ActivationSpeed would divide every activation time by zero.
+    ReadTuningKey(glass, "ActivationDelay", gGlassActivationDelay);
+    ReadTuningKey(glass, "ActivationSpeed", gGlassActivationSpeed);
+    ReadTuningKey(glass, "TimeToDelete", gGlassTimeToDelete);
+    ReadTuningKey(glass, "TimeToDeleteRnd", gGlassTimeToDeleteRnd);
+    ReadTuningKey(glass, "ExplosionRangeModifier", gGlassExplosionRangeModifier);
 }
 
 float GlassActivationTime(float distance, float radius)

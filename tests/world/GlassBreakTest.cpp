@@ -249,7 +249,7 @@ TEST_F(GlassBreakTest, PaneNeverPreparedBreaksWithoutABody)
     EXPECT_TRUE(pane->done);
 }
 
-TEST_F(GlassBreakTest, TuningComesFromTweakGlassAndStaysWhenTheTableIsMissing)
+TEST_F(GlassBreakTest, TuningComesFromTweakGlassAndStaysWhenTheTableOrAKeyIsMissing)
 {
     struct Case {
         const char* script;
@@ -262,7 +262,9 @@ TEST_F(GlassBreakTest, TuningComesFromTweakGlassAndStaysWhenTheTableIsMissing)
         {"Tweak = {Glass = {ActivationDelay = 2, ActivationSpeed = 3, TimeToDelete = 4, TimeToDeleteRnd = 5,"
          " ExplosionRangeModifier = 0.25}}",
          2.0f, 3.0f, 4.0f, 5.0f, 0.25f},
-        {"Tweak = {Glass = {ActivationSpeed = 7}}", 0.0f, 7.0f, 0.0f, 0.0f, 0.0f},
+        // Keys left out keep their values (read as 0, the speed would divide by zero).
+        {"Tweak = {Glass = {ActivationSpeed = 7}}", 1.0f, 7.0f, 30.0f, 10.0f, 0.6f},
+        {"Tweak = {Glass = {ActivationDelay = 0}}", 0.0f, 1.0f, 30.0f, 10.0f, 0.6f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
