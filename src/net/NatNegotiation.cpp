@@ -157,7 +157,8 @@ void NatNegotiation::SendPing(const Session& s)
 void NatNegotiation::Finish(Session& s, int result, const NetAddress& remote)
 {
     s.stage = EStageDone;
-    link.OnNegotiationDone(s.cookie, s.role, result, remote);
+    if (!detached)
+        link.OnNegotiationDone(s.cookie, s.role, result, remote);
 }
 
 void NatNegotiation::RemoveFinished()
@@ -187,7 +188,8 @@ void NatNegotiation::HandleDatagram(const uint8_t* data, int size, const NetAddr
             return;
         s.stage = EStageWaitConnect;
         *found = s;
-        link.OnNegotiationProgress(cookie, s.role, 1);
+        if (!detached)
+            link.OnNegotiationProgress(cookie, s.role, 1);
     } else if (type == ENatConnect && fromService && bodySize >= kPingBodySize) {
         if (s.stage == EStagePing) {
             SendConnectAck(s); // the service did not see the first one
@@ -204,7 +206,11 @@ void NatNegotiation::HandleDatagram(const uint8_t* data, int size, const NetAddr
         s.stage = EStagePing;
         s.lastSent = now;
         *found = s;
+        if (detached)
+            return;
         link.OnNegotiationProgress(cookie, s.role, 2);
+        if (detached)
+            return;
         if (Session* again = Find(cookie))
             SendPing(*again);
     } else if (type == ENatPing && s.stage == EStagePing && from == s.partner) {
@@ -219,7 +225,7 @@ void NatNegotiation::HandleDatagram(const uint8_t* data, int size, const NetAddr
 void NatNegotiation::Think(uint32_t now)
 {
     // Indexes, not iterators: a hook may start a negotiation.
-    for (size_t i = 0; i < running.size(); ++i) {
+    for (size_t i = 0; i < running.size() && !detached; ++i) {
         if (running[i].stage == EStageDone)
             continue;
         Session s = running[i];

@@ -104,6 +104,9 @@ public:
     // Resends and time-outs.
     void Think(uint32_t now);
     int Count() const { return static_cast<int>(running.size()); }
+    // The owner let this object go from inside one of its hooks: it sends
+    // and reports nothing more and returns as soon as it can.
+    void Detach() { detached = true; }
 
 private:
     enum Stage { EStageInit, EStageWaitConnect, EStagePing, EStageDone };
@@ -128,6 +131,7 @@ private:
     NetAddress service;
     NetAddress localAddress;
     std::vector<Session> running;
+    bool detached = false;
 };
 
 // A server of the listing master's list, as the connecting client knows it.

@@ -93,14 +93,33 @@ void NetManager::ConfigureNatNegotiation()
 {
     ReadMasterSetting("ListingMaster", listingMasterAddress);
     ReadMasterSetting("NatNegotiationServer", natServiceAddress);
-    delete natNegotiation;
+    ReleaseNatNegotiation();
     natNegotiation = new NatNegotiation(*this, natServiceAddress, localAddress);
 }
 
 void NetManager::StopNatNegotiation()
 {
-    delete natNegotiation;
+    ReleaseNatNegotiation();
+}
+
+void NetManager::ReleaseNatNegotiation()
+{
+    if (natNegotiation && natNegotiationCalls > 0) {
+        natNegotiation->Detach();
+        retiredNatNegotiations.push_back(natNegotiation);
+    } else {
+        delete natNegotiation;
+    }
     natNegotiation = nullptr;
+}
+
+void NetManager::EndNatNegotiationCall()
+{
+    if (--natNegotiationCalls > 0)
+        return;
+    for (NatNegotiation* retired : retiredNatNegotiations)
+        delete retired;
+    retiredNatNegotiations.clear();
 }
 
 bool NetManager::HandleListingClientMessage(const uint8_t* data, int size, const NetAddress& from)
@@ -125,14 +144,20 @@ bool NetManager::HandleListingClientMessage(const uint8_t* data, int size, const
 
 void NetManager::HandleNatDatagram(const uint8_t* data, int size, const NetAddress& from)
 {
-    if (natNegotiation)
-        natNegotiation->HandleDatagram(data, size, from, GetTime());
+    if (!natNegotiation)
+        return;
+    ++natNegotiationCalls;
+    natNegotiation->HandleDatagram(data, size, from, GetTime());
+    EndNatNegotiationCall();
 }
 
 void NetManager::ThinkNatNegotiation()
 {
-    if (natNegotiation)
-        natNegotiation->Think(GetTime());
+    if (!natNegotiation)
+        return;
+    ++natNegotiationCalls;
+    natNegotiation->Think(GetTime());
+    EndNatNegotiationCall();
 }
 
 void NetManager::SendNegotiationDatagram(const NetAddress& to, const uint8_t* data, int size)
@@ -213,5 +238,8 @@ void NetManager::OnNatNegotiationComplete(const NetAddress& remote)
 
 void NetManager::OnNatNegotiationFailed()
 {
-    state = ENetIdle;
+    // The failure's text went to the scripts first; one that disconnected
+    // there left no socket to be idle on.
+    if (state != ENetOff)
+        state = ENetIdle;
 }

@@ -228,6 +228,8 @@ public:
     void HandleNatDatagram(const uint8_t* data, int size, const NetAddress& from);
     void ThinkNatNegotiation();
     void StopNatNegotiation();
+    void ReleaseNatNegotiation();
+    void EndNatNegotiationCall();
     bool ConnectThroughNatNegotiation(const ListedServerEntry& entry, const String& password, bool spectator);
     void ConnectToListedServer(const ListedServerEntry& entry);
     void OnNatNegotiationComplete(const NetAddress& remote);
@@ -299,6 +301,10 @@ public:
     int32_t aseActive = 0;
     SecondListing* secondListing = nullptr;
     NatNegotiation* natNegotiation = nullptr;
+    // The negotiation's hooks reach the scripts, which may stop or restart
+    // negotiating: one let go while its calls run waits here until they return.
+    int natNegotiationCalls = 0;
+    std::vector<NatNegotiation*> retiredNatNegotiations;
     NetAddress listingMasterAddress;
     NetAddress natServiceAddress;
     // The client's own public address, compared with a listed server's;

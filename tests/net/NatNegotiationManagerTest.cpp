@@ -283,6 +283,34 @@ TEST_F(NatClientTest, BehindARouterTheCookieGoesToTheMasterAndTheNegotiationRuns
     EXPECT_EQ(manager->GetState(), ENetIdle);
 }
 
+// The failure text reaches the scripts from inside the negotiation's own
+// time-out; a script that disconnects there lets the negotiation go while it
+// still runs (the sanitizer build sees a use after free otherwise).
+NetManager* gDisconnectedManager = nullptr;
+
+int DisconnectFromScript(lua_State*)
+{
+    gDisconnectedManager->Disconnect();
+    return 0;
+}
+
+TEST_F(NatClientTest, AScriptThatDisconnectsFromTheFailureCallbackEndsTheNegotiationSafely)
+{
+    gDisconnectedManager = manager.get();
+    gScript.RegisterFunction("DisconnectFromScript", DisconnectFromScript);
+    gScript.DoString("function DuskMenu_MultiplayerErrorCallback(kind, text)"
+                     " table.insert(Notices, kind .. ':' .. text) DisconnectFromScript() end");
+    ASSERT_TRUE(manager->ConnectThroughNatNegotiation(BehindRouter(), String(""), false));
+    ASSERT_EQ(master.Receive(200).size(), 21u);
+    Pump();
+    EXPECT_EQ(Notices().back(), "1:NAT Negotiation error: Unable to communicate with NAT Negotiation Server\n");
+    EXPECT_EQ(manager->GetState(), ENetOff);
+    // Connecting again negotiates anew.
+    ASSERT_TRUE(manager->ConnectThroughNatNegotiation(BehindRouter(), String(""), false));
+    EXPECT_EQ(manager->GetState(), ENetNatNegotiating);
+    EXPECT_EQ(master.Receive(200).size(), 21u);
+}
+
 // The cookie comes from the system's random source: seeding rand the same
 // way before two connects must not repeat it.
 TEST_F(NatClientTest, CookiesAreNotTakenFromRand)
