@@ -3,7 +3,6 @@
 #include "render/effects/Billboard.h"
 #include "render/effects/EffectInstall.h"
 #include "world/EffectMakers.h"
-#include "world/RecordWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +209,8 @@ TEST_F(EffectsRendererTest, BillboardsRoundTripThroughTheWorldsSave)
 TEST(BillboardLoad, AWrongTokenIsLoggedAndReadsNothingElse)
 {
     SaveBuffer s;
-    RecordWriter(s.file).U16(24211);
+    const uint8_t particleToken[2] = {24211 & 0xFF, 24211 >> 8};
+    s.file.Write(particleToken, 2);
     s.Rewind();
     LogCapture log;
     Billboard b;

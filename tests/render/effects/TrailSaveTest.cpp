@@ -2,7 +2,6 @@
 
 #include "render/effects/Trail.h"
 #include "render/effects/TrailType.h"
-#include "world/RecordWriter.h"
 #include "world/WorldTestUtil.h"
 
 #include <cstring>
@@ -93,7 +92,8 @@ TEST(TrailSave, SectionRoundTripsTheLiveSteps)
 TEST(TrailSave, WrongTokenFails)
 {
     BufferStream wrong;
-    RecordWriter(wrong.file).U16(24192);
+    const uint8_t decalToken[2] = {24192 & 0xFF, 24192 >> 8};
+    wrong.file.Write(decalToken, 2);
     wrong.Rewind();
     TrailType type;
     Trail back(&type);
