@@ -180,6 +180,10 @@ public:
     // Makes each of the five effect targets current in turn and clears it
     // to white with alpha 0, then restores the previous target.
     void ClearEffectTargets();
+    // Every world mesh chooses its materials again and re-applies its
+    // specular textures with its own power (after the device's or the
+    // dynamic lights' settings changed); nothing without a renderer.
+    void ChooseMeshShadersAgain();
 
     // Full-screen passes into the current render target, with a Renderer
     // only (nothing on the server). Compose blends up to four sources (more

@@ -7,6 +7,7 @@
 #include "render/materials/MaterialWorldHooks.h"
 #include "render/materials/Texture.h"
 #include "world/WorldHost.h"
+#include "world/WorldMesh.h"
 #include "world/WorldRender.h"
 
 namespace {
@@ -95,6 +96,18 @@ void World::ClearEffectTargets() {
         }
     }
     device->RestoreRenderTarget();
+}
+
+void World::ChooseMeshShadersAgain() {
+    if (!HostRenderer()) {
+        return;
+    }
+    for (int i = 0; i < meshes.Count(); i++) {
+        if (WorldMesh* mesh = meshes[i]) {
+            mesh->ChooseShaders("");
+            mesh->SetSpecular(mesh->specularPower);
+        }
+    }
 }
 
 void World::ReleaseRenderTarget(RenderDevice* device, Texture*& target) {

@@ -216,6 +216,25 @@ TEST_F(WorldMeshMaterialsTest, ReleaseRenderDataDropsTheMaterialsAndTheirReferen
     EXPECT_EQ(detail->referenceCount, detailRefs - 1);
 }
 
+TEST_F(WorldMeshMaterialsTest, ChoosingAgainFollowsChangedSettingsAndKeepsTheSpecularPower) {
+    WorldMesh* wall = AddMesh("wall");
+    WorldMesh* crate = AddMesh("crate");
+    CreateRenderData(wall);
+    CreateRenderData(crate);
+    wall->SetSpecular(32.0f);
+    ASSERT_STREQ(wall->materialName.Text(), "defaulttu2");
+
+    world.tu2x2Shaders = 1;
+    Material* own = AddMaterial("crate");
+    world.ChooseMeshShadersAgain();
+    EXPECT_STREQ(wall->materialName.Text(), "defaulttu2x2");
+    EXPECT_EQ(wall->materials[MESH_MATERIAL_MAIN], materials->FindMaterial(String("defaulttu2x2")));
+    EXPECT_EQ(wall->specularPower, 32.0f);
+    EXPECT_EQ(wall->lightingMode, 2);
+    // A material named like the mesh, registered since, now wins.
+    EXPECT_EQ(crate->materials[MESH_MATERIAL_MAIN], own);
+}
+
 // Without a renderer the script-reached operations change nothing.
 TEST(WorldMeshWithoutRenderer, ScriptOperationsChangeNothing) {
     World world;
