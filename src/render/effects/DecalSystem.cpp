@@ -20,9 +20,6 @@ DecalSystem::DecalSystem(MaterialSystem* materialSystem) : materials(materialSys
 DecalSystem::~DecalSystem()
 {
     ring.Release();
-    for (int i = 0; i < types.EntryCount(); i++)
-        delete types.EntryAt(i).value;
-    types.Clear();
 }
 
 bool DecalSystem::Init(Renderer& renderer)
@@ -47,12 +44,7 @@ Decal* DecalSystem::SpawnDecal(const char* entityName, const char* typeName)
 
 DecalType* DecalSystem::CachedType(const char* typeName)
 {
-    const String key(typeName);
-    if (DecalType** found = types.Find(key))
-        return *found;
-    DecalType* type = GetType(key);
-    *types.Set(key) = type;
-    return type;
+    return types.FindOrRead(String(typeName), [this](DecalType* type, const String& name) { ReadType(type, name); });
 }
 
 DecalType* DecalSystem::GetType(const String& name)
@@ -104,8 +96,5 @@ void DecalSystem::ReadType(DecalType* type, const String& name)
 
 int32_t DecalSystem::ReloadAll()
 {
-    // Entries are never removed, so every index is a live definition.
-    for (int i = 0; i < types.EntryCount(); i++)
-        ReadType(types.EntryAt(i).value, types.EntryAt(i).key);
-    return types.EntryCount();
+    return types.ReloadAll([this](DecalType* type, const String& name) { ReadType(type, name); });
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/HashMap.h"
 #include "core/String.h"
 #include "render/RendererSystem.h"
 #include "render/effects/DecalType.h"
+#include "render/effects/DefinitionCache.h"
 #include "render/effects/DynamicVertexBuffer.h"
 
 #include <cstdint>
@@ -50,7 +50,7 @@ public:
 
 private:
     MaterialSystem* materials;
-    HashMap<String, DecalType*, 16> types;
+    DefinitionCache<DecalType> types;
     DynamicVertexBuffer ring{DynamicVertexBuffer::kEffectCapacity};
     float lifeScale = 1.0f;
     uint8_t keepDecals = 0;

@@ -15,9 +15,6 @@ TrailSystem::~TrailSystem()
 {
     gLog.Printf("Deleting TrailSys\n");
     ring.Release();
-    for (int i = 0; i < types.EntryCount(); i++)
-        delete types.EntryAt(i).value;
-    types.Clear();
 }
 
 bool TrailSystem::Init(Renderer& renderer)
@@ -35,11 +32,7 @@ void TrailSystem::Release() { ring.Release(); }
 
 TrailType* TrailSystem::FindOrLoadType(const String& name)
 {
-    if (TrailType** cached = types.Find(name))
-        return *cached;
-    TrailType* type = GetType(name);
-    *types.Set(name) = type;
-    return type;
+    return types.FindOrRead(name, [this](TrailType* type, const String& typeName) { ReadType(type, typeName); });
 }
 
 TrailType* TrailSystem::GetType(const String& name)
@@ -80,7 +73,5 @@ void TrailSystem::ReadType(TrailType* type, const String& name)
 
 int TrailSystem::ReloadAll()
 {
-    for (int i = 0; i < types.EntryCount(); i++)
-        ReadType(types.EntryAt(i).value, types.EntryAt(i).key);
-    return types.EntryCount();
+    return types.ReloadAll([this](TrailType* type, const String& name) { ReadType(type, name); });
 }

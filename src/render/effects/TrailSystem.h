@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/HashMap.h"
 #include "core/String.h"
 #include "render/RendererSystem.h"
+#include "render/effects/DefinitionCache.h"
 #include "render/effects/DynamicVertexBuffer.h"
 #include "render/effects/TrailType.h"
 
@@ -41,11 +41,11 @@ public:
     // Reads every cached definition again; the number of definitions.
     int ReloadAll();
 
-    int TypeCount() const { return types.EntryCount(); }
+    int TypeCount() const { return types.Count(); }
 
 private:
     MaterialSystem* materials;
-    HashMap<String, TrailType*, 16> types;
+    DefinitionCache<TrailType> types;
     DynamicVertexBuffer ring{DynamicVertexBuffer::kEffectCapacity};
 };
 
