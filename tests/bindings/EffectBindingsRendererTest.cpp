@@ -21,6 +21,7 @@
 #include "world/Camera.h"
 #include "world/EffectMakers.h"
 #include "world/Light.h"
+#include "world/LevelFixtures.h"
 #include "world/WorldHost.h"
 #include "world/WorldMesh.h"
 
@@ -254,16 +255,7 @@ protected:
         EffectBindingsWithRenderer::SetUp();
         WriteFile("data/scripts/decals/scorch.ini", "[General]\nTexture = burn\nScale = 1\n");
         WriteFile("data/scripts/decals/static.ini", "[General]\nTexture = plain\n");
-        mesh = new WorldMesh();
-        const float corners[4][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
-        mesh->vertices.Resize(4);
-        for (int i = 0; i < 4; i++)
-            mesh->vertices[i] = MeshVertex{corners[i][0], corners[i][1], 0.0f, {}};
-        for (uint16_t v : {0, 1, 2, 0, 2, 3})
-            mesh->indices.Push(v);
-        mesh->ComputeBounds();
-        mesh->packIndex = 0;
-        world.AddEntity(mesh);
+        mesh = AddFlatLevelMesh(world);
         Run("MESH = " + std::to_string(mesh->index));
     }
 
@@ -459,9 +451,8 @@ TEST_F(EffectBindingsWithRenderer, UpdatePartResetsTheParticleChildren)
 // answers are the renderer core's single-entity test from the same eye.
 TEST_F(EffectBindingsWithRenderer, PortalVisibilityTestSeesTheDemoLevelAsTheRendererDoes)
 {
-    const char* build = std::getenv("ENGINE_BUILD_DIR");
-    ASSERT_NE(build, nullptr);
-    const std::string level = std::string(build) + "/levels_staging/dm_sacred/dm_sacred.mpk";
+    const std::string level = DemoLevelPakPath();
+    ASSERT_FALSE(level.empty()) << "ENGINE_BUILD_DIR";
     ASSERT_TRUE(world.LoadMeshPakFile(level.c_str())) << level;
     world.Init(1.0f);
     ASSERT_EQ(2, world.zones.Count());

@@ -8,6 +8,7 @@
 #include "render/materials/MaterialSystem.h"
 #include "render/materials/Texture.h"
 #include "world/EffectMakers.h"
+#include "world/LevelFixtures.h"
 #include "world/WorldMesh.h"
 
 #include <algorithm>
@@ -35,16 +36,7 @@ protected:
         WriteBytes(tree / "data/scripts/decals/scorch.ini", "[General]\nTexture = burn\nBlendMode = add\n");
         WriteBytes(tree / "data/textures/decals/burn.tga", "texels");
         WriteBytes(tree / "data/textures/decals/other.tga", "texels");
-        mesh = new WorldMesh();
-        const float corners[4][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
-        mesh->vertices.Resize(4);
-        for (int i = 0; i < 4; i++)
-            mesh->vertices[i] = MeshVertex{corners[i][0], corners[i][1], 0.0f, {}};
-        for (uint16_t v : {0, 1, 2, 0, 2, 3})
-            mesh->indices.Push(v);
-        mesh->ComputeBounds();
-        mesh->packIndex = 0;  // a level file's mesh: not in the save stream
-        world.AddEntity(mesh);
+        mesh = AddFlatLevelMesh(world);
     }
     void TearDown() override
     {

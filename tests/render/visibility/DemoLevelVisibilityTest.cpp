@@ -3,6 +3,7 @@
 #include "render/visibility/EntityVisibility.h"
 #include "render/visibility/PortalVisibility.h"
 #include "world/AntiPortal.h"
+#include "world/LevelFixtures.h"
 #include "world/Portal.h"
 #include "world/Zone.h"
 
@@ -20,9 +21,8 @@ protected:
     void SetUp() override
     {
         ClientWorldTest::SetUp();
-        const char* build = std::getenv("ENGINE_BUILD_DIR");
-        ASSERT_NE(build, nullptr);
-        const std::string level = std::string(build) + "/levels_staging/dm_sacred/dm_sacred.mpk";
+        const std::string level = DemoLevelPakPath();
+        ASSERT_FALSE(level.empty()) << "ENGINE_BUILD_DIR";
         ASSERT_TRUE(world.LoadMeshPakFile(level.c_str())) << level;
         world.Init(1.0f);
         ASSERT_EQ(2, world.zones.Count());
