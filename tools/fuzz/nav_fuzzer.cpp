@@ -116,10 +116,21 @@ void ExerciseFloors(WaypointSetGraph& graph)
         Vector3 p = floor.vertices[0];
         floor.ContainsPoint(p);
         floor.ProjectPoint(p);
-        float extent = 0.0f;
-        for (const Vector3& v : floor.vertices)
-            extent = std::fmax(extent, std::fmax(std::fabs(v.x - p.x), std::fabs(v.z - p.z)));
-        if (std::isfinite(extent) && extent > 0.0f && extent < 1e6f)
+        // A grid of a few points a side: the step is a quarter of the wider
+        // side of the corners' bounds. A corner off the finite numbers would
+        // leave that side out of the step while the bounds keep it, and the
+        // grid would run to billions of points.
+        float minX = p.x, maxX = p.x, minZ = p.z, maxZ = p.z;
+        bool finite = true;
+        for (const Vector3& v : floor.vertices) {
+            finite = finite && std::isfinite(v.x) && std::isfinite(v.z);
+            minX = std::fmin(minX, v.x);
+            maxX = std::fmax(maxX, v.x);
+            minZ = std::fmin(minZ, v.z);
+            maxZ = std::fmax(maxZ, v.z);
+        }
+        const float extent = std::fmax(maxX - minX, maxZ - minZ);
+        if (finite && extent > 0.0f && extent < 1e6f)
             floor.SamplePoints(extent / 4.0f, points);
     }
     floors.SelectByArea(false, true, 1.0f);
