@@ -78,27 +78,30 @@ int32_t TranslateName(const Array<Named*>& list, const std::string& name)
     return found;
 }
 
-// Each row of the table holds waypoints of its slot's zone; a slot whose
-// zone the Pathfinder lacks is never searched and so not checked.
-bool TableFits(const PathfinderPortal& p, const Pathfinder& pathfinder, bool swapped)
+// Each row of the table holds waypoints of its slot's zone. On loading, a
+// slot whose zone the Pathfinder lacks is never searched and so not checked;
+// for saving (`lackingIsEmpty`) it counts as a zone without waypoints, as
+// the named file read back holds it.
+bool TableFits(const PathfinderPortal& p, const Pathfinder& pathfinder, bool swapped, bool lackingIsEmpty)
 {
     const int slots = p.SlotCount();
     for (int s = 0; s < slots; s++) {
         const PathfinderZone* zone = pathfinder.GetZone(p.SlotZone(s));
         const int row = swapped ? slots - 1 - s : s;
-        if (zone != nullptr && p.SlotZone(s) >= 0 && !p.RowHoldsWaypoints(row, zone))
+        if ((zone != nullptr || lackingIsEmpty) && p.SlotZone(s) >= 0 && !p.RowHoldsWaypoints(row, zone))
             return false;
     }
     return true;
 }
 
-bool PortalTablesSound(const Pathfinder& pathfinder)
+bool PortalTablesSound(const Pathfinder& pathfinder, bool lackingIsEmpty)
 {
     for (int i = 0; i < pathfinder.portalCount; i++) {
         const PathfinderPortal& p = *pathfinder.GetPortal(i);
         if (p.pointCount == 0 || p.SlotCount() == 0)
             continue;
-        if (!TableFits(p, pathfinder, false) && !(p.SlotCount() == 2 && TableFits(p, pathfinder, true)))
+        if (!TableFits(p, pathfinder, false, lackingIsEmpty) &&
+            !(p.SlotCount() == 2 && TableFits(p, pathfinder, true, lackingIsEmpty)))
             return false;
     }
     return true;
@@ -219,7 +222,7 @@ bool Pathfinder::LoadRecords(Stream& in, bool named, int fileZones, int filePort
         }
     }
 
-    if (!PortalTablesSound(*this))
+    if (!PortalTablesSound(*this, false))
         return false;
     for (int i = 0; i < zoneCount; i++)
         if (!zones[i].ResolvePortals(portals.get(), portalCount))
@@ -230,6 +233,12 @@ bool Pathfinder::LoadRecords(Stream& in, bool named, int fileZones, int filePort
 bool Pathfinder::Save(const char* file, float scale)
 {
     if (file == nullptr || file[0] == '\0')
+        return false;
+    // A plain file with fewer zones than the World may hold portal points
+    // for zones it lacks; written in the named form they would stand in
+    // empty zones and the file would not load again. Such a Pathfinder is
+    // not saved, and the file is left as it was.
+    if (!PortalTablesSound(*this, true))
         return false;
     StreamPtr stream(gFileSystem.OpenForWrite(file, "wb"));
     if (!stream)

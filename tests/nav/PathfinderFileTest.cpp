@@ -1,6 +1,9 @@
 #include "WpmFixture.h"
 
 #include <cfloat>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -102,6 +105,33 @@ TEST_F(PathfinderFileTest, SaveWritesTheNamedFormThatLoadsBack)
     EXPECT_EQ(again.GetPortal(0)->wide, 1);
     EXPECT_EQ(again.GetPortal(0)->Row(0)[0], 2);
     EXPECT_EQ(again.zones[0].zonePortals[0], again.GetPortal(0));
+}
+
+// A plain file with fewer zones than the World loads with portal points for
+// zones it lacks; the named form would hold them in empty zones and not load
+// again, so such a Pathfinder is not saved and the old file stays.
+TEST_F(PathfinderFileTest, PortalPointsInZonesThePathfinderLacksAreNotSaved)
+{
+    const std::vector<WpmZone> zoneA = {TwoZones()[0]};
+    const struct {
+        const char* name;
+        std::vector<WpmZone> zones;
+    } cases[] = {{"no zones", {}}, {"zone a only", zoneA}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pathfinder loaded(zw.world);
+        ASSERT_TRUE(LoadWpm(loaded, PlainWpm(c.zones, {Door({{2}, {0}})})));
+        NavTempDir dir;
+        const std::string path = dir / "saved.wpm";
+        WpsBytes old;
+        old.I32(7);
+        old.WriteTo(path);
+        EXPECT_FALSE(loaded.Save(path.c_str(), 1.0f));
+        Pathfinder again(zw.world);
+        EXPECT_FALSE(again.Load(path.c_str(), 1.0f, false));
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\x07\0\0\0", 4));
+    }
 }
 
 // Every refused file leaves the Pathfinder empty, even after a good load.
