@@ -5,17 +5,12 @@
 #include "render/materials/MaterialSystem.h"
 #include "render/materials/Texture.h"
 #include "world/Light.h"
+#include "world/RenderingWorldHost.h"
 
 #include <memory>
 #include <string>
 
 namespace {
-
-class RendererHost : public TestWorldHost {
-public:
-    Renderer* GetRenderer() override { return renderer; }
-    Renderer* renderer = nullptr;
-};
 
 // LIGHT.SetProjector as a client runs it: the light entity exists (only a
 // Renderer's World makes lights) and its texture comes from the Renderer's
@@ -53,7 +48,7 @@ protected:
 
     RecordingDeviceFactory factory;
     std::unique_ptr<Renderer> renderer;
-    RendererHost rendererHost;
+    RenderingWorldHost rendererHost;
     Light* light = nullptr;
     Texture* spot = nullptr;
     int base = 0;

@@ -4,6 +4,7 @@
 // program has and the server never does.
 
 #include "RecordingDevice.h"
+#include "RenderingWorldHost.h"
 #include "WorldTestUtil.h"
 #include "render/Renderer.h"
 #include "render/materials/Material.h"
@@ -13,12 +14,6 @@
 
 #include <memory>
 #include <string>
-
-class RenderingWorldHost : public TestWorldHost {
-public:
-    Renderer* GetRenderer() override { return renderer; }
-    Renderer* renderer = nullptr;
-};
 
 class RenderedWorldTest : public ::testing::Test {
 protected:

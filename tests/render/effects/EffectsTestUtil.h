@@ -12,6 +12,7 @@
 #include "world/Camera.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
+#include "world/RenderingWorldHost.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,7 @@ public:
     MemFile file;
 };
 
-class EffectsWorldHost : public WorldHost {
-public:
-    World* GetWorld() override { return world; }
-    Renderer* GetRenderer() override { return renderer; }
-    World* world = nullptr;
-    Renderer* renderer = nullptr;
-};
+using EffectsWorldHost = RenderingWorldHost;
 
 // A World whose host has a started Renderer on a recording device, with the
 // camera at the origin looking down +z and the decal system, whose vertex

@@ -8,18 +8,11 @@
 #include "world/EffectMakers.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
+#include "world/RenderingWorldHost.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class RendererHost : public WorldHost {
-public:
-    World* GetWorld() override { return world; }
-    Renderer* GetRenderer() override { return renderer; }
-    World* world = nullptr;
-    Renderer* renderer = nullptr;
-};
 
 // A client game tree with the trail system installed before its Renderer.
 class TrailSystemRenderer : public ::testing::Test {
@@ -54,7 +47,7 @@ protected:
     RecordingDeviceFactory factory;
     std::unique_ptr<Renderer> renderer;
     World world;
-    RendererHost host;
+    RenderingWorldHost host;
     WorldHost* saved = nullptr;
 };
 
