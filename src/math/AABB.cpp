@@ -4,9 +4,25 @@
 
 AABB::AABB(const AABB& box, const Matrix4& matrix)
 {
+    // The corners of an empty box lie at +-FLT_MAX: turned by a rotation they
+    // overflow and their sums give NaN. Its image spans all space under any
+    // matrix, as it does under the identity.
+    if (box.IsEmpty()) {
+        min.Set(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+        max.Set(FLT_MAX, FLT_MAX, FLT_MAX);
+        return;
+    }
     Reset();
     for (int i = 0; i < 8; i++)
         AddPoint(matrix.TransformPoint(box.GetCorner(i)));
+    // Corners beyond the floats (or a matrix off them) span all space on
+    // that axis rather than leave an infinite or NaN bound.
+    for (int k = 0; k < 3; k++) {
+        if (!(min[k] >= -FLT_MAX && min[k] <= FLT_MAX))
+            min[k] = -FLT_MAX;
+        if (!(max[k] >= -FLT_MAX && max[k] <= FLT_MAX))
+            max[k] = FLT_MAX;
+    }
 }
 
 void AABB::Reset()

@@ -1,5 +1,7 @@
 #include "physics/HavokWorld.h"
 
+#include "core/Crc.h"
+
 #include "physics/ConvexHullBuild.h"
 #include "physics/ConvexHullCache.h"
 #include "physics/KitBody.h"
@@ -9,10 +11,17 @@
 #include "physics/PhysicsEngine.h"
 #include "world/WorldMesh.h"
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
 namespace {
+
+// Level-mesh hulls collide with the library's usual margin, drawn in from
+// their faces so that their surface stays where the mesh's is: with none,
+// resting contacts come from the penetration solver and jitter, and a pile
+// of crates never falls asleep.
+constexpr float kHullMargin = 0.04f;
 
 // The body turns about the solid's own centre of mass with its inertia
 // tensor, scaled from the unit-mass solid to the body's mass. A solid of
@@ -26,6 +35,28 @@ void UseSolidMass(KitBodyInfo& info, KitMassProperties solid)
     for (int i = 0; i < 9; ++i)
         info.inertiaTensor[i] = solid.inertiaTensor.m[i / 3][i % 3];
     info.centerOfMass = solid.centerOfMass;
+}
+
+// Checksum of a mesh's unscaled vertex positions (the bits of x, y, z): the
+// geometry part of its hull cache key, never 0.
+uint32_t VertexChecksum(const WorldMesh& mesh)
+{
+    uint32_t crc = 0;
+    uint64_t length = 0;
+    for (int i = 0; i < mesh.vertices.Count(); ++i) {
+        const Vector3 p = mesh.VertexPosition(i);
+        uint8_t bytes[12];
+        const float xyz[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t bits = std::bit_cast<uint32_t>(xyz[k]);
+            for (int b = 0; b < 4; ++b)
+                bytes[k * 4 + b] = static_cast<uint8_t>(bits >> (8 * b));
+        }
+        crc = CrcUpdate(crc, bytes, sizeof bytes);
+        length += sizeof bytes;
+    }
+    const uint32_t sum = CrcFinish(crc, length);
+    return sum != 0 ? sum : 1;
 }
 
 float MeshVolume(const std::vector<Vector3>& v, const Array<uint16_t>& indices)
@@ -159,19 +190,22 @@ KitBody* HavokWorld::CreateLevelMeshBody(WorldMesh* mesh, float& mass, int type,
         KitMassProperties solid;
         const bool variant = type == 4 || type == 11;
         const bool cacheable = mesh->packIndex == -1 && engine->HullCache;
+        const uint32_t geometry = cacheable ? VertexChecksum(*mesh) : 0;
         const ConvexHullCache::Entry* hit =
-            cacheable ? engine->HullCache->Find(mesh->fileName.c_str(), mesh->name.c_str(), variant) : nullptr;
+            cacheable ? engine->HullCache->Find(mesh->fileName.c_str(), mesh->name.c_str(), variant, geometry)
+                      : nullptr;
         if (hit) {
             TakeCachedHull(*hit, scale, planes, vertices, volume, &solid);
         } else {
             if (!BuildWeldedHull(points, planes, vertices, volume, &solid))
                 return nullptr;
             if (cacheable)
-                engine->HullCache->Add(mesh->fileName.c_str(), mesh->name.c_str(), planes, vertices, scale, variant);
+                engine->HullCache->Add(mesh->fileName.c_str(), mesh->name.c_str(), planes, vertices, scale, variant,
+                                       geometry);
         }
         if (planes.size() < 4)
             return nullptr;
-        info.shape = KitShape::CreateConvexVertices(vertices.data(), static_cast<int>(vertices.size()));
+        info.shape = KitShape::CreateConvexVertices(vertices.data(), static_cast<int>(vertices.size()), kHullMargin);
         if (!info.shape)
             return nullptr;
         mass = volume * 100.0f;

@@ -5,6 +5,7 @@
 #include "physics/KitMoppCode.h"
 
 #include <BulletCollision/Gimpact/btGImpactShape.h>
+#include <LinearMath/btConvexHullComputer.h>
 #include <btBulletCollisionCommon.h>
 #include <zlib.h>
 
@@ -40,7 +41,7 @@ KitShape* KitShape::CreateBox(const Vector3& halfExtents)
     return s;
 }
 
-KitShape* KitShape::CreateConvexVertices(const Vector3* points, int count)
+KitShape* KitShape::CreateConvexVertices(const Vector3* points, int count, float margin)
 {
     if (!points || count < 4)
         return nullptr;
@@ -48,10 +49,21 @@ KitShape* KitShape::CreateConvexVertices(const Vector3* points, int count)
         if (!KitHull::IsFinite(points[i]))
             return nullptr;
     btConvexHullShape* hull = new btConvexHullShape();
-    for (int i = 0; i < count; ++i)
-        hull->addPoint(ToKit(points[i]), false);
+    btConvexHullComputer inner;
+    // At most a quarter of the distance from the hull's centre to its
+    // nearest face, so that a thin hull keeps its shape.
+    const float drawnIn =
+        margin > 0.0f ? inner.compute(&points[0].x, sizeof(Vector3), count, margin, 0.25f) : -1.0f;
+    if (drawnIn > 0.0f && inner.vertices.size() >= 4) {
+        for (int i = 0; i < inner.vertices.size(); ++i)
+            hull->addPoint(inner.vertices[i], false);
+        hull->setMargin(drawnIn);
+    } else {
+        for (int i = 0; i < count; ++i)
+            hull->addPoint(ToKit(points[i]), false);
+        hull->setMargin(0.0f);
+    }
     hull->recalcLocalAabb();
-    hull->setMargin(0.0f);
     KitShape* s = new KitShape();
     s->kind = KIT_SHAPE_CONVEX_VERTICES;
     s->shape = hull;

@@ -35,8 +35,12 @@ public:
 
     static KitShape* CreateSphere(float radius);
     static KitShape* CreateBox(const Vector3& halfExtents);
-    // Null for fewer than 4 points or a non-finite one.
-    static KitShape* CreateConvexVertices(const Vector3* points, int count);
+    // Null for fewer than 4 points or a non-finite one. With a margin, the
+    // hull is drawn in by it (by less on a thin hull) and collides with that
+    // margin around it: the same surface, with edges rounded by the margin,
+    // which the library's contact tests need to rest stably; without one,
+    // or where the hull cannot be drawn in, the points stand as they are.
+    static KitShape* CreateConvexVertices(const Vector3* points, int count, float margin = 0.0f);
     // One triangle with a convex radius (a thin movable plate); null for a
     // non-finite corner.
     static KitShape* CreateTriangle(const Vector3& a, const Vector3& b, const Vector3& c, float radius);

@@ -218,6 +218,12 @@ public:
     void GrenadeTrace(Entity* owner);
     void PreventWallPassing(Entity* owner);
     bool CheckPosition();
+    // False when the body's pose or velocity holds a NaN or an infinity.
+    bool BodyIsFinite() const;
+    // A body off the finite numbers is put back at rest at its entity's
+    // pose (the last finite one it was given); the first time, the
+    // administrator is told. True when it was put back.
+    bool RestoreFiniteBody(Entity* owner);
     void FixPositionByBruteForce();
 
     // --- Save stream (PhysicsObjectSave.cpp) -------------------------------
@@ -292,6 +298,8 @@ public:
     uint32_t actionBits = 0;
     // Set by the movement code while the player is in a ladder zone.
     uint8_t onLadder = 0;
+    // Set once the administrator was told of a non-finite body.
+    uint8_t nonFiniteReported = 0;
 
     // The kit side: the world, the body and what hangs on it (all owned but
     // the world).
@@ -308,6 +316,9 @@ public:
 private:
     friend class PhysicsWorld;
 
+    // Places the body at the entity pose e, q (less the pivot) at rest,
+    // taking it out of its kit world and back with its actions.
+    void PutBodyAtRest(const Vector3& e, const Quaternion& q);
     // Takes the object off the HavokWorld's active list.
     void LeaveActiveList();
     // Casts a ray for the floor tests with the body left out of traces.
@@ -337,9 +348,6 @@ private:
     void ControllerPredictMove(bool interpolate);
 
     // Single-player movement helpers (PhysicsObjectSinglePlayer*.cpp).
-    // A player moved by the single-player step has no controller: the
-    // controller is released and the body freed for the step's impulses.
-    void LeavePlayerController();
     // Cancels the time-scale gravity action.
     void DropTimeScaleGravity();
     // Raises PLAYER_HIT_GROUND when the landing speed (TakeLandingSpeed's)

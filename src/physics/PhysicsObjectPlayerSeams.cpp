@@ -17,11 +17,9 @@ void PhysicsObject::CreatePlayerController(const Vector3& position)
     setup.startPoint = body ? body->GetPosition() : position - GetPivotOffset();
     const float r = size * 0.2f;
     setup.extent = Vector3(2.0f * r, 5.5f * r, 2.0f * r);
+    // The body stays free until the controller's first move pins it, so a
+    // player that no input drives is moved by the single-player step.
     controller = new PlayerController(setup, havokWorld->GetKitWorld(), body, havokWorld->GetEngine()->tuning);
-    // Only the controller moves a player's body: pinned from the start, the
-    // simulation does not drop it before the first input.
-    if (body)
-        body->SetPinned(true);
 }
 
 Vector3 PhysicsObject::ControllerGetVelocity() const

@@ -72,7 +72,6 @@ void PhysicsObject::ExecAction(const Vector3& first, const Vector3& second)
         actionBits = 0;
         return;
     }
-    LeavePlayerController();
     PlayerMoveState& s = *playerState;
     PhysicsEngine* engine = EngineOf(*this);
     const PhysicsTuning::PlayerMove& pm = TuningOf(*this).playerMove;

@@ -102,18 +102,6 @@ void PhysicsObject::DropTimeScaleGravity()
     playerState->timeScaleGravity = nullptr;
 }
 
-void PhysicsObject::LeavePlayerController()
-{
-    if (!controller)
-        return;
-    // The controller's prediction would move the body back every frame, and
-    // its pinned body takes no impulses.
-    DestroyPlayerController(controller);
-    controller = nullptr;
-    if (body && body->IsKeyframed())
-        body->SetPinned(false);
-}
-
 void PhysicsObject::SetPlayerShocked()
 {
     if (!playerState)

@@ -186,6 +186,7 @@ void PhysicsObject::Update()
     if (flags & FLAG_ENTITY_STEERED) {
         if (!body->IsInWorld())
             return;
+        RestoreFiniteBody(owner);
         const Vector3 e = owner->GetWorldPosition();
         const Quaternion q = owner->GetMatrixRotation();
         body->SetPosition(e - GetPivotOffset());
@@ -196,6 +197,7 @@ void PhysicsObject::Update()
     }
     if (!body->IsInWorld() || static_cast<uint8_t>(owner->jointIndex) != 255)
         return;
+    RestoreFiniteBody(owner);
     const Vector3 p = body->GetPosition();
     if (p.Length() > kWorldLimit) {
         const Vector3 at = GetPosition();

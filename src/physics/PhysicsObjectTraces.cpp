@@ -239,7 +239,11 @@ void PhysicsObject::FixPositionByBruteForce()
     Vector3 e = owner->GetPosition();
     for (int k = 0; k < 3; ++k)
         e[k] += (2.0f * static_cast<float>(std::rand()) / 2147483648.0f - 1.0f) * 0.05f;
-    const Quaternion q = owner->GetRotation();
+    PutBodyAtRest(e, owner->GetRotation());
+}
+
+void PhysicsObject::PutBodyAtRest(const Vector3& e, const Quaternion& q)
+{
     // The body is put right in place: out of the world (its actions leave
     // with it), a fresh pose at rest, and back with its actions.
     KitWorld* world = body->GetWorld();

@@ -31,6 +31,16 @@ bool NameHas(const WorldMesh* mesh, const char* word) {
     return NameHas(mesh->name, word);
 }
 
+// A level mesh's record box is its box in its own space (its matrix starts
+// as the identity). A client's render data takes it as the local box; the
+// server makes none, so it is taken here: without it every transform of the
+// mesh, by a script or by its body, would give a box spanning all space.
+void KeepBoxAsLocalBox(WorldMesh& mesh) {
+    if (mesh.localBox.IsEmpty()) {
+        mesh.localBox = mesh.worldBox;
+    }
+}
+
 // Appends the mesh's vertex positions to out with exact duplicates merged (in
 // order of first appearance) and gives each vertex its place in out. Equal
 // positions are found by a hash of their coordinates, not by a search of
@@ -243,6 +253,7 @@ void World::SortLevelMesh(WorldMesh* mesh, int packIndex, int& nonBoxZones) {
         AddEntity(volume);
         SetSlot(volume, fogVolumes.Push(volume));
     } else if (NameHas(mesh, "glass")) {
+        KeepBoxAsLocalBox(*mesh);
         mesh->packIndex = packIndex;
         if (!(mesh->flags & MESH_FLAG_NTU)) {
             // "WARNING: %s - Glass could not be created (2 uv-sets)\n" goes to the log.
@@ -268,6 +279,7 @@ void World::SortLevelMesh(WorldMesh* mesh, int packIndex, int& nonBoxZones) {
             }
             mesh->meshGroup = static_cast<uint8_t>(group);
         }
+        KeepBoxAsLocalBox(*mesh);
         mesh->packIndex = packIndex;
         AddEntity(mesh);
         AddMeshBySlot(mesh);

@@ -133,7 +133,9 @@ TEST_F(PlayerMovementE2E, KeysMoveThePlayerAlongTheView)
 TEST_F(PlayerMovementE2E, HeldJumpRisesOnce)
 {
     TestClient& c = Join();
-    Idle(500);
+    // Standing under its own input first: before a client's first input its
+    // player rests on its body, not yet on its controller.
+    Hold(c, 0, 500);
     Vector3 ground;
     ASSERT_TRUE(Position(c.clientId, ground)) << server.Output();
     // Near the top of the jump (8.8 up against 29.43 down: 0.3 s).

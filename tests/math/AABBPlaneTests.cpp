@@ -109,6 +109,28 @@ TEST(AABB, TransformedBox)
     EXPECT_NEAR(3, turned.max.z, 1e-6f);
 }
 
+// An entity without a local box, turned or moved: its box still spans all
+// space, with finite bounds and centre (the corners at FLT_MAX overflow
+// under a rotation and gave NaN).
+TEST(AABB, EmptyBoxUnderAnyMatrixSpansAllSpaceFinitely)
+{
+    const Matrix4 matrices[] = {
+        Matrix4(Quaternion(0.9f, 0.1f, 0.3f, 0.2f)),
+        Matrix4(Quaternion(std::sqrt(0.5f), 0, std::sqrt(0.5f), 0)) * Matrix4::MakeTranslation(3, 0.5f, 5),
+        Matrix4::MakeScale(Vector3(2, 2, 2)),
+    };
+    for (const Matrix4& m : matrices) {
+        AABB all(AABB(), m);
+        EXPECT_EQ(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), all.min);
+        EXPECT_EQ(Vector3(FLT_MAX, FLT_MAX, FLT_MAX), all.max);
+        const Vector3 c = all.GetCenter();
+        EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z));
+    }
+    // A real box pushed past the floats keeps finite bounds too.
+    AABB far(Box(0, 0, 0, 1, 1, 1), Matrix4::MakeScale(Vector3(3e38f, 1, 1)) * Matrix4::MakeTranslation(3e38f, 0, 0));
+    EXPECT_TRUE(std::isfinite(far.min.x) && std::isfinite(far.max.x));
+}
+
 TEST(Plane, FromPointsDistanceAndNormalize)
 {
     Plane p = Plane::FromPoints(Vector3(0, 0, 2), Vector3(1, 0, 2), Vector3(0, 1, 2));

@@ -312,13 +312,15 @@ TEST(ActionListSectionTest, EveryTypeAndListenerRoundTrip)
 TEST(ActionListSectionTest, LoadingReplacesWhatTheWorldRuns)
 {
     ListFixture f;
-    POAction* old = f.Set(PO_ACTION_VELOCITY);
+    ASSERT_NE(f.Set(PO_ACTION_VELOCITY), nullptr);
     Bytes section;
     section.U16(24145).U8(0).U32(1);
     AppendRecord(section, PO_ACTION_GRAVITY, SampleRecord(PO_ACTION_GRAVITY));
     ASSERT_TRUE(Load(f.list, section.data, f.listener));
+    // (The old action's memory may be reused for the new one: compare kinds.)
     ASSERT_EQ(f.w.world.GetActions().size(), 1u);
-    EXPECT_NE(f.w.world.GetActions()[0], old);
+    EXPECT_EQ(f.list.FindAction(PO_ACTION_VELOCITY), nullptr);
+    EXPECT_EQ(static_cast<POAction*>(f.w.world.GetActions()[0])->GetActionType(), PO_ACTION_GRAVITY);
     EXPECT_EQ(f.w.world.GetActions()[0], f.list.FindAction(PO_ACTION_GRAVITY));
 }
 

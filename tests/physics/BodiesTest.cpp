@@ -63,7 +63,7 @@ TEST_F(BodiesTest, MeshObjectMassesAndTheHullCache)
     EXPECT_NEAR(b->GetMass(), 30.0f, 1e-3f);
     EXPECT_EQ(b->GetFilterInfo(), 3u);
     EXPECT_EQ(engine.HullCache->Count(), 1);
-    ASSERT_NE(engine.HullCache->Find("level.pkg", "crate", false), nullptr);
+    EXPECT_EQ(engine.HullCache->Find("level.pkg", "crate", false), nullptr); // keyed by its geometry too
 
     // The same mesh at twice the scale reuses the hull, rescaled: volume x 8.
     small->scale = 2.0f;

@@ -22,7 +22,8 @@ protected:
         ExplosionTest::TearDown();
     }
 
-    // A size-1.0 player with its controller, standing at the point.
+    // A size-1.0 player with its controller, standing at the point, its body
+    // pinned as a client's player's is after its first move.
     PhysicsObject* Player(const Vector3& feet, Entity* entity = nullptr)
     {
         if (!entity)
@@ -31,6 +32,7 @@ protected:
         PhysicsObject* o = entity->physicsObject;
         EXPECT_TRUE(o && o->controller);
         o->controller->SetVelocity(Vector3(0.0f, 0.0f, 0.0f));
+        o->SetPinned(true);
         return o;
     }
 

@@ -157,3 +157,30 @@ TEST_F(LevelMeshMassTest, CrateFarFromTheOriginRestsWhereItStands)
         EXPECT_LT(objects[k]->GetPhysicsBody()->GetAngularVelocity().Length(), 0.05f) << c.name;
     }
 }
+
+// Meshes made outside a mesh file share the hull cache. Three crates of one
+// name in three places are three shapes: each comes to rest where it
+// stands, not where the first one's hull lies.
+TEST_F(LevelMeshMassTest, CratesOfOneNameOutsideAMeshFileRestAtTheirOwnPlaces)
+{
+    const Vector3 places[] = {Vector3(4.0f, 0.0f, 4.0f), Vector3(-10.0f, 0.0f, 2.0f), Vector3(3.0f, 0.0f, -15.0f)};
+    std::vector<WorldMesh*> crates;
+    for (const Vector3& lo : places) {
+        WorldMesh* m = AddCrate("crate_phys", lo);
+        ASSERT_NE(m->physicsObject, nullptr);
+        ASSERT_EQ(m->packIndex, -1);
+        crates.push_back(m);
+    }
+    for (int i = 0; i < 3 * 45; ++i)
+        Step();
+    for (size_t k = 0; k < crates.size(); ++k) {
+        const Vector3 centre = places[k] + Vector3(0.5f, 0.5f, 0.5f);
+        const Vector3 com = crates[k]->physicsObject->GetPhysicsBody()->GetCenterOfMass();
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(com[a], centre[a], 0.05f) << "crate " << k << " axis " << a;
+        // The entity's box is where the crate stands, too.
+        const Vector3 boxCentre = crates[k]->GetCenter();
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(boxCentre[a], centre[a], 0.05f) << "crate " << k << " axis " << a;
+    }
+}

@@ -60,8 +60,8 @@ TEST_F(PlayerObjectTest, PlayerGetsAControllerAtItsBody)
     EXPECT_EQ(c.GetPosition().x, body.x);
     EXPECT_NEAR(c.GetPosition().y, 1.1f, 1e-5f);
     EXPECT_EQ(c.GetBody(), player->GetPhysicsBody());
-    // Only the controller moves the body.
-    EXPECT_TRUE(player->GetPhysicsBody()->IsKeyframed());
+    // The controller's first move pins the body; until then it is free.
+    EXPECT_FALSE(player->GetPhysicsBody()->IsKeyframed());
 
     // Other objects get none.
     EXPECT_FALSE(NewObject(1, 1.0f, Vector3(5.0f, 1.0f, 5.0f))->controller);

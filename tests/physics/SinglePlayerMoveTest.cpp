@@ -401,15 +401,15 @@ TEST_F(SinglePlayerMoveTest, AWallStopsTheWalkAndALowStepLifts)
     }
 }
 
-// A player made as the dedicated server makes it (with its controller) is
-// taken over by the first step and then walks on its impulses.
+// A player made as the dedicated server makes it (with its controller) and
+// driven by no input walks on the step's impulses, and keeps its controller.
 TEST_F(SinglePlayerMoveTest, AServerMadePlayerIsDrivenByTheStep)
 {
     PhysicsObject* player = NewObject(100, 1.0f);
     ASSERT_TRUE(player->controller);
     for (int i = 0; i < 45; ++i)
         Move(player, kForward);
-    EXPECT_FALSE(player->controller);
+    EXPECT_TRUE(player->controller);
     EXPECT_FALSE(Body(player).IsKeyframed());
     const Vector3 p = Body(player).GetPosition();
     EXPECT_LT(p.z, -4.0f);

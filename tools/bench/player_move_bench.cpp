@@ -1,8 +1,9 @@
 // Server frames of a level's physics world with players and crates: every
 // player runs one client input (45 inputs a second, 22 ms each) and the
-// world makes its 1/45 s step, which updates every object; and the same
-// step with 200 crates falling and settling on the floor, also timed over a
-// fresh level's first two seconds.
+// world makes its 1/45 s step, which updates every object; and 200 crates
+// falling and settling on the floor over spans of a fresh level's steps,
+// each beside the same scene built directly on the physics library, so the
+// ratio is read from one run.
 #include "net/PlayerInput.h"
 #include "physics/HavokWorld.h"
 #include "physics/KitBody.h"
@@ -18,7 +19,9 @@
 #include "world/WorldMesh.h"
 
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -97,12 +100,14 @@ void MovePlayers(benchmark::State& state)
 }
 
 // A level's movable crate: a 1 x 1 x 1 box mesh marked physical, its
-// corners in world space as the level file has them.
+// corners in world space as the level file has them, and from that file's
+// mesh pack (so its hull is built for it alone, as a level's are).
 WorldMesh* MakeCrate(World& world, const Vector3& lo)
 {
     WorldMesh* m = new WorldMesh();
     m->name = String("crate_phys");
     m->flags |= MESH_FLAG_PHYSICAL;
+    m->packIndex = world.meshPackNames.PushUnique(String("crates.mpk"));
     for (int i = 0; i < 8; ++i) {
         MeshVertex v{};
         v.x = lo.x + (i & 1 ? 1.0f : 0.0f);
@@ -120,55 +125,145 @@ WorldMesh* MakeCrate(World& world, const Vector3& lo)
     return m;
 }
 
-// Crates of the level in layers of 100 above the floor.
+// The low corner of crate i: layers of 100 (10 x 10, 1 apart) above the floor.
+Vector3 CrateCorner(int i)
+{
+    return Vector3(static_cast<float>(i % 10) * 2.0f - 10.0f, 1.0f + static_cast<float>(i / 100) * 2.0f,
+                   static_cast<float>((i / 10) % 10) * 2.0f - 10.0f);
+}
+
 void AddCrates(BenchLevel& level, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        Vector3 lo(static_cast<float>(i % 10) * 2.0f - 10.0f, 1.0f + static_cast<float>(i / 100) * 2.0f,
-                   static_cast<float>((i / 10) % 10) * 2.0f - 10.0f);
-        level.physics->AddLevelMesh(MakeCrate(level.world, lo), 0.5f, 0.5f);
+    for (int i = 0; i < count; ++i)
+        level.physics->AddLevelMesh(MakeCrate(level.world, CrateCorner(i)), 0.5f, 0.5f);
+}
+
+int AwakeBodies(BenchLevel& level)
+{
+    int awake = 0;
+    for (const KitBody* b : level.physics->GetLevel()->GetKitWorld()->GetBodies())
+        awake += !b->IsFixed() && b->IsActive() ? 1 : 0;
+    return awake;
+}
+
+// The same crates built directly on the library, as a plain program would:
+// the floor box (friction 0.5, restitution 0.4, as our fixed bodies), and
+// per crate a hull of its eight corners about its centre (the library's
+// default margin), mass 100 (its volume x 100, as ours), the level's
+// friction and restitution 0.5, linear damping 0.05; the same world (4
+// solver iterations, gravity 19.62) and the same fixed step.
+class RawLevel {
+public:
+    RawLevel()
+        : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration),
+          floorShape(btVector3(100.0f, 0.5f, 100.0f)),
+          floor(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, &floorShape))
+    {
+        world.getSolverInfo().m_numIterations = 4;
+        world.setGravity(btVector3(0.0f, -19.62f, 0.0f));
+        floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
+        floor.setFriction(0.5f);
+        floor.setRestitution(0.4f);
+        world.addRigidBody(&floor);
+        for (int i = 0; i < 8; ++i)
+            hull.addPoint(btVector3(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f), false);
+        hull.recalcLocalAabb();
     }
-}
+    ~RawLevel()
+    {
+        for (auto& b : crates)
+            world.removeRigidBody(b.get());
+        world.removeRigidBody(&floor);
+    }
+    void AddCrates(int count)
+    {
+        const float mass = 100.0f;
+        btVector3 inertia;
+        hull.calculateLocalInertia(mass, inertia);
+        for (int i = 0; i < count; ++i) {
+            btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, &hull, inertia);
+            const Vector3 c = CrateCorner(i) + Vector3(0.5f, 0.5f, 0.5f);
+            ci.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z));
+            ci.m_linearDamping = 0.05f;
+            ci.m_friction = 0.5f;
+            ci.m_restitution = 0.5f;
+            crates.push_back(std::make_unique<btRigidBody>(ci));
+            world.addRigidBody(crates.back().get());
+        }
+    }
+    void Step() { world.stepSimulation(kStep, 0, kStep); }
+    int AwakeBodies() const
+    {
+        int awake = 0;
+        for (const auto& b : crates)
+            awake += b->isActive() ? 1 : 0;
+        return awake;
+    }
+    int Manifolds() { return dispatcher.getNumManifolds(); }
 
-// 200 crates of the level dropped in layers onto the floor; every step
-// updates their objects.
-void UpdateCrates(benchmark::State& state)
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    btBoxShape floorShape;
+    btRigidBody floor;
+    btConvexHullShape hull;
+    std::vector<std::unique_ptr<btRigidBody>> crates;
+};
+
+// Steps [from, to) of a fresh level with the crates (range 0), timed; the
+// steps before `from` run untimed. Each iteration is a new level.
+template <class Level>
+void CrateSpan(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    BenchLevel level;
-    AddCrates(level, count);
-    state.counters["objects"] = static_cast<double>(level.physics->GetLevel()->activeObjects.Count());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(level.physics->Step(kStep));
-    state.counters["crates"] = count;
-}
-
-// The first two seconds (90 steps) of a fresh level's crates: they fall,
-// land and come to rest. Each iteration is a new level.
-void SettleCrates(benchmark::State& state)
-{
-    const int count = static_cast<int>(state.range(0));
-    const int steps = 90;
+    const int from = static_cast<int>(state.range(1));
+    const int to = static_cast<int>(state.range(2));
+    int awake = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
-            BenchLevel level;
-            AddCrates(level, count);
+            Level level;
+            level.AddCrates(count);
+            for (int i = 0; i < from; ++i)
+                level.Step();
             state.ResumeTiming();
-            for (int i = 0; i < steps; ++i)
-                benchmark::DoNotOptimize(level.physics->Step(kStep));
+            for (int i = from; i < to; ++i)
+                level.Step();
             state.PauseTiming();
+            awake = level.AwakeBodies();
         }
         state.ResumeTiming();
     }
     state.counters["crates"] = count;
-    state.counters["steps"] = steps;
+    state.counters["steps"] = to - from;
+    state.counters["awake_at_end"] = awake;
+    state.counters["ms_per_step"] =
+        benchmark::Counter(static_cast<double>(to - from) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// Our level: crates as level meshes through the physics world.
+class OurLevel {
+public:
+    void AddCrates(int count) { ::AddCrates(level, count); }
+    void Step() { benchmark::DoNotOptimize(level.physics->Step(kStep)); }
+    int AwakeBodies() { return ::AwakeBodies(level); }
+    BenchLevel level;
+};
+
+void Crates(benchmark::State& state) { CrateSpan<OurLevel>(state); }
+void RawBulletCrates(benchmark::State& state) { CrateSpan<RawLevel>(state); }
 
 } // namespace
 
 BENCHMARK(MovePlayers)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
-BENCHMARK(UpdateCrates)->Arg(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SettleCrates)->Arg(200)->Unit(benchmark::kMillisecond);
+// The first step, the first two seconds (90 steps, falling and landing) and
+// the next eight (steps 90 to 450, coming to rest), ours beside the library.
+#define CRATE_SPANS(name)                                                                                         \
+    BENCHMARK(name)->Args({200, 0, 1})->Args({200, 0, 90})->Args({200, 90, 450})->Unit(benchmark::kMillisecond)
+CRATE_SPANS(Crates);
+CRATE_SPANS(RawBulletCrates);
 
 BENCHMARK_MAIN();
