@@ -14,8 +14,11 @@
 //   rules part:  00, (key \0 value \0)*, \0
 //   player part: 01, (field name \0, start index (u8), (value \0)*, \0)*, \0
 //   team part:   02, as players
-//   A part that does not fit goes on in the next datagram, opened again there;
-//   a field goes on under its name with the row index of its first value there.
+//   The rules stay in the first datagram (browsers read them there only);
+//   rules that do not fit are left out. A player or team part that does not
+//   fit ends the datagram where it stands, without closing bytes, and goes
+//   on in the next one, opened again there; a field goes on under its name
+//   with the row index of its first value there.
 #include "net/ListingAnswers.h"
 
 #include <cstring>
@@ -100,12 +103,13 @@ class SplitWriter {
 public:
     explicit SplitWriter(const uint8_t id_[4]) { std::memcpy(id, id_, 4); }
 
-    // False once the eighth datagram is full.
-    bool Open(uint8_t part)
+    // Opens the part where its number, its first entry and its end fit;
+    // false once the eighth datagram is full.
+    bool Open(uint8_t part, size_t firstEntry = 0)
     {
         if (packets.empty() && !NextPacket())
             return false;
-        if (Room() < 2 && !NextPacket()) {
+        if (Room() < firstEntry + 2 && !NextPacket()) {
             stopped = true;
             return false;
         }
@@ -113,17 +117,15 @@ public:
         packets.back().push_back(part);
         return true;
     }
-    // Makes room for `size` bytes plus the closing bytes still owed (one for
-    // the part, one more inside a field), carrying the part and the field on
-    // into the next datagram.
+    // Whether `size` bytes plus the closing bytes still owed (one for the
+    // part, one more inside a field) fit the current datagram.
+    bool Fits(size_t size, bool inField = false) const { return Room() >= size + (inField ? 2 : 1); }
+    // Makes room for `size` bytes plus the closing bytes still owed, carrying
+    // the part and the field on into the next datagram.
     bool Ensure(size_t size, const std::string* field = nullptr, int startIndex = 0)
     {
-        size_t owed = field ? 2 : 1;
-        if (Room() >= size + owed)
+        if (Fits(size, field != nullptr))
             return true;
-        if (field)
-            packets.back().push_back(0);
-        packets.back().push_back(0);
         if (!NextPacket()) {
             stopped = true;
             return false;
@@ -169,8 +171,8 @@ void WriteRules(SplitWriter& writer, const ListingTable& table)
     if (!writer.Open(0))
         return;
     for (const auto& [key, value] : table.rules) {
-        if (!writer.Ensure(TextSize(key) + TextSize(value)))
-            return;
+        if (!writer.Fits(TextSize(key) + TextSize(value)))
+            continue;
         writer.Text(key);
         writer.Text(value);
     }
@@ -179,13 +181,15 @@ void WriteRules(SplitWriter& writer, const ListingTable& table)
 
 void WriteList(SplitWriter& writer, uint8_t part, const ListingList& list)
 {
-    if (writer.Stopped() || !writer.Open(part))
+    // The first field's name, start index, first value and end.
+    size_t first = list.rows > 0 ? TextSize(list.fields[0]) + 1 + TextSize(list.columns[0][0]) + 1 : 0;
+    if (writer.Stopped() || !writer.Open(part, first))
         return;
     if (list.rows > 0) {
         for (size_t f = 0; f < list.fields.size(); ++f) {
             const std::string& field = list.fields[f];
-            // The name, the start index and the field's end.
-            if (!writer.Ensure(TextSize(field) + 2))
+            // The name, the start index, the first value and the field's end.
+            if (!writer.Ensure(TextSize(field) + 1 + TextSize(list.columns[f][0]) + 1))
                 return;
             writer.Text(field);
             writer.Byte(0);

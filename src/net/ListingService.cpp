@@ -28,7 +28,7 @@ void ListingService::HandleQuery(const uint8_t* data, size_t size, uint32_t addr
     if (localOnly && !IsLocalNetworkAddress(address))
         return;
     uint32_t limitTime = static_cast<uint32_t>(nowMs);
-    if (!limits.SourceMayReply(address, limitTime))
+    if (!limits.TakeQuery(address, limitTime))
         return;
     std::vector<ListingDatagram> replies;
     switch (query.kind) {
@@ -41,11 +41,9 @@ void ListingService::HandleQuery(const uint8_t* data, size_t size, uint32_t addr
         break;
     }
     case ListingQuery::kChallenged: {
-        // A wrong guess costs the source a reply, or guessing would be free.
-        if (!challenge.IsValid(query.challenge, address, port, nowMs)) {
-            limits.TakeReply(address, 0, limitTime);
+        // A wrong guess has cost the source its query, so guessing is not free.
+        if (!challenge.IsValid(query.challenge, address, port, nowMs))
             return;
-        }
         ListingTable table = ReadListingTable(source, names);
         replies = BuildSplitAnswer(query.id, table, query.rules, query.players, query.teams);
         break;
@@ -56,7 +54,7 @@ void ListingService::HandleQuery(const uint8_t* data, size_t size, uint32_t addr
     size_t bytes = 0;
     for (const ListingDatagram& reply : replies)
         bytes += reply.size();
-    if (!limits.TakeReply(address, bytes, limitTime))
+    if (!limits.TakeBytes(address, bytes, limitTime))
         return;
     for (const ListingDatagram& reply : replies)
         send(address, port, reply);

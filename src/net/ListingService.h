@@ -22,6 +22,8 @@ public:
     void SetChallengeSecret(const uint8_t secret[16]) { challenge = ListingChallenge(secret); }
     // A server off the public listing answers the local network only.
     void SetLocalOnly(bool value) { localOnly = value; }
+    // The byte budget of all replies together.
+    void SetReplyBytesPerSecond(uint32_t bytesPerSecond) { limits.SetBytesPerSecond(bytesPerSecond); }
 
     void HandleQuery(const uint8_t* data, size_t size, uint32_t address, uint16_t port, uint64_t nowMs);
 

@@ -160,8 +160,19 @@ bool NetManager::GetCfgInt(const char* key, int& value)
 void NetManager::Notify(int kind, const char* text)
 {
     gLog.Printf("%s", text);
-    if (gScript.IsOpen())
-        gScript.CallFunction("DuskMenu_MultiplayerErrorCallback", 0, "%d,%s", kind, text);
+    if (!gScript.IsOpen())
+        return;
+    if (!noticeLimiter.Allow(0, GetTime())) {
+        ++noticesHeldBack;
+        return;
+    }
+    if (noticesHeldBack > 0) {
+        char held[96];
+        std::snprintf(held, sizeof(held), "Net Info: %u network messages were not shown\n", noticesHeldBack);
+        noticesHeldBack = 0;
+        gScript.CallFunction("DuskMenu_MultiplayerErrorCallback", 0, "%d,%s", int(EMessageNotice), held);
+    }
+    gScript.CallFunction("DuskMenu_MultiplayerErrorCallback", 0, "%d,%s", kind, text);
 }
 
 bool NetManager::CheckScriptsSecure(uint32_t& checksum)

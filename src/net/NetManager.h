@@ -334,6 +334,13 @@ public:
     IdPool netIds;
     // Directory of the scripts pack for the scripts-secure check.
     String dataRoot = String("../Data");
+    // Network messages reach the scripts (and so the console) at most this
+    // fast, so a flood of rejected strangers cannot fill the console; those
+    // held back are counted and the count is shown with the next one.
+    static constexpr double kNoticeBurst = 20.0;
+    static constexpr double kNoticesPerSecond = 5.0;
+    RateLimiter noticeLimiter{kNoticeBurst, kNoticesPerSecond, kNoticeBurst, kNoticesPerSecond};
+    uint32_t noticesHeldBack = 0;
 
 protected:
     // Out-of-band replies pass this limit per source and in total; false

@@ -98,7 +98,10 @@ void NetManager::HandleOutOfBand(NetMessage& datagram, const NetAddress& from)
         return;
     switch (type) {
     case OOB_ERROR:
-        OnErrorReport(from, datagram);
+        // Error reports answer our own connection attempts; a server makes
+        // none, so one that reaches it comes from a stranger.
+        if (state != ENetServer)
+            OnErrorReport(from, datagram);
         break;
     case OOB_CLOSED:
         OnConnectionClosed(from);

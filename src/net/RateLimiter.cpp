@@ -58,6 +58,11 @@ bool RateLimiter::HasBudget(uint32_t source, uint32_t now)
     return SourceBucket(source, now).tokens >= 1.0;
 }
 
+double RateLimiter::Tokens(uint32_t source, uint32_t now)
+{
+    return SourceBucket(source, now).tokens;
+}
+
 bool RateLimiter::Allow(uint32_t source, uint32_t now)
 {
     if (!totalStarted) {

@@ -16,6 +16,8 @@ public:
     bool Allow(uint32_t source, uint32_t now);
     // Whether the source's bucket still holds an event, without taking one.
     bool HasBudget(uint32_t source, uint32_t now);
+    // The events the source's bucket holds now.
+    double Tokens(uint32_t source, uint32_t now);
     void Clear();
 
 private:

@@ -14,8 +14,7 @@
 #include "net/ServerInfo.h"
 
 SecondListing::SecondListing(const ServerInfo& info_, const char* osName_)
-    : info(info_), osName(osName_ ? osName_ : ""),
-      perSource(kRepliesBurst, kRepliesPerSecond, 1e12, 1e12)
+    : info(info_), osName(osName_ ? osName_ : "")
 {
 }
 
@@ -49,9 +48,7 @@ bool SecondListing::Start(uint16_t gamePort_, bool isPublic_, uint32_t bindAddre
         return false;
     }
     socketFd = fd;
-    perSource.Clear();
-    byteBudget = kReplyBytesPerSecond;
-    byteBudgetTime = now;
+    limits.SetBytesPerSecond(limits.BytesPerSecond());
     // The first report goes out at the first check, once the server runs.
     reportDue = isPublic && master.address != 0;
     lastReport = now;
@@ -66,35 +63,18 @@ void SecondListing::Shutdown()
     }
 }
 
-void SecondListing::RefillBytes(uint32_t now)
-{
-    uint32_t elapsed = now - byteBudgetTime;
-    if (elapsed < 0x80000000u) {
-        byteBudget += elapsed * kReplyBytesPerSecond / 1000.0;
-        if (byteBudget > kReplyBytesPerSecond)
-            byteBudget = kReplyBytesPerSecond;
-    }
-    byteBudgetTime = now;
-}
-
 void SecondListing::SendReply(const NetAddress& to, bool limited, uint32_t now)
 {
-    // The answer takes Lua lookups: build it only once both budgets admit
-    // a reply of the largest size, and once per Check for every sender.
-    if (limited) {
-        RefillBytes(now);
-        if (!perSource.HasBudget(to.address, now) || byteBudget < kSecondListingMaxReply)
-            return;
-    }
+    // The answer takes Lua lookups: build it only once the budgets admit a
+    // reply of the largest size, and once per Check for every sender.
+    if (limited && (!limits.TakeQuery(to.address, now) || !limits.CanSend(to.address, kSecondListingMaxReply, now)))
+        return;
     if (!replyBuilt) {
         reply = BuildSecondListingReply(info, gamePort, CollectSecondListingRules(info, osName.c_str()));
         replyBuilt = true;
     }
-    if (limited) {
-        if (!perSource.Allow(to.address, now))
-            return;
-        byteBudget -= static_cast<double>(reply.size());
-    }
+    if (limited && !limits.TakeBytes(to.address, reply.size(), now))
+        return;
     sockaddr_in target;
     to.ToSockAddr(target);
     sendto(socketFd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target));

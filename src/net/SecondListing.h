@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "net/NetAddress.h"
-#include "net/RateLimiter.h"
+#include "net/ListingReplyLimits.h"
 
 class ServerInfo;
 
@@ -17,11 +17,6 @@ class SecondListing {
 public:
     static constexpr uint16_t kPortOffset = 123;
     static constexpr uint32_t kReportIntervalMs = 60000;
-    // Replies: a source may take 10 at once, then 5 a second; all sources
-    // together at most 256 KiB a second.
-    static constexpr double kRepliesBurst = 10.0;
-    static constexpr double kRepliesPerSecond = 5.0;
-    static constexpr double kReplyBytesPerSecond = 256.0 * 1024.0;
     // Datagrams taken from the socket per Check.
     static constexpr int kMaxDatagramsPerCheck = 256;
 
@@ -39,6 +34,9 @@ public:
     // failed (the error text says why).
     bool Check(uint32_t now);
     void Shutdown();
+    // The byte budget of all replies together (the queries of each source
+    // are limited as ListingReplyLimits.h says).
+    void SetReplyBytesPerSecond(uint32_t bytesPerSecond) { limits.SetBytesPerSecond(bytesPerSecond); }
     const std::string& GetErrorText() const { return errorText; }
     uint16_t GetQueryPort() const { return queryPort; }
 
@@ -47,7 +45,6 @@ public:
 
 private:
     void SendReply(const NetAddress& to, bool limited, uint32_t now);
-    void RefillBytes(uint32_t now);
 
     const ServerInfo& info;
     std::string osName;
@@ -59,9 +56,7 @@ private:
     bool reportDue = false;
     uint32_t lastReport = 0;
     std::string errorText;
-    RateLimiter perSource;
-    double byteBudget = kReplyBytesPerSecond;
-    uint32_t byteBudgetTime = 0;
+    ListingReplyLimits limits;
     // The answer of the current Check, built on the first reply it sends.
     std::vector<uint8_t> reply;
     bool replyBuilt = false;

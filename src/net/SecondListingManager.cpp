@@ -2,6 +2,7 @@
 
 #include "core/LogFile.h"
 #include "engine/Engine.h"
+#include "net/ListingReplySetting.h"
 #include "net/NetManager.h"
 #include "net/SecondListing.h"
 #include "net/SecondListingSettings.h"
@@ -21,6 +22,7 @@ void NetManager::StartSecondListing()
     }
     delete secondListing;
     secondListing = new SecondListing(serverInfo, gEngine ? gEngine->systemInfo.osName.Text() : "");
+    secondListing->SetReplyBytesPerSecond(ReadListingReplyBytesPerSecond());
     if (!secondListing->Start(localAddress.port, isPublic != 0, localAddress.address, master, GetTime())) {
         std::snprintf(text, sizeof(text), "All-Seeing Eye initialization returned: %s\n",
                       secondListing->GetErrorText().c_str());

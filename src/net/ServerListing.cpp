@@ -11,6 +11,7 @@
 
 #include "core/SystemInfo.h"
 #include "net/ListingHeartbeat.h"
+#include "net/ListingReplySetting.h"
 #include "net/ListingService.h"
 #include "net/ListingValues.h"
 #include "net/NetManager.h"
@@ -79,9 +80,12 @@ int ServerListing::StartReporting(int socket, uint16_t, const char*, bool isPubl
             Send(address, port, datagram.data(), datagram.size());
         });
     service->SetLocalOnly(!isPublic);
+    service->SetReplyBytesPerSecond(ReadListingReplyBytesPerSecond());
     while (getrandom(instanceKey, sizeof(instanceKey), 0) != static_cast<ssize_t>(sizeof(instanceKey))) {
     }
-    SendHeartbeat(false);
+    // The scripts fill the record only after this (the level's load), so
+    // the first heartbeat waits for the first frame.
+    firstHeartbeatDue = true;
     return 0;
 }
 
@@ -93,7 +97,7 @@ void ServerListing::HandleQuery(const uint8_t* data, int size, uint32_t address,
 
 void ServerListing::Think()
 {
-    if (service && NowMs() - lastHeartbeatMs >= kHeartbeatMs)
+    if (service && (firstHeartbeatDue || NowMs() - lastHeartbeatMs >= kHeartbeatMs))
         SendHeartbeat(false);
 }
 
@@ -133,6 +137,7 @@ bool ServerListing::GetInstanceKey(uint32_t& key) const
 void ServerListing::SendHeartbeat(bool stateChanged)
 {
     lastHeartbeatMs = NowMs();
+    firstHeartbeatDue = false;
     if (!source || !hasMaster || !isPublic)
         return;
     ListingDatagram beat = BuildHeartbeat(instanceKey, ReadListingTable(*source, keyNames), stateChanged);

@@ -36,7 +36,8 @@ public:
     // A query datagram (';' or FE FD) from an IPv4 source (network byte
     // order, port in host order).
     virtual void HandleQuery(const uint8_t* data, int size, uint32_t address, uint16_t port);
-    // Per-frame processing while reporting: the regular heartbeat.
+    // Per-frame processing while reporting: the first heartbeat (at the
+    // first frame, once the scripts filled the record), then the regular one.
     virtual void Think();
     // The listed values changed: report them now.
     virtual void StateChanged();
@@ -64,6 +65,7 @@ private:
     uint16_t masterPort = 0;
     uint8_t instanceKey[4] = {};
     uint64_t lastHeartbeatMs = 0;
+    bool firstHeartbeatDue = false;
 };
 
 extern ServerListing* gServerListing;

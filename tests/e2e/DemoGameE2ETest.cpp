@@ -157,16 +157,77 @@ TEST_F(DemoGameE2E, PlayersAreWelcomedAndTheirChatIsRelayed)
     EXPECT_EQ(kind + "|" + std::to_string(speaker) + "|" + text, cleaned);
     EXPECT_TRUE(server.WaitForOutput("says: red?[31mtext")) << server.Output();
 
+    // So are the C1 bytes 0x80-0x9F (0x9B is an escape on some terminals);
+    // the bytes around them pass.
+    second.SendScriptMessage(TextPayload({"say", "a\x9b" "b\x80\x9f" "c\xa0\x7f" "d"}), true);
+    ASSERT_TRUE(TickUntil([&] { return first.scriptMessages.size() == 4; })) << server.Output();
+    ScriptPayload c1(first.scriptMessages.back());
+    ASSERT_TRUE(c1.Text(kind) && c1.Byte(speaker) && c1.Text(text));
+    EXPECT_EQ(text, "a?b??c\xa0?d");
+    EXPECT_TRUE(server.WaitForOutput("says: a?b??c")) << server.Output();
+
     // Unknown kinds and empty lines are dropped.
     second.SendScriptMessage(TextPayload({"shout", "x"}), true);
     second.SendScriptMessage(TextPayload({"say", ""}), true);
     TickUntil([] { return false; }, 500);
-    EXPECT_EQ(first.scriptMessages.size(), 3u);
+    EXPECT_EQ(first.scriptMessages.size(), 4u);
 
     // Both players are Models of the World.
     server.Type("entities\r");
     EXPECT_TRUE(server.WaitForOutput("Models: 2")) << server.Output();
 
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+}
+
+// The script messages of that kind the client took in.
+size_t Count(const TestClient& client, const std::string& kind)
+{
+    size_t count = 0;
+    for (const Bytes& bytes : client.scriptMessages) {
+        ScriptPayload payload(bytes);
+        std::string text;
+        if (payload.Text(text) && text == kind)
+            ++count;
+    }
+    return count;
+}
+
+// One client's flood of chat: a burst of 5 lines is relayed, the rest is
+// dropped (neither relayed nor printed) and the sender is told once; two
+// lines a second come back, and a new flood is told again.
+TEST_F(DemoGameE2E, ChatIsRelayedWithinEachClientsLimit)
+{
+    Start();
+    TestClient& first = Join(2);
+    TestClient& second = Join(3);
+    ASSERT_TRUE(TickUntil([&] { return !Find(second, "welcome", "s").empty(); })) << server.Output();
+    for (int i = 0; i < 40; ++i)
+        first.SendScriptMessage(TextPayload({"say", "flood " + std::to_string(i)}), true);
+    ASSERT_TRUE(TickUntil([&] { return Count(first, "notice") > 0; })) << server.Output();
+    TickUntil([] { return false; }, 300);
+    // The burst, and at most a line refilled while the 40 arrive.
+    EXPECT_GE(Count(second, "say"), 5u);
+    EXPECT_LE(Count(second, "say"), 6u);
+    EXPECT_EQ(Count(first, "notice"), 1u);
+    EXPECT_EQ(Find(first, "notice", "s"), "notice|Too many lines: the rest are dropped");
+    EXPECT_FALSE(server.WaitForOutput("says: flood 39", 1)) << server.Output();
+
+    // A second later two more lines pass; a new flood is told once more.
+    TickUntil([] { return false; }, 1100);
+    const size_t relayed = Count(second, "say");
+    first.SendScriptMessage(TextPayload({"say", "later"}), true);
+    ASSERT_TRUE(TickUntil([&] { return Count(second, "say") == relayed + 1; })) << server.Output();
+    for (int i = 0; i < 20; ++i)
+        first.SendScriptMessage(TextPayload({"say", "again " + std::to_string(i)}), true);
+    ASSERT_TRUE(TickUntil([&] { return Count(first, "notice") == 2; })) << server.Output();
+    TickUntil([] { return false; }, 300);
+    // "later", then at most a full burst and a line refilled meanwhile.
+    EXPECT_LE(Count(second, "say"), relayed + 7);
+    EXPECT_EQ(Count(first, "notice"), 2u);
+    // The other client's own budget is untouched.
+    second.SendScriptMessage(TextPayload({"say", "mine"}), true);
+    ASSERT_TRUE(TickUntil([&] { return server.WaitForOutput("says: mine", 1); })) << server.Output();
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
 }

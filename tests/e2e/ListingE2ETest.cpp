@@ -196,6 +196,107 @@ TEST_F(ListingE2E, GamedigShowsTheDemoInBothQueryForms)
     }
 }
 
+// Replies of more than one datagram in the challenge form, as both browsers
+// read them.
+class SplitListingE2E : public ListingE2E {
+protected:
+    struct Player {
+        int slot;
+        std::string name;
+        int score, ping, deaths, team;
+    };
+
+    // The script function ListTestPlayers, which lists the players.
+    static std::string ListingScript(const std::vector<Player>& players)
+    {
+        std::string script = "function ListTestPlayers()\n";
+        for (const Player& p : players)
+            script += "GAMESPY.SetPlayerInfo(" + std::to_string(p.slot) + ", '" + p.name + "', " +
+                      std::to_string(p.score) + ", " + std::to_string(p.ping) + ", " + std::to_string(p.deaths) +
+                      ", " + std::to_string(p.team) + ")\n";
+        return script + "end\n";
+    }
+
+    // Lists the players, checks that the reply takes more than one datagram
+    // and over 1,400 bytes, and that qstat and gamedig show every player
+    // with every field.
+    void ExpectBothBrowsersRead(const std::vector<Player>& players)
+    {
+        const std::string qstat = QstatProgram();
+        ASSERT_FALSE(qstat.empty()) << "qstat is not installed (scripts/install-deps)";
+        Run("run ListTestPlayers()");
+
+        ListingQueryClient client(port);
+        const uint8_t id[4] = {6, 6, 6, 6};
+        int32_t challenge = 0;
+        ASSERT_TRUE(client.GetChallenge(id, challenge));
+        client.Send(ListingQueryClient::ChallengedQuery(id, challenge, true, true, true));
+        std::vector<Bytes> packets = client.Receive(1000);
+        size_t bytes = 0;
+        for (const Bytes& packet : packets)
+            bytes += packet.size();
+        EXPECT_GT(packets.size(), 1u);
+        EXPECT_GT(bytes, 1400u);
+        Listing listing;
+        EXPECT_TRUE(ListingQueryClient::ParseSplit(packets, listing));
+
+        // qstat: one line per player, "name,score,ping,team,".
+        std::string output = RunCommand(qstat + " -P -R -raw , -gs4 " + Address());
+        EXPECT_NE(Find(output, "Listing Test,DM_Sacred,16," + std::to_string(players.size()) + ","),
+                  std::string::npos)
+            << output;
+        for (const Player& p : players) {
+            std::string line = "\n" + p.name + "," + std::to_string(p.score) + "," + std::to_string(p.ping) + "," +
+                               std::to_string(p.team) + ",";
+            EXPECT_NE(Find(output, line), std::string::npos) << "qstat: " << p.name << "\n" << output;
+        }
+        EXPECT_EQ(Find(output, "-32767"), std::string::npos) << output;
+
+        // gamedig: the players in slot order with every field.
+        output = RunCommand(GamedigProgram() + " --type protocol-gamespy3 --host 127.0.0.1 --port " +
+                            std::to_string(port) + " --givenPortOnly");
+        EXPECT_NE(Find(output, "\"hostname\":\"Listing Test\""), std::string::npos) << output;
+        EXPECT_NE(Find(output, "\"numplayers\":" + std::to_string(players.size())), std::string::npos) << output;
+        size_t last = 0;
+        for (const Player& p : players) {
+            std::string entry = "{\"name\":\"" + p.name + "\",\"raw\":{\"score\":" + std::to_string(p.score) +
+                                ",\"deaths\":" + std::to_string(p.deaths) + ",\"ping\":" + std::to_string(p.ping) +
+                                ",\"team\":" + std::to_string(p.team) + "}}";
+            size_t at = Find(output, entry);
+            EXPECT_NE(at, std::string::npos) << "gamedig: " << p.name << "\n" << output;
+            if (at != std::string::npos) {
+                EXPECT_GT(at, last);
+                last = at;
+            }
+        }
+    }
+};
+
+// The most custom keys, with players in slots 0 and 5.
+TEST_F(SplitListingE2E, TheMostCustomKeys)
+{
+    const std::vector<Player> players = {{0, "Alice", 5, 30, 1, 0}, {5, "Bob", 7, 40, 2, 1}};
+    StartServer("MaxPlayers = 16\n", {}, R"(
+local setupMore = Game_SetupCustomGameSpyVariables
+function Game_SetupCustomGameSpyVariables()
+    setupMore()
+    for i = 1, 146 do NET.SetupGameSpyVariable("key" .. i, false, tostring(i)) end
+end
+)" + ListingScript(players));
+    ExpectBothBrowsersRead(players);
+}
+
+// All 16 slots with long names: the players' names go on in the next
+// datagram.
+TEST_F(SplitListingE2E, AllSlotsWithLongNames)
+{
+    std::vector<Player> players;
+    for (int slot = 0; slot < 16; ++slot)
+        players.push_back({slot, "P" + std::to_string(slot) + std::string(90, 'n'), slot, 100 + slot, 50 + slot, slot % 2});
+    StartServer("MaxPlayers = 16\n", {}, ListingScript(players));
+    ExpectBothBrowsersRead(players);
+}
+
 TEST_F(ListingE2E, PasswordIsListedAsAFlagOnly)
 {
     StartServer("", {"+password", "secret"});
@@ -295,7 +396,7 @@ TEST_F(ListingE2E, KeyNumbersRunOutAfterTheHundredAndFortyNinthCustomKey)
 local setupMore = Game_SetupCustomGameSpyVariables
 function Game_SetupCustomGameSpyVariables()
     setupMore()
-    for i = 1, 150 do NET.SetupGameSpyVariable("k" .. i, false, tostring(i)) end
+    for i = 1, 150 do NET.SetupGameSpyVariable("k" .. i, true, "") end
 end
 )");
     ListingQueryClient client(port);
@@ -305,7 +406,8 @@ end
     client.Send(ListingQueryClient::ChallengedQuery(id, challenge, true, false, false));
     Listing listing;
     ASSERT_TRUE(ListingQueryClient::ParseSplit(client.Receive(2000), listing));
-    EXPECT_EQ(listing.Rule("k146"), "146");
+    // Empty values: all the keys fit the first datagram, which holds the rules.
+    EXPECT_EQ(listing.Rule("k146"), "");
     EXPECT_FALSE(listing.HasRule("k147"));
     EXPECT_EQ(listing.rules.back().first, "k146");
 }
@@ -454,8 +556,13 @@ TEST_F(ListingE2E, AMasterGetsHeartbeatsAtStartAndOnModeChanges)
     std::string first = NextHeartbeat(master, 3000);
     ASSERT_GE(first.size(), 5u);
     EXPECT_EQ(first[0], '\x03');
-    // The scripts fill in the name only with the map, after the start.
-    EXPECT_NE(Find(first, Texts({"hostname"})), std::string::npos);
+    // Already what the scripts set with the map, not the record's defaults.
+    EXPECT_NE(Find(first, Texts({"hostname", "Listing Test"})), std::string::npos) << first;
+    EXPECT_NE(Find(first, Texts({"mapname", "DM_Sacred"})), std::string::npos) << first;
+    EXPECT_NE(Find(first, Texts({"gametype", "Free For All"})), std::string::npos) << first;
+    EXPECT_NE(Find(first, Texts({"maxplayers", "8"})), std::string::npos) << first;
+    // The demo sets no version: empty, not the record's "0.0".
+    EXPECT_NE(Find(first, Texts({"gamever", ""})), std::string::npos) << first;
     EXPECT_NE(Find(first, Texts({"gamemode", "closedwaiting"})), std::string::npos);
     EXPECT_NE(Find(first, Texts({"level", "12"})), std::string::npos);
     EXPECT_NE(Find(first, Texts({"statechanged"})), std::string::npos);

@@ -10,6 +10,9 @@
 // is 00, a count byte, field names each \0, \0, then the values row by row;
 // in the split answer a part is its number (00 rules, 01 players, 02 teams),
 // then per field: name\0, start index (u8), values each \0, \0; then \0.
+// The rules come in the first datagram only; a list part may stop at the end
+// of a datagram without its closing bytes and go on in the next, opened
+// again with its number (and its field's name and start index).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -181,20 +184,27 @@ public:
             r.Skip(15);
             while (r.ok && !r.AtEnd()) {
                 uint8_t part = r.Byte();
-                if (part == 0) {
+                if (part == 0 && index == 0) {
                     ReadPairs(r, out.rules);
                 } else if (part == 1 || part == 2) {
                     auto& list = part == 1 ? out.players : out.teams;
                     auto& fields = part == 1 ? out.playerFields : out.teamFields;
-                    for (std::string field = r.Text(); r.ok && !field.empty(); field = r.Text()) {
+                    while (r.ok && !r.AtEnd()) {
+                        std::string field = r.Text();
+                        if (field.empty())
+                            break;
                         if (list.find(field) == list.end())
                             fields.push_back(field);
                         std::vector<std::string>& values = list[field];
                         size_t start = r.Byte();
                         if (start != values.size())
                             return false;
-                        for (std::string value = r.Text(); r.ok && !value.empty(); value = r.Text())
+                        while (r.ok && !r.AtEnd()) {
+                            std::string value = r.Text();
+                            if (value.empty())
+                                break;
                             values.push_back(value);
+                        }
                     }
                 } else {
                     return false;

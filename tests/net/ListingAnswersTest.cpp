@@ -144,11 +144,14 @@ TEST_F(ListingAnswers, ThreeFlagAnswerLeavesOutWhatDoesNotFit)
     EXPECT_EQ(cut.players["player_"].size(), static_cast<size_t>(cut.playerCount));
 }
 
+// Browsers read the rules in the first datagram only, and a list part that
+// goes on in the next datagram without closing bytes.
 TEST_F(ListingAnswers, SplitAnswerCarriesLongListsOverSeveralDatagrams)
 {
     std::vector<std::string> rules;
     for (int i = 0; i < 12; ++i)
         rules.push_back(std::string(200, static_cast<char>('a' + i)));
+    rules.push_back("short");
     std::vector<std::string> players;
     for (int i = 0; i < 16; ++i)
         players.push_back(std::string(150, static_cast<char>('A' + i)));
@@ -159,13 +162,29 @@ TEST_F(ListingAnswers, SplitAnswerCarriesLongListsOverSeveralDatagrams)
     for (size_t i = 0; i < packets.size(); ++i) {
         EXPECT_LE(packets[i].size(), kListingDatagramLimit);
         EXPECT_EQ(packets[i][14], (i + 1 == packets.size() ? 0x80 : 0) | i);
+        // No datagram but the first carries rules.
+        if (i > 0) {
+            EXPECT_NE(packets[i][15], 0) << i;
+        }
     }
+    // The players start in the second datagram, which ends inside their
+    // names with no closing bytes; the third goes on under the field's name
+    // at the next row.
+    EXPECT_EQ(std::string(packets[1].begin() + 15, packets[1].begin() + 25), Raw({1}) + Texts({"player_"}) + Raw({0}));
+    EXPECT_NE(packets[1][packets[1].size() - 2], 0);
+    const std::string third(packets[2].begin() + 15, packets[2].end());
+    ASSERT_EQ(third.substr(0, 9), Raw({1}) + Texts({"player_"}));
+    EXPECT_EQ(static_cast<uint8_t>(third[9]), 9); // 9 names of 151 bytes fit a datagram
     // Reassembled in any order, with each field's start index matching.
     std::vector<ListingDatagram> shuffled(packets.rbegin(), packets.rend());
     Listing listing;
     ASSERT_TRUE(ListingQueryClient::ParseSplit(shuffled, listing));
-    ASSERT_EQ(listing.rules.size(), 12u);
-    EXPECT_EQ(listing.Rule("k61"), rules[11]);
+    // Six long rules fit the first datagram; the rest of them are left out,
+    // the short one still fits.
+    ASSERT_EQ(listing.rules.size(), 7u);
+    EXPECT_EQ(listing.Rule("k55"), rules[5]);
+    EXPECT_EQ(listing.Rule("k56"), "<missing>");
+    EXPECT_EQ(listing.Rule("k62"), "short");
     EXPECT_EQ(listing.players["player_"], players);
     EXPECT_EQ(listing.players["score_"].size(), 16u);
     EXPECT_EQ(listing.players["score_"][15], "150");
@@ -174,14 +193,15 @@ TEST_F(ListingAnswers, SplitAnswerCarriesLongListsOverSeveralDatagrams)
 
 TEST_F(ListingAnswers, SplitAnswerStopsAtEightWellFormedDatagrams)
 {
-    std::vector<std::string> rules(60, std::string(250, 'r'));
-    ListingTable table = Table(rules, {"Ann"});
+    std::vector<std::string> players(80, std::string(250, 'p'));
+    ListingTable table = Table({"r"}, players);
     std::vector<ListingDatagram> packets = BuildSplitAnswer(kId, table, true, true, true);
     ASSERT_EQ(packets.size(), kListingMaxSplitDatagrams);
     EXPECT_EQ(packets.back()[14], 0x87);
     Listing listing;
     EXPECT_TRUE(ListingQueryClient::ParseSplit(packets, listing));
-    EXPECT_LT(listing.rules.size(), 60u);
+    EXPECT_EQ(listing.Rule("k50"), "r");
+    EXPECT_LT(listing.players["player_"].size(), 80u);
 }
 
 TEST_F(ListingAnswers, KeysWithoutANameAreLeftOut)

@@ -53,34 +53,60 @@ TEST(ListingChallenge, HoldsForItsSlotAndTheNextOnlyAndOnlyForItsSource)
     EXPECT_NE(ListingChallenge(other).Issue(address, 5000, issued), value);
 }
 
+// A query and, when the budget admits it, its reply of `bytes`.
+bool Reply(ListingReplyLimits& limits, uint32_t address, size_t bytes, uint32_t now)
+{
+    return limits.TakeQuery(address, now) && limits.TakeBytes(address, bytes, now);
+}
+
 TEST(ListingReplyLimits, TenAtOnceThenFiveASecondPerAddress)
 {
     ListingReplyLimits limits;
     const uint32_t a = Ip("10.0.0.1");
     int given = 0;
     for (int i = 0; i < 100; ++i)
-        given += limits.TakeReply(a, 100, 5000) ? 1 : 0;
+        given += Reply(limits, a, 100, 5000) ? 1 : 0;
     EXPECT_EQ(given, 10);
-    EXPECT_FALSE(limits.SourceMayReply(a, 5000));
+    EXPECT_FALSE(limits.TakeQuery(a, 5000));
     // Another address has its own budget.
-    EXPECT_TRUE(limits.TakeReply(Ip("10.0.0.2"), 100, 5000));
+    EXPECT_TRUE(Reply(limits, Ip("10.0.0.2"), 100, 5000));
     given = 0;
     for (uint32_t t = 5001; t <= 6000; ++t)
-        given += limits.TakeReply(a, 100, t) ? 1 : 0;
+        given += Reply(limits, a, 100, t) ? 1 : 0;
     EXPECT_EQ(given, 5);
 }
 
 TEST(ListingReplyLimits, AllRepliesTogetherStayWithinTheByteBudget)
 {
+    for (uint32_t budget : {64u * 1024u, 20000u}) {
+        SCOPED_TRACE(budget);
+        ListingReplyLimits limits(budget);
+        size_t sent = 0;
+        // Many sources, each with its own budget: the shared bytes bound them.
+        for (uint32_t source = 1; source < 5000; ++source)
+            sent += Reply(limits, htonl(0x0A000000 + source), 1400, 1000) ? 1400 : 0;
+        EXPECT_LE(sent, budget);
+        EXPECT_GT(sent, budget - 1400);
+        // A second later the budget is back.
+        EXPECT_TRUE(Reply(limits, htonl(0x0B000001), 1400, 2000));
+    }
+}
+
+// Sources that spent their queries leave headroom that a source asking for
+// the first time may use.
+TEST(ListingReplyLimits, ARareSourceIsServedWhileFloodersWait)
+{
     ListingReplyLimits limits;
-    size_t sent = 0;
-    // Many sources, each with its own budget: the shared bytes bound them.
-    for (uint32_t source = 1; source < 5000; ++source)
-        sent += limits.TakeReply(htonl(0x0A000000 + source), 1400, 1000) ? 1400 : 0;
-    EXPECT_LE(sent, 256u * 1024u);
-    EXPECT_GT(sent, 250u * 1024u);
-    // A second later the budget is back.
-    EXPECT_TRUE(limits.TakeReply(htonl(0x0B000001), 1400, 2000));
+    uint32_t now = 1000;
+    size_t flooded = 0;
+    for (int round = 0; round < 400; ++round, now += 10) {
+        for (uint32_t source = 1; source <= 200; ++source)
+            flooded += Reply(limits, htonl(0x0A000000 + source), 875, now) ? 875 : 0;
+    }
+    // Four seconds: the first second's worth at once, then the rate.
+    EXPECT_LE(flooded, 5u * 64u * 1024u);
+    EXPECT_TRUE(Reply(limits, htonl(0x0B000001), 15, now));
+    EXPECT_TRUE(Reply(limits, htonl(0x0B000001), 1400, now));
 }
 
 class ListingServiceTest : public ::testing::Test {

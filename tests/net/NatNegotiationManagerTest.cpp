@@ -77,6 +77,8 @@ protected:
         manager->isPublic = 1;
         port = FindFreeUdpPort();
         ASSERT_TRUE(manager->StartServer(String("DM_Test"), String(""), String("127.0.0.1"), port));
+        // The first heartbeat leaves with the first frame.
+        manager->Receive();
         Bytes heartbeat = master.Receive(500);
         ASSERT_GE(heartbeat.size(), 5u);
         ASSERT_EQ(heartbeat[0], 3);

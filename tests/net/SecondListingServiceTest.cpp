@@ -83,7 +83,7 @@ TEST_F(SecondListingServiceTest, ASourceGetsTenRepliesAtOnceThenFiveASecond)
 
 TEST_F(SecondListingServiceTest, AllRepliesTogetherStayWithinTheByteBudget)
 {
-    // Full answers: some 1.4 KiB each, so 256 KiB a second is some 190 of them.
+    // Full answers: some 1.4 KiB each, so 64 KiB a second is some 46 of them.
     for (int i = 0; i < 60; ++i) {
         std::string name = "k" + std::to_string(i) + std::string(120, 'k');
         info.customVariables.Push(ListingVariable{uint32_t(103 + i), String(name.c_str()), true,
@@ -102,8 +102,8 @@ TEST_F(SecondListingServiceTest, AllRepliesTogetherStayWithinTheByteBudget)
         for (const auto& d : s->ReceiveAll(10))
             bytes += d.size();
     }
-    EXPECT_LE(bytes, static_cast<size_t>(SecondListing::kReplyBytesPerSecond));
-    EXPECT_GT(bytes, static_cast<size_t>(SecondListing::kReplyBytesPerSecond) / 2);
+    EXPECT_LE(bytes, static_cast<size_t>(ListingReplyLimits::kDefaultBytesPerSecond));
+    EXPECT_GT(bytes, static_cast<size_t>(ListingReplyLimits::kDefaultBytesPerSecond) / 2);
 }
 
 TEST_F(SecondListingServiceTest, APublicServerReportsToItsMasterEveryMinute)

@@ -8,6 +8,9 @@ Cfg = {
     -- The first master-server listing, "host:port"; empty: the server is
     -- listed nowhere and only answers the browsers that ask it.
     ListingMaster = "",
+    -- Bytes a second that each listing service answers with, all browsers
+    -- together.
+    ListingReplyBytesPerSecond = 65536,
     ServerFPS = 45,
     MaxPlayers = 8,
     MaxClientsPerAddress = 4,

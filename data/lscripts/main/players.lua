@@ -5,6 +5,7 @@
 --   welcome  server -> client: text
 --   say      client -> server: text
 --            server -> clients: the speaker's client id ("b"), text
+--   notice   server -> client: text
 
 Players = {
     model = "player",
@@ -17,6 +18,10 @@ Players = {
     headHeight = 2.1,
     -- The longest chat line relayed.
     maxSay = 200,
+    -- Lines relayed per client: a burst, then a few a second; the rest are
+    -- dropped, and the sender is told once per run of dropped lines.
+    sayBurst = 5,
+    sayPerSecond = 2,
 }
 
 local function Say(text)
@@ -92,13 +97,37 @@ end
 
 local Received = {}
 
+-- Takes one line from the client's budget (refilled by game time); false
+-- when the line is to be dropped.
+local function MaySay(record)
+    local now = Game.time
+    local tokens = (record.sayTokens or Players.sayBurst) + (now - (record.sayTime or now)) * Players.sayPerSecond
+    record.sayTokens = math.min(tokens, Players.sayBurst)
+    record.sayTime = now
+    if record.sayTokens < 1 then
+        return false
+    end
+    record.sayTokens = record.sayTokens - 1
+    return true
+end
+
 function Received.say(message, clientId)
     local text = NET.MsgReadVar(message, "s")
-    if not text or text == "" or not Game.players[clientId] then
+    local record = Game.players[clientId]
+    if not text or text == "" or not record then
         return
     end
-    -- Control characters would steer the consoles that show the line.
-    text = string.gsub(string.sub(text, 1, Players.maxSay), "%c", "?")
+    if not MaySay(record) then
+        if not record.sayDropped then
+            record.sayDropped = true
+            Send(clientId, "notice", "s", "Too many lines: the rest are dropped")
+        end
+        return
+    end
+    record.sayDropped = false
+    -- Control characters (C0, and C1 as 0x80-0x9F, which some terminals take
+    -- as escapes too) would steer the consoles that show the line.
+    text = string.gsub(string.sub(text, 1, Players.maxSay), "[%c\128-\159]", "?")
     Say("Player " .. tostring(clientId) .. " says: " .. text)
     Send(255, "say", "b", clientId, "s", text)
 end
