@@ -1,5 +1,6 @@
 #include "physics/scene/RagdollSceneImport.h"
 
+#include "core/AdminMessages.h"
 #include "core/LogFile.h"
 #include "models/AnimatedMesh.h"
 #include "models/Model.h"
@@ -22,6 +23,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -206,20 +209,55 @@ RagdollSceneImport* RagdollSceneImport::Get()
     return &reader;
 }
 
+namespace {
+
+// Why a scene that opened cannot give a ragdoll, or empty when it can. A
+// ragdoll from a cut scene would be missing bodies or joints, one from a
+// scene without bodies would lie at the origin.
+std::string FindSceneDamage(const KitInputStream& stream, size_t size, const HkeWorld& scene,
+                            const std::vector<std::string>& readerLines)
+{
+    if (size == 0)
+        return "the file is empty";
+    // A whole scene is also read a little past its end, so running out of
+    // bytes alone says nothing; with the reader's complaint it says why.
+    if (!readerLines.empty())
+        return (stream.IsOk() ? "" : "the file ends before the scene does: ") + readerLines.front();
+    if (scene.GetRigidBodyCount() == 0)
+        return "it holds no rigid bodies";
+    return "";
+}
+
+// Once per scene file for the life of the process: every new player model
+// reads its template again.
+void ReportDamagedScene(const char* path, const std::string& why)
+{
+    static std::set<std::string> reported;
+    if (reported.insert(path).second)
+        PrintAdminMessage(stderr, "Ragdoll scene damaged: %s: %s; no ragdoll is made from it\n", path, why.c_str());
+}
+
+} // namespace
+
 bool RagdollSceneImport::Read(Model* model, const char* path, RagdollTemplate& out)
 {
     std::unique_ptr<KitInputStream> stream = KitInputStream::Open(path);
     if (!stream || !stream->IsOk())
         return false;
+    const size_t size = stream->Remaining();
     KitWorld importWorld(ImportWorldInfo());
     HkeWorld scene(&importWorld);
+    HkeLineCapture readerLines;
     {
         HkeErrorContext context;
         HkeTokenizer tokenizer(*stream);
         scene.Import(tokenizer, context);
     }
-    if (scene.GetRigidBodyCount() == 0)
-        gLog.Printf("Warning: ragdoll '%s' invalid or has no rigid bodies\n", path);
+    const std::string damage = FindSceneDamage(*stream, size, scene, readerLines.GetLines());
+    if (!damage.empty()) {
+        ReportDamagedScene(path, damage);
+        return false;
+    }
     std::vector<const KitBody*> kitBodies;
     if (!ReadBodies(scene, model, out, kitBodies))
         return false;
