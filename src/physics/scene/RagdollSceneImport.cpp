@@ -211,11 +211,11 @@ RagdollSceneImport* RagdollSceneImport::Get()
 
 namespace {
 
-// Why a scene that opened cannot give a ragdoll, or empty when it can. A
-// ragdoll from a cut scene would be missing bodies or joints, one from a
-// scene without bodies would lie at the origin.
-std::string FindSceneDamage(const KitInputStream& stream, size_t size, const HkeWorld& scene,
-                            const std::vector<std::string>& readerLines)
+// Why a scene that opened cannot give a ragdoll, or empty when it can: an
+// empty file, or one the reader complained about (a cut one among them),
+// would give a ragdoll missing bodies or joints, or one lying at the origin.
+// A whole scene that holds no bodies is no damage: its ragdoll has none.
+std::string FindSceneDamage(const KitInputStream& stream, size_t size, const std::vector<std::string>& readerLines)
 {
     if (size == 0)
         return "the file is empty";
@@ -223,8 +223,6 @@ std::string FindSceneDamage(const KitInputStream& stream, size_t size, const Hke
     // bytes alone says nothing; with the reader's complaint it says why.
     if (!readerLines.empty())
         return (stream.IsOk() ? "" : "the file ends before the scene does: ") + readerLines.front();
-    if (scene.GetRigidBodyCount() == 0)
-        return "it holds no rigid bodies";
     return "";
 }
 
@@ -253,11 +251,13 @@ bool RagdollSceneImport::Read(Model* model, const char* path, RagdollTemplate& o
         HkeTokenizer tokenizer(*stream);
         scene.Import(tokenizer, context);
     }
-    const std::string damage = FindSceneDamage(*stream, size, scene, readerLines.GetLines());
+    const std::string damage = FindSceneDamage(*stream, size, readerLines.GetLines());
     if (!damage.empty()) {
         ReportDamagedScene(path, damage);
         return false;
     }
+    if (scene.GetRigidBodyCount() == 0)
+        gLog.Printf("Warning: ragdoll '%s' invalid or has no rigid bodies\n", path);
     std::vector<const KitBody*> kitBodies;
     if (!ReadBodies(scene, model, out, kitBodies))
         return false;
