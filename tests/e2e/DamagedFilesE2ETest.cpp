@@ -1,6 +1,11 @@
 // Data files that are there but damaged, as the administrator meets them:
 // each is named on the console with why it cannot be used, and the server
 // goes on with what it has (or ends, when it cannot run without it).
+//
+// Layouts read or made here (little-endian): a pack is a flag byte (1 for
+// zlib entries), a u32 directory offset, the entries' data, then the
+// directory; a zlib entry is deflate data followed by the u32 Adler-32 of
+// the unpacked bytes. A waypoint-set file starts with its u32 waypoint count.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,9 +33,8 @@ uint32_t ReadU32(const std::string& bytes, size_t at)
     return value;
 }
 
-// A pack of one compressed entry: flag byte, u32 directory offset, then the
-// entry's zlib stream (deflate data, the u32 Adler-32 of the text last) up to
-// the directory. The test damages one byte of that stream.
+// In a pack of one compressed entry, the entry's zlib stream runs from byte
+// 5 up to the directory; one byte of it is damaged.
 enum class Damage { DeflateData, Checksum };
 
 void DamagePackEntry(ServerProcess& server, const std::string& packPath, Damage damage)
@@ -74,8 +78,7 @@ TEST(DamagedFilesE2E, DamagedPackEntryIsNamedNotCalledMissing)
 }
 
 // The level's navigation files beside it (loose files win over levels.pak).
-// A waypoint-set file starts with its u32 waypoint count; one that ends
-// there is cut short.
+// A waypoint-set file that ends after its count is cut short.
 const std::string kLevel = "data/levels/dm_sacred/";
 const std::string kShown = "../data/levels/dm_sacred/";
 
