@@ -8,7 +8,9 @@
 #include "bindings/ScriptLibraries.h"
 #include "bindings/WptEntries.h"
 
+#include "core/AdminMessages.h"
 #include "engine/Engine.h"
+#include "fs/FileSystem.h"
 #include "script/Script.h"
 
 #include <cfloat>
@@ -65,6 +67,19 @@ int GetLength(lua_State* L)
     return 1;
 }
 
+// A navigation file that is there but did not load is named on the console,
+// with why, as a damaged level is; the level goes on with what did load. A
+// missing file is no news here: the fallback below says so, or the level
+// simply has none.
+void ReportUnloadedFile(const std::string& file)
+{
+    if (!gFileSystem.FileExists(file.c_str()))
+        return;
+    const char* why = gFileSystem.GetFileSize(file.c_str()) == 0 ? "the file is empty"
+                                                                  : "its data is cut short or does not fit the format";
+    PrintAdminMessage(stderr, "Navigation file damaged: %s: %s\n", file.c_str(), why);
+}
+
 // The graph's file, then its floors under the same base name; a failed load
 // leaves the graph empty rather than holding what the file gave before it
 // broke off.
@@ -72,9 +87,11 @@ bool LoadGraph(WaypointSetGraph& graph, const std::string& file, const std::stri
 {
     if (!graph.Load(file.c_str(), 1.0f, skipAutomatic)) {
         graph.Clear();
+        ReportUnloadedFile(file);
         return false;
     }
-    graph.LoadFloors((base + ".fls").c_str(), 1.0f);
+    if (!graph.LoadFloors((base + ".fls").c_str(), 1.0f))
+        ReportUnloadedFile(base + ".fls");
     return true;
 }
 
@@ -99,10 +116,12 @@ int Load(lua_State* L)
         const std::string base = name.substr(0, wpm);
         if (LoadGraph(navigation.graph, base + ".wps", base, skipAutomatic))
             return 0;
-        fputs("Warning! Old waypoint format don't work with savegame!!\n", stderr);
+        PrintAdminMessage(stderr, "Warning! Old waypoint format don't work with savegame!!\n");
         world->useWaypointGraph = 0;
-        navigation.pathfinder->Load((base + ".wpm").c_str(), 1.0f, skipAutomatic);
-        navigation.pathfinder->LoadFloors((base + ".flm").c_str(), 1.0f);
+        if (!navigation.pathfinder->Load((base + ".wpm").c_str(), 1.0f, skipAutomatic))
+            ReportUnloadedFile(base + ".wpm");
+        if (!navigation.pathfinder->LoadFloors((base + ".flm").c_str(), 1.0f))
+            ReportUnloadedFile(base + ".flm");
         return 0;
     }
     const size_t wps = name.find(".wps");

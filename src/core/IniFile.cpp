@@ -149,18 +149,25 @@ int IniFile::GetInt(const char* section, const char* key)
     return value ? atoi(value) : 0;
 }
 
+String IniFile::GetSaveDiskPath(const char* path)
+{
+    // Where Load will look for it: the path space reaches the disk through
+    // lower-cased paths with slashes only.
+    String diskPath(path ? path : "");
+    for (char* p = diskPath.At(0); p && *p; ++p)
+        if (*p == '\\')
+            *p = '/';
+    diskPath.MakeLower();
+    return diskPath;
+}
+
 bool IniFile::Save(const char* path) const
 {
     if (!path || !*path)
         return false;
     // A disk file of its own, not a path-space file: editors write these in
-    // place. Written where Load will look for it: the path space reaches the
-    // disk through lower-cased paths with slashes only.
-    String diskPath(path);
-    for (char* p = diskPath.At(0); *p; ++p)
-        if (*p == '\\')
-            *p = '/';
-    diskPath.MakeLower();
+    // place.
+    String diskPath = GetSaveDiskPath(path);
     FILE* fp = fopen(diskPath.c_str(), "w");
     if (!fp)
         return false;

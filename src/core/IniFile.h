@@ -39,6 +39,8 @@ public:
     // (backslashes as slashes, lower case); false when it cannot be written.
     bool Save(const char* path) const;
     bool Save(const String& path) const { return Save(path.c_str()); }
+    // The disk file Save writes for path: slashes only, lower case.
+    static String GetSaveDiskPath(const char* path);
 
     // Stores the value under the key in the section of exactly that name
     // (appended when missing). A key already present gets a second entry.

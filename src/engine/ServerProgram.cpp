@@ -15,6 +15,7 @@
 #include "engine/GamePacks.h"
 #include "engine/Game.h"
 #include "engine/ServerGame.h"
+#include "engine/StartupSettings.h"
 #include "engine/StopSignals.h"
 #include "fs/FileSystem.h"
 #include "models/ModelLink.h"
@@ -232,20 +233,9 @@ bool StartServer(const String& commandLine)
         gScript.DoString("Cfg.ServerMaps = {}; for i=1,table.getn(Cfg.%s) do Cfg.ServerMaps[i] = Cfg.%s[i] end",
                          mapListKey, mapListKey);
 
-    // Only a map name that is text reaches the command line: anything else
-    // (a number, an empty name) would leave "+map" without its value, and the
-    // Engine would take the next option for the map.
-    std::string mapName = DefaultMapName;
-    ScriptValue serverMaps = cfg.GetField("ServerMaps");
-    if (serverMaps.IsTable() && serverMaps.GetN() >= 1) {
-        ScriptValue first = serverMaps.GetIndex(1);
-        if (first.IsString() && first.ToString() && first.ToString()[0])
-            mapName = first.ToString();
-    }
-    int port = DefaultPort;
-    ScriptValue serverPort = cfg.GetField("ServerPort");
-    if (serverPort.IsNumber())
-        port = serverPort.ToInt();
+    std::string mapName =
+        ChooseStartMap(cfg.GetField("ServerMaps"), mapListKey ? mapListKey : "ServerMaps", DefaultMapName);
+    int port = ChooseServerPort(cfg.GetField("ServerPort"), DefaultPort);
 
     String line = BuildEngineCommandLine(commandLine, mapName.c_str(), port);
 

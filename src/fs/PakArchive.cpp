@@ -1,6 +1,7 @@
 #include "fs/PakArchive.h"
 
 #include <cstdio>
+#include "core/AdminMessages.h"
 #include "fs/FileSystem.h"
 #include "fs/MemFile.h"
 
@@ -234,6 +235,18 @@ MemFile* PakArchive::OpenEntry(PakEntry* entry)
 {
     if (!fp || !entry)
         return nullptr;
+    MemFile* file = ReadEntry(entry);
+    // The directory listed the entry, so its data is damaged, not missing;
+    // said once per entry, however often scripts retry it.
+    if (!file && !entry->damageReported) {
+        entry->damageReported = true;
+        PrintAdminMessage(stderr, "Pack damaged: %s: %s\n", packPath, entry->name);
+    }
+    return file;
+}
+
+MemFile* PakArchive::ReadEntry(PakEntry* entry)
+{
     uint32_t unpacked = entry->unpackedSize;
     uint32_t packed = entry->packedSize;
     if (unpacked > kMaxEntrySize)

@@ -47,6 +47,9 @@ protected:
     // memory runs out.
     static void* AllocOrDie(size_t size);
     bool SetPaths(const char* pack, const char* mount);
+    // The entry's bytes, or null when they do not read or inflate to the
+    // size the directory gives.
+    MemFile* ReadEntry(PakEntry* entry);
     // Hands checked entries to the owner's index (lower-cased names); the
     // entries an owner-less archive read are dropped.
     void IndexEntries(std::vector<std::unique_ptr<PakEntry>>& entries);

@@ -18,6 +18,7 @@ struct PakEntry {
     uint32_t unpackedSize = 0;
     uint32_t packedSize = 0;
     uint32_t offset = 0;
+    bool damageReported = false;  // its data failed to read once and was reported
     uint32_t findSerial = 0;  // last directory search that listed or shadowed it
     // Chain of the entries of one directory, in indexing order.
     PakEntry* nextInDir = nullptr;

@@ -357,9 +357,13 @@ bool NetManager::OpenSocket(uint16_t port, bool isServer, const String& interfac
     if (state != ENetOff)
         CloseSocket();
 
-    auto fail = [this](const String& text, int fd) {
+    auto fail = [this, isServer](const String& text, int fd) {
         if (fd != -1)
             close(fd);
+        // A server that cannot listen tells its admin why (the port in use,
+        // an address not of this machine), not only that it failed.
+        if (isServer)
+            PrintAdminMessage(stderr, "%s", text.Text());
         Notify(EMessageConnectionError, text.Text());
         state = ENetOff;
         return false;

@@ -3,7 +3,9 @@
 #include "script/Script.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/RandomGenerator.h"
 
@@ -124,12 +126,74 @@ void StoreRaw(lua_State* L)
     }
 }
 
+// Finds the table at index among the entries of the table at the top of the
+// stack (its storage when constant), nearest first; appends the key's name
+// to path.
+bool FindTableIn(lua_State* L, int index, int depth, std::string& path)
+{
+    int top = lua_gettop(L);
+    PushStorage(L, top);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, top);
+    }
+    int entries = lua_gettop(L);
+    for (int level = 1; level <= depth; ++level) {
+        lua_pushnil(L);
+        while (lua_next(L, entries)) {
+            if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+                std::string name = path.empty() ? lua_tostring(L, -2) : path + "." + lua_tostring(L, -2);
+                bool found = level == 1 ? lua_rawequal(L, -1, index) != 0 : FindTableIn(L, index, level - 1, name);
+                if (found) {
+                    path = name;
+                    lua_settop(L, top);
+                    return true;
+                }
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
+    return false;
+}
+
+// The global name that leads to the table at index ("WORLD", "Tweak.Glass"),
+// else a description.
+std::string NameTable(lua_State* L, int index)
+{
+    index = AbsIndex(L, index);
+    lua_checkstack(L, 16);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    std::string path;
+    bool found = FindTableIn(L, index, 2, path);
+    lua_pop(L, 1);
+    return found ? path : "(not reachable from a global)";
+}
+
+std::string DescribeKey(lua_State* L, int index)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TSTRING:
+        return lua_tostring(L, index);
+    case LUA_TNUMBER: {
+        char text[32];
+        snprintf(text, sizeof text, "%.14g", lua_tonumber(L, index));
+        return text;
+    }
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, index) ? "true" : "false";
+    default:
+        return std::string("a ") + lua_typename(L, lua_type(L, index));
+    }
+}
+
 // Store into a constant table from a script: the panic road first (level 0
-// is this function, the store is at level 1); should it return, the store
-// is made.
+// is this function, the store is at level 1), its report led by what was
+// stored where; should it return, the store is made.
 int GuardStore(lua_State* L)
 {
-    Script::ReportPanic(L, 1);
+    std::string message = "Store into the constant table " + NameTable(L, 1) + ", key " + DescribeKey(L, 2);
+    Script::ReportPanic(L, 1, message.c_str());
     StoreRaw(L);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "script/Script.h"
 
 #include "core/AdminMessages.h"
+#include "fs/FileSystem.h"
 #include "script/EngineAdditions.h"
 #include "script/ScriptHeap.h"
 #include "world/Entity.h"
@@ -212,7 +213,11 @@ bool Script::DoFile(const char* path, bool reportMissing)
         return false;
     std::string text;
     if (!ReadScriptFile(path, &text)) {
-        if (reportMissing)
+        // A file that is there but unreadable (a damaged pack entry, said by
+        // the pack) is not called missing.
+        if (reportMissing && gFileSystem.FileExists(path))
+            PrintAdminMessage(stderr, "Script::DoFile error: Cannot read: %s\n", path);
+        else if (reportMissing)
             PrintAdminMessage(stderr, "Script::DoFile error: File not found: %s\n", path);
         return false;
     }

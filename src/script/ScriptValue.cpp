@@ -226,6 +226,11 @@ int ScriptValue::ToInt() const
     return type == LUA_TNUMBER ? Script::ToInt32(value.number) : 0;
 }
 
+double ScriptValue::ToNumber() const
+{
+    return type == LUA_TNUMBER ? value.number : 0.0;
+}
+
 float ScriptValue::ToFloat() const
 {
     return type == LUA_TNUMBER ? static_cast<float>(value.number) : 0.0f;

@@ -28,6 +28,8 @@ public:
 
     int ToInt() const;
     float ToFloat() const;
+    // The number as the script holds it; 0 for anything else.
+    double ToNumber() const;
     const char* ToString() const;
     bool ToBool() const;
 

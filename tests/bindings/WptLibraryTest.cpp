@@ -38,6 +38,7 @@ struct LoadCase {
     int useWaypointGraph;
     int waypoints;
     bool warns;
+    bool damagedNamed;  // the cut level.wps is named on standard error
 };
 
 class WptLoadTest : public WptFixture, public ::testing::WithParamInterface<LoadCase> {};
@@ -57,7 +58,9 @@ TEST_P(WptLoadTest, SwitchGraphAndWarning)
         Write("level.wps", cut);
     }
     const std::string err = StderrOf("WPT.Load('" + PathOf(c.name) + "')");
-    EXPECT_EQ(err, c.warns ? kOldFormatWarning : "");
+    const std::string damaged = "Navigation file damaged: " + PathOf("level.wps") +
+                                ": its data is cut short or does not fit the format\n";
+    EXPECT_EQ(err, (c.damagedNamed ? damaged : "") + (c.warns ? kOldFormatWarning : ""));
     EXPECT_EQ(world.useWaypointGraph, c.useWaypointGraph);
     EXPECT_EQ(Graph().waypoints.Count(), c.waypoints);
     EXPECT_EQ(Graph().floors.Count(), c.waypoints > 0 ? 1 : 0);
@@ -65,14 +68,14 @@ TEST_P(WptLoadTest, SwitchGraphAndWarning)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WptLoadTest,
-    ::testing::Values(LoadCase{"WpmWithWps", "wps", "level.wpm", 1, 3, false},
-                      LoadCase{"WpmWithoutWps", "", "level.wpm", 0, 0, true},
-                      LoadCase{"TextAfterWpmDropped", "wps", "level.wpm.old", 1, 3, false},
-                      LoadCase{"WpsName", "wps", "level.wps", 1, 3, false},
-                      LoadCase{"WpsUnreadable", "", "level.wps", 1, 0, false},
-                      LoadCase{"WpsDamaged", "bad", "level.wps", 1, 0, false},
-                      LoadCase{"WpmWithDamagedWpsFallsBack", "bad", "level.wpm", 0, 0, true},
-                      LoadCase{"NeitherExtension", "wps", "level.dat", 1, 0, false}),
+    ::testing::Values(LoadCase{"WpmWithWps", "wps", "level.wpm", 1, 3, false, false},
+                      LoadCase{"WpmWithoutWps", "", "level.wpm", 0, 0, true, false},
+                      LoadCase{"TextAfterWpmDropped", "wps", "level.wpm.old", 1, 3, false, false},
+                      LoadCase{"WpsName", "wps", "level.wps", 1, 3, false, false},
+                      LoadCase{"WpsUnreadable", "", "level.wps", 1, 0, false, false},
+                      LoadCase{"WpsDamaged", "bad", "level.wps", 1, 0, false, true},
+                      LoadCase{"WpmWithDamagedWpsFallsBack", "bad", "level.wpm", 0, 0, true, true},
+                      LoadCase{"NeitherExtension", "wps", "level.dat", 1, 0, false, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(WptFixture, LoadWithoutNameDoesNothingAndLongNamesLoad)

@@ -4,9 +4,15 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +21,12 @@
 #include "TestClient.h"
 
 namespace {
+
+std::string DirectoryOf(const char* variable, const char* fallback)
+{
+    const char* value = std::getenv(variable);
+    return value && *value ? value : fallback;
+}
 
 struct Point {
     float x = 0, y = 0, z = 0;
@@ -75,6 +87,19 @@ protected:
                            &head.x, &head.y, &head.z) == 6;
     }
 
+    // A damaged scene file is named on the console and gives no ragdoll: the
+    // player is one without a ragdoll, not a ragdoll lying at the origin.
+    void ExpectNoRagdollFromDamagedScene(const std::string& why)
+    {
+        const int id = Join();
+        server.Type("kill " + std::to_string(id) + "\r");
+        EXPECT_TRUE(WaitFor("Player " + std::to_string(id) + " has no ragdoll")) << server.Output();
+        EXPECT_NE(server.Output().find("Ragdoll scene damaged: ../Data/Models/player.hke: " + why),
+                  std::string::npos)
+            << server.Output();
+        EXPECT_EQ(server.Output().find("falls as a ragdoll"), std::string::npos) << server.Output();
+    }
+
     ServerProcess server;
     std::vector<std::unique_ptr<TestClient>> clients;
 };
@@ -118,6 +143,55 @@ TEST_F(DemoKillE2E, NoSceneFileNoRagdoll)
     server.Type("kill " + std::to_string(id) + "\r");
     EXPECT_TRUE(WaitFor("Player " + std::to_string(id) + " has no ragdoll")) << server.Output();
     EXPECT_EQ(server.Output().find("falls as a ragdoll"), std::string::npos) << server.Output();
+}
+
+TEST_F(DemoKillE2E, EmptySceneFileIsNamedAndGivesNoRagdoll)
+{
+    server.WriteFile("data/models/player.hke", "");
+    Start();
+    ExpectNoRagdollFromDamagedScene("the file is empty");
+}
+
+TEST_F(DemoKillE2E, CutSceneFileIsNamedAndGivesNoRagdoll)
+{
+    std::ifstream in(server.Root() + "/data/models/player.hke", std::ios::binary);
+    const std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(scene.size(), 100u);
+    server.WriteFile("data/models/player.hke", scene.substr(0, scene.size() / 2));
+    Start();
+    ExpectNoRagdollFromDamagedScene("the file ends before the scene does: UNEXPECTED TOKEN");
+}
+
+// The README's walk-and-kill example as written: the walk client, the only
+// one, is client 0, and the example's kill command drops its player.
+TEST_F(DemoKillE2E, ReadmeKillExampleDropsTheWalkClientsPlayer)
+{
+    std::ifstream readme(DirectoryOf("ENGINE_SOURCE_DIR", ENGINE_SOURCE_DIR_DEFAULT) + "/README.md");
+    std::string line, example;
+    while (std::getline(readme, line)) {
+        if (line.rfind("    kill ", 0) == 0)
+            example = line.substr(4, line.find_first_of(' ', 9) - 4);
+    }
+    ASSERT_FALSE(example.empty());
+    Start();
+    const std::string walker =
+        DirectoryOf("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT) + "/tools/testclient/netloadtest";
+    const std::string port = std::to_string(server.Port());
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, STDOUT_FILENO);
+        execl(walker.c_str(), walker.c_str(), "--port", port.c_str(), "--clients", "1", "--walk", "1", "--seconds",
+              "20", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_TRUE(WaitFor("Player 0 joined")) << server.Output();
+    server.Type(example + "\r");
+    EXPECT_TRUE(WaitFor("Player 0 falls as a ragdoll")) << example << "\n" << server.Output();
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
 }
 
 TEST_F(DemoKillE2E, KillNeedsAClientWithAPlayer)

@@ -26,11 +26,11 @@ std::string ProbePath()
 }
 
 // Runs the probe with the arguments (shell words) and collects its standard
-// output.
-ProbeRun Probe(const std::string& arguments)
+// output, and its standard error after it when asked.
+ProbeRun Probe(const std::string& arguments, bool withErrors = false)
 {
     ProbeRun run;
-    FILE* pipe = popen((ProbePath() + " " + arguments + " 2>/dev/null").c_str(), "r");
+    FILE* pipe = popen((ProbePath() + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
     if (!pipe)
         return run;
     char buffer[4096];
@@ -48,7 +48,10 @@ protected:
     RenderProbe() { fs::create_directories(tree / "Bin"); }
 
     void Data(const std::string& relative, const std::string& text) { WriteBytes(tree / ("data/" + relative), text); }
-    ProbeRun InTree(const std::string& arguments) { return Probe("-C " + (tree / "Bin") + " " + arguments); }
+    ProbeRun InTree(const std::string& arguments, bool withErrors = false)
+    {
+        return Probe("-C " + (tree / "Bin") + " " + arguments, withErrors);
+    }
 
     TempDir tree;
 };
@@ -119,6 +122,30 @@ TEST_F(RenderProbe, EmitterWritesTheDefinitionBackAndPrintsTheLog)
     EXPECT_EQ(missing.status, 0);
     EXPECT_NE(ReadBytes(tree / "Bin/out2.ini").find("MaxParticles = 128\n"), std::string::npos);
     EXPECT_EQ(Probe("emitter smoke").status, 2);
+}
+
+
+// An emitter that is not written is never reported saved: the probe says
+// which and why, and ends with status 1.
+TEST_F(RenderProbe, EmitterThatCannotBeWrittenIsNamedWithWhy)
+{
+    Data("scripts/emitters/smoke.emt", "[General]\nTexture = puff\n");
+    fs::create_directories(tree / "Bin/taken.ini");
+    const struct {
+        const char* out;
+        const char* said;
+    } cases[] = {
+        {"none/out.ini", "Cannot write emitter: none/out.ini: No such file or directory\n"},
+        {"taken.ini", "Cannot write emitter: taken.ini: Is a directory\n"},
+        {"Out.ini", "Cannot write emitter: Out.ini: the ini writer would write out.ini instead\n"},
+    };
+    for (const auto& c : cases) {
+        const ProbeRun run = InTree(std::string("emitter smoke.emt ") + c.out, true);
+        EXPECT_EQ(run.status, 1) << c.out;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Saved emitter"), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(fs::exists(tree / "Bin/out.ini"));
 }
 
 }

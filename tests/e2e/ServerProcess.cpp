@@ -113,14 +113,15 @@ void ServerProcess::AppendToLoader(const std::string& text)
     WriteFile("data/lscripts/loader.lua", LoaderText() + "\n" + text + "\n");
 }
 
-bool ServerProcess::WritePack(const std::string& packPath, const std::string& entryPath, const std::string& text)
+bool ServerProcess::WritePack(const std::string& packPath, const std::string& entryPath, const std::string& text,
+                              bool compress)
 {
     std::string source = root + "-pack";
     fs::create_directories(fs::path(source) / fs::path(entryPath).parent_path());
     std::ofstream(fs::path(source) / entryPath, std::ios::binary) << text;
     fs::path tool = fs::path(EnvOr("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT)) / "tools/pak/pak";
     std::string command = std::string("'").append(tool.string()).append("' create '").append(root);
-    command.append("/").append(packPath).append("' '").append(source).append("' > /dev/null");
+    command.append("/").append(packPath).append("' '").append(source).append(compress ? "' compress" : "'").append(" > /dev/null");
     bool packed = system(command.c_str()) == 0;
     fs::remove_all(source);
     return packed;

@@ -23,8 +23,9 @@ public:
     // wins over the packed one.
     void AppendToLoader(const std::string& text);
     // Packs one file (entry path and text) into a pack below the tree copy
-    // with the project's pack tool.
-    bool WritePack(const std::string& packPath, const std::string& entryPath, const std::string& text);
+    // with the project's pack tool, raw or as a zlib entry.
+    bool WritePack(const std::string& packPath, const std::string& entryPath, const std::string& text,
+                   bool compress = false);
     // The demo loader's text.
     static std::string LoaderText();
     bool FileExists(const std::string& path) const;

@@ -255,10 +255,14 @@ TEST_F(ScriptHost, PanicDumpNamesEveryLevel)
     Run("function Store()\n  INP.Field = 1\nend");
     gScript.DoString("Store()");
     ASSERT_EQ(Alerts().size(), 1u);
-    // The first level is the function making the store; sources lose their
-    // first character.
+    // What was stored where, then the first level: the function making the
+    // store; sources lose their first character.
     const std::string& dump = Alerts()[0];
-    EXPECT_EQ(dump.rfind("unction Store()\n  INP.Field = 1\nend:2:Store\n", 0), 0u) << dump;
+    EXPECT_EQ(dump.rfind("Store into the constant table INP, key Field\n"
+                         "unction Store()\n  INP.Field = 1\nend:2:Store\n",
+                         0),
+              0u)
+        << dump;
 }
 
 TEST_F(ScriptHost, GetCallStackInfoDescribesALevel)

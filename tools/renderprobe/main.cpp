@@ -11,15 +11,18 @@
 //   renderprobe [-C dir] [-hw class] emitter <name> <out>
 //       starts silently, reads the emitter definition as an effect would ask
 //       for it, writes it back to out (relative to dir) and prints the log
-//       lines of both steps
+//       lines of both steps; an out the ini writer would not write under
+//       that name (it lower-cases paths), or that cannot be written, is
+//       named on standard error with why, and nothing is saved
 //
 // -C enters dir first (default: the folder of this program, so that the
 // data is at ../data/ as for the server); -hw sets the device's hardware
 // class (default 6). Exit status 0; 2 for a usage error; 1 when dir cannot
-// be entered.
+// be entered or the emitter cannot be written.
 
 #include "RecordingDevice.h"
 
+#include "core/IniFile.h"
 #include "core/LogFile.h"
 #include "core/LogObserver.h"
 #include "engine/GamePacks.h"
@@ -31,6 +34,7 @@
 #include "render/materials/ShaderLog.h"
 #include "script/Script.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +91,24 @@ void ReachData()
     MountContentPacks();
 }
 
+// Writes the definition to out, or says on standard error why it is not
+// there afterwards.
+bool SaveEmitter(const EmitterDefinition& definition, const char* out)
+{
+    const String written = IniFile::GetSaveDiskPath(out);
+    if (std::strcmp(written.c_str(), out) != 0) {
+        std::fprintf(stderr, "Cannot write emitter: %s: the ini writer would write %s instead\n", out,
+                     written.c_str());
+        return false;
+    }
+    errno = 0;
+    if (!ParticleSystem::WriteEmitter(definition, String(out))) {
+        std::fprintf(stderr, "Cannot write emitter: %s: %s\n", out, errno ? std::strerror(errno) : "write failed");
+        return false;
+    }
+    return true;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -119,6 +141,7 @@ int main(int argc, char** argv)
     ReachData();
 
     RecordingDeviceFactory factory(hwClass);
+    bool saved = true;
     {
         Renderer renderer;
         renderer.CreateDevice(1, 0, 0, 0, 0);
@@ -137,7 +160,7 @@ int main(int argc, char** argv)
             particles.Init(renderer.GetDevice(), renderer.GetMaterialSystem());
             SetLogObserver(PrintStartupLine);
             EmitterDefinition* instance = particles.GetEmitter(argv[at + 1], true);
-            ParticleSystem::WriteEmitter(*instance->definition, String(argv[at + 2]));
+            saved = SaveEmitter(*instance->definition, argv[at + 2]);
             SetLogObserver(nullptr);
             particles.Release();
         }
@@ -145,5 +168,5 @@ int main(int argc, char** argv)
         SetLogObserver(nullptr);
     }
     gScript.Close();
-    return 0;
+    return saved ? 0 : 1;
 }

@@ -3,8 +3,28 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+HkeLineCapture* gLineCapture = nullptr;
+
+} // namespace
+
+HkeLineCapture::HkeLineCapture() : outer(gLineCapture)
+{
+    gLineCapture = this;
+}
+
+HkeLineCapture::~HkeLineCapture()
+{
+    gLineCapture = outer;
+}
+
 void HkePrintLine(const char* text)
 {
+    if (gLineCapture) {
+        gLineCapture->lines.push_back(text);
+        return;
+    }
     std::printf("%s\n", text);
 }
 

@@ -3,8 +3,26 @@
 #include <string>
 #include <vector>
 
-// Prints a line of the scene reader on standard output ("%s\n").
+// Prints a line of the scene reader on standard output ("%s\n"), or hands
+// it to the capture in force.
 void HkePrintLine(const char* text);
+
+// While one exists, the scene reader's lines are kept here instead of being
+// printed, for a caller that reports them its own way.
+class HkeLineCapture {
+public:
+    HkeLineCapture();
+    ~HkeLineCapture();
+    HkeLineCapture(const HkeLineCapture&) = delete;
+    HkeLineCapture& operator=(const HkeLineCapture&) = delete;
+
+    const std::vector<std::string>& GetLines() const { return lines; }
+
+private:
+    friend void HkePrintLine(const char* text);
+    HkeLineCapture* outer;
+    std::vector<std::string> lines;
+};
 
 // What went wrong while a scene file was read: a stack of indented context
 // lines (one per element being read) and the messages reported, each listed

@@ -1,5 +1,6 @@
 #include "physics/scene/RagdollSceneImport.h"
 
+#include "core/AdminMessages.h"
 #include "core/LogFile.h"
 #include "models/AnimatedMesh.h"
 #include "models/Model.h"
@@ -22,6 +23,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -206,17 +209,52 @@ RagdollSceneImport* RagdollSceneImport::Get()
     return &reader;
 }
 
+namespace {
+
+// Why a scene that opened cannot give a ragdoll, or empty when it can: an
+// empty file, or one the reader complained about (a cut one among them),
+// would give a ragdoll missing bodies or joints, or one lying at the origin.
+// A whole scene that holds no bodies is no damage: its ragdoll has none.
+std::string FindSceneDamage(const KitInputStream& stream, size_t size, const std::vector<std::string>& readerLines)
+{
+    if (size == 0)
+        return "the file is empty";
+    // A whole scene is also read a little past its end, so running out of
+    // bytes alone says nothing; with the reader's complaint it says why.
+    if (!readerLines.empty())
+        return (stream.IsOk() ? "" : "the file ends before the scene does: ") + readerLines.front();
+    return "";
+}
+
+// Once per scene file for the life of the process: every new player model
+// reads its template again.
+void ReportDamagedScene(const char* path, const std::string& why)
+{
+    static std::set<std::string> reported;
+    if (reported.insert(path).second)
+        PrintAdminMessage(stderr, "Ragdoll scene damaged: %s: %s; no ragdoll is made from it\n", path, why.c_str());
+}
+
+} // namespace
+
 bool RagdollSceneImport::Read(Model* model, const char* path, RagdollTemplate& out)
 {
     std::unique_ptr<KitInputStream> stream = KitInputStream::Open(path);
     if (!stream || !stream->IsOk())
         return false;
+    const size_t size = stream->Remaining();
     KitWorld importWorld(ImportWorldInfo());
     HkeWorld scene(&importWorld);
+    HkeLineCapture readerLines;
     {
         HkeErrorContext context;
         HkeTokenizer tokenizer(*stream);
         scene.Import(tokenizer, context);
+    }
+    const std::string damage = FindSceneDamage(*stream, size, readerLines.GetLines());
+    if (!damage.empty()) {
+        ReportDamagedScene(path, damage);
+        return false;
     }
     if (scene.GetRigidBodyCount() == 0)
         gLog.Printf("Warning: ragdoll '%s' invalid or has no rigid bodies\n", path);
