@@ -32,13 +32,24 @@ NetEntityFactory gNetEntityFactory = nullptr;
 
 namespace {
 
-// Out-of-band replies: a handshake takes two and a retry a third, so a
-// source that sends more than a burst of 40 and then 20 a second is not a
-// client; all sources together get 1000 and then 500 a second.
+// Out-of-band replies to connect requests: a handshake takes one and a retry
+// a second, so a source (address and port) that sends more than a burst of
+// 40 and then 20 a second is not a client; all sources together get 1000
+// and then 500 a second.
 constexpr double kReplyBurstPerSource = 40.0;
 constexpr double kReplyRatePerSource = 20.0;
 constexpr double kReplyBurstTotal = 1000.0;
 constexpr double kReplyRateTotal = 500.0;
+// Challenges: stateless, so a flood of spoofed requests fills no table and
+// costs only the replies. A source gets 10 and then 5 a second; one address
+// (over all its ports) 200 and then 100 a second, so that no address takes
+// more than its share; all together 64 KiB a second of challenges, which
+// is more than a flood the shared budget above could stand.
+constexpr double kChallengeBurstPerSource = 10.0;
+constexpr double kChallengeRatePerSource = 5.0;
+constexpr double kChallengeBurstPerAddress = 200.0;
+constexpr double kChallengeRatePerAddress = 100.0;
+constexpr double kChallengeRateTotal = 64.0 * 1024.0 / 17.0;
 
 ScriptValue CfgField(const char* key)
 {
@@ -115,6 +126,8 @@ String GetSocketErrorText()
 
 NetManager::NetManager()
     : replyLimiter(kReplyBurstPerSource, kReplyRatePerSource, kReplyBurstTotal, kReplyRateTotal),
+      challengeLimiter(kChallengeBurstPerSource, kChallengeRatePerSource, kChallengeRateTotal, kChallengeRateTotal),
+      challengeAddressShare(kChallengeBurstPerAddress, kChallengeRatePerAddress, 1e9, 1e9),
       passwordLimiter(kPasswordFailuresPerMinute, kPasswordFailuresPerMinute / 60.0, 1e9, 1e9)
 {
     serverInfo.SetOwner(this);

@@ -6,6 +6,7 @@
 
 #include "core/Array.h"
 #include "core/String.h"
+#include "net/HandshakeChallenge.h"
 #include "net/IdPool.h"
 #include "net/NatNegotiation.h"
 #include "net/NetAddress.h"
@@ -346,6 +347,9 @@ protected:
     // Out-of-band replies pass this limit per source and in total; false
     // when the reply is to be dropped.
     bool AllowReply(const NetAddress& to);
+    bool AllowChallengeReply(const NetAddress& to);
+    // A new entry in state Challenged, replacing the oldest when full.
+    ChallengeEntry* AddChallenge(const NetAddress& from, const String& challenge);
 
 private:
     struct EntityKey {
@@ -411,5 +415,8 @@ private:
     Array<NetEntity*> netEntities;
     std::unordered_map<int32_t, NetEntity*> netEntityById;
     RateLimiter replyLimiter;
+    RateLimiter challengeLimiter;
+    RateLimiter challengeAddressShare;
+    HandshakeChallenge challengeKey;
     RateLimiter passwordLimiter;
 };

@@ -167,8 +167,15 @@ void NetManager::Send()
 
 void NetManager::QueueScriptMessage(NetMessage* message, uint8_t reliable, uint8_t exclusive, int32_t clientId)
 {
+    // Scripts build their messages in a buffer of the largest size; a
+    // message may wait for a slow peer a long time, so it waits in a buffer
+    // of its own size.
+    NetMessage* compact = new NetMessage(message->GetSize());
+    compact->Append(*message);
+    compact->Finish();
+    delete message;
     QueuedScriptMessage queued;
-    queued.message = message;
+    queued.message = compact;
     queued.reliable = reliable;
     queued.exclusive = exclusive;
     queued.clientId = clientId;

@@ -1,5 +1,3 @@
-#include <sys/random.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -26,33 +24,19 @@ String ScriptGlobalText(const char* name)
     return String(text ? text : "");
 }
 
-// Ten characters of [A-Za-z0-9] from the system's random source.
-String NewChallengeText()
-{
-    static const char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    char text[11];
-    int n = 0;
-    while (n < 10) {
-        uint8_t bytes[32];
-        ssize_t got = getrandom(bytes, sizeof(bytes), 0);
-        if (got <= 0)
-            continue; // interrupted; the source never runs dry once seeded
-        for (ssize_t i = 0; i < got && n < 10; ++i) {
-            // 248 = 4 * 62: drawing below it keeps the characters uniform.
-            if (bytes[i] < 248)
-                text[n++] = kCharacters[bytes[i] % 62];
-        }
-    }
-    text[10] = '\0';
-    return String(text);
-}
-
 // The first `limit` characters of a text.
 String Truncated(const String& text, int limit)
 {
     if (text.Length() <= limit)
         return text;
     return text.Mid(limit, 0);
+}
+
+// Budgets are kept per address and port: other ports of an address cannot
+// spend a client's.
+uint64_t SourceKey(const NetAddress& address)
+{
+    return (uint64_t(address.address) << 16) | address.port;
 }
 
 } // namespace
@@ -69,7 +53,34 @@ String NetManager::GetScriptNetVersion() const
 
 bool NetManager::AllowReply(const NetAddress& to)
 {
-    return replyLimiter.Allow(to.address, GetTime());
+    return replyLimiter.Allow(SourceKey(to), GetTime());
+}
+
+bool NetManager::AllowChallengeReply(const NetAddress& to)
+{
+    uint32_t now = GetTime();
+    return challengeAddressShare.HasBudget(to.address, now) && challengeLimiter.Allow(SourceKey(to), now) &&
+           challengeAddressShare.Allow(to.address, now);
+}
+
+ChallengeEntry* NetManager::AddChallenge(const NetAddress& from, const String& challenge)
+{
+    ChallengeEntry fresh;
+    fresh.state = EChallengeChallenged;
+    fresh.address = from;
+    fresh.time = GetTimeSeconds();
+    fresh.challenge = challenge;
+    if (challenges.size() < static_cast<size_t>(kMaxChallenges)) {
+        challenges.push_back(fresh);
+        return &challenges.back();
+    }
+    size_t oldest = 0;
+    for (size_t i = 1; i < challenges.size(); ++i) {
+        if (challenges[i].time < challenges[oldest].time)
+            oldest = i;
+    }
+    challenges[oldest] = fresh;
+    return &challenges[oldest];
 }
 
 void NetManager::SendError(const NetAddress& to, uint8_t code)
@@ -131,45 +142,21 @@ void NetManager::HandleOutOfBand(NetMessage& datagram, const NetAddress& from)
 void NetManager::OnGetChallenge(const NetAddress& from)
 {
     double now = GetTimeSeconds();
-    double oldestTime = now;
-    size_t oldest = 0;
-    ChallengeEntry* entry = nullptr;
-    for (size_t i = 0; i < challenges.size(); ++i) {
-        ChallengeEntry& e = challenges[i];
-        if (e.address == from) {
-            // A repeat within the guard is ignored; it costs no reply either.
-            if (e.state != EChallengeFree && now - e.time < kChallengeRepeatSeconds)
-                return;
-            entry = &e;
-            break;
-        }
-        if (e.time < oldestTime) {
-            oldestTime = e.time;
-            oldest = i;
-        }
-    }
-    // Entries are made or refreshed only for a reply that really goes out,
-    // so the reply limits bound how fast a flood can turn the table over.
-    if (!AllowReply(from))
+    ChallengeEntry* entry = FindChallenge(from);
+    // A repeat within the guard is ignored; it costs no reply either.
+    if (entry && entry->state != EChallengeFree && now - entry->time < kChallengeRepeatSeconds)
         return;
+    if (!AllowChallengeReply(from))
+        return;
+    // The challenge comes from the address itself: a request makes no entry,
+    // so a flood of them fills nothing. An address that already holds one
+    // (it connected before) starts over with it.
+    String challenge = challengeKey.Issue(from.address, from.port, GetTime());
     if (entry) {
         entry->time = now;
         entry->state = EChallengeChallenged;
-    } else {
-        ChallengeEntry fresh;
-        fresh.state = EChallengeChallenged;
-        fresh.address = from;
-        fresh.time = now;
-        fresh.challenge = NewChallengeText();
-        if (challenges.size() < static_cast<size_t>(kMaxChallenges)) {
-            challenges.push_back(fresh);
-            entry = &challenges.back();
-        } else {
-            challenges[oldest] = fresh;
-            entry = &challenges[oldest];
-        }
+        entry->challenge = challenge;
     }
-    String challenge = entry->challenge;
     // A client that restarts asks again from its old address, but so can a
     // forger: the old connection only ends if its channel falls silent.
     if (NetPeer* peer = FindPeer(from))
@@ -233,7 +220,16 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
         return;
     }
 
+    // An echo of a challenge issued to this source needs no entry: it makes
+    // one, or takes up a spent one, only now.
     ChallengeEntry* entry = FindChallenge(from);
+    if ((!entry || entry->state == EChallengeFree) && challengeKey.IsValid(echo, from.address, from.port, GetTime())) {
+        if (!entry)
+            entry = AddChallenge(from, echo);
+        entry->state = EChallengeChallenged;
+        entry->challenge = echo;
+        entry->time = GetTimeSeconds();
+    }
     if (!entry) {
         Reject(from, ENetErrorNoChallenge,
                "Net Info: Rejected connect from '%s': too many clients trying to connect\n");

@@ -177,6 +177,12 @@ bool NetPeer::Transmit(const NetMessage* unreliable)
     return ok;
 }
 
+uint32_t NetPeer::MaxSequenceAdvance(uint32_t elapsedMs)
+{
+    uint64_t could = uint64_t(elapsedMs) * kMaxDatagramsPerSecond / 1000 + kSequenceWindow;
+    return could > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<uint32_t>(could);
+}
+
 bool NetPeer::ReadHeader(NetMessage& datagram)
 {
     CountReceived(static_cast<uint32_t>(datagram.GetSize()));
@@ -202,6 +208,9 @@ bool NetPeer::ReadHeader(NetMessage& datagram)
     // word would make the real datagrams old until the real sequence caught
     // up, which at keep-alive pace outlasts the time-out; so it counts only
     // when the next datagram continues from it.
+    uint32_t now = host.GetTime();
+    if (sequence - incomingSequence > MaxSequenceAdvance(now - lastReceiveTime))
+        return false;
     if (sequence - incomingSequence > kSequenceWindow) {
         bool continues = farSequence != 0 && sequence > farSequence && sequence - farSequence <= kSequenceWindow;
         farSequence = sequence;
@@ -210,7 +219,6 @@ bool NetPeer::ReadHeader(NetMessage& datagram)
     }
     farSequence = 0;
 
-    uint32_t now = host.GetTime();
     lastReceiveTime = now;
     closeNoticed = false; // the channel still runs: a close notice was not its owner's
     acknowledgedSequence = ack;
@@ -260,6 +268,8 @@ void NetPeer::Service()
         Disconnect();
         return;
     }
+    if (host.IsServer() && DropIfBacklogOverCap())
+        return;
     if (ShouldSendReliables() || now - lastSendTime >= kKeepAliveMs)
         Transmit(nullptr);
     if (now - lastReceiveTime > timeout) {

@@ -67,12 +67,30 @@ public:
     // datagram continues from it, so that one forged datagram can hold up
     // the real sequence for at most this many datagrams.
     static constexpr uint32_t kSequenceWindow = 32;
+    // Most datagrams a remote end can send per second (two per tick at the
+    // highest tick rate, with room to spare). Beyond the window, the
+    // incoming sequence moves at most as far as the remote end could have
+    // sent at this rate since its last accepted datagram: a real outage
+    // shorter than the time-out recovers, a forged jump to anywhere further
+    // is dropped.
+    static constexpr uint32_t kMaxDatagramsPerSecond = 250;
+    // How far one accepted datagram may move the incoming sequence this long
+    // after the last accepted one.
+    static uint32_t MaxSequenceAdvance(uint32_t elapsedMs);
     // How long a peer outlives an out-of-band close or get-challenge from its
     // address unless a channel datagram shows that it still runs.
     static constexpr uint32_t kCloseNoticeGraceMs = 1000;
     static constexpr int kDefaultFrameRate = 25;
-    // Most input time a client may bank ahead of real time.
-    static constexpr uint32_t kMaxInputBankMs = 1000;
+    // Most reliable data a peer may leave unacknowledged, counted as each
+    // message's size plus what holding it costs; a peer over it is dropped.
+    static constexpr uint32_t kMaxReliableBacklogBytes = 512 * 1024;
+    static constexpr uint32_t kBacklogEntryCost = 64;
+    // Most input time a client may bank ahead of real time: inputs that a
+    // jittery link delivers in bursts 250 ms apart still run in full (the
+    // rest covers the server's tick), while any second's inputs claim at
+    // most this much beyond it, so a player moves at most about 1.3 times
+    // as far as the same inputs at real time would take it.
+    static constexpr uint32_t kMaxInputBankMs = 275;
 
     NetPeer(NetPeerHost& host, const NetAddress& address);
     ~NetPeer();
@@ -132,6 +150,9 @@ public:
     float GetPacketLoss() const;
     uint32_t GetPing() const { return pingHistory.Average(10); }
     bool IsStalled() const;
+    // Reliable bytes queued and not yet acknowledged (channel messages and
+    // script messages), counted until past stopAbove.
+    uint32_t ReliableBacklogBytes(uint32_t stopAbove) const;
 
     int GetClientId() const { return clientId; }
     int GetState() const { return state; }
@@ -139,6 +160,7 @@ public:
     const NetAddress& GetAddress() const { return address; }
     NetPeerHost& GetHost() { return host; }
     int GetReliableQueueCount() const { return reliableQueue.Count(); }
+    uint32_t GetIncomingSequence() const { return incomingSequence; }
 
     uint32_t lastFrameLatency = 0;
     int32_t localPlayerSynchroInterval = 0;
@@ -168,6 +190,8 @@ public:
     uint16_t ringIndex = 0;
 
 private:
+    // Server: ends a peer whose unacknowledged reliable data passed the cap.
+    bool DropIfBacklogOverCap();
     void CountSent(uint32_t bytes);
     void CountReceived(uint32_t bytes);
     TrafficStats& Ring();

@@ -27,7 +27,7 @@ void RateLimiter::Refill(Bucket& bucket, double burst, double rate, uint32_t now
     bucket.time = now;
 }
 
-RateLimiter::Bucket& RateLimiter::SourceBucket(uint32_t source, uint32_t now)
+RateLimiter::Bucket& RateLimiter::SourceBucket(uint64_t source, uint32_t now)
 {
     auto it = sources.find(source);
     if (it != sources.end()) {
@@ -53,17 +53,17 @@ RateLimiter::Bucket& RateLimiter::SourceBucket(uint32_t source, uint32_t now)
     return bucket;
 }
 
-bool RateLimiter::HasBudget(uint32_t source, uint32_t now)
+bool RateLimiter::HasBudget(uint64_t source, uint32_t now)
 {
     return SourceBucket(source, now).tokens >= 1.0;
 }
 
-double RateLimiter::Tokens(uint32_t source, uint32_t now)
+double RateLimiter::Tokens(uint64_t source, uint32_t now)
 {
     return SourceBucket(source, now).tokens;
 }
 
-bool RateLimiter::Allow(uint32_t source, uint32_t now)
+bool RateLimiter::Allow(uint64_t source, uint32_t now)
 {
     if (!totalStarted) {
         total.tokens = totalBurst;

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <unordered_map>
 
-// Token buckets per source address plus one shared by all sources. A source
+// Token buckets per source (an address, or an address and port) plus one
+// shared by all sources. A source
 // may spend `perSourceBurst` events at once and regains `perSourceRate` per
 // second; all sources together `totalBurst` and `totalRate`. Times are the
 // engine's milliseconds.
@@ -13,11 +14,11 @@ public:
 
     // Takes one event for the source; false (nothing taken) when either the
     // source's bucket or the shared one is empty.
-    bool Allow(uint32_t source, uint32_t now);
+    bool Allow(uint64_t source, uint32_t now);
     // Whether the source's bucket still holds an event, without taking one.
-    bool HasBudget(uint32_t source, uint32_t now);
+    bool HasBudget(uint64_t source, uint32_t now);
     // The events the source's bucket holds now.
-    double Tokens(uint32_t source, uint32_t now);
+    double Tokens(uint64_t source, uint32_t now);
     void Clear();
 
 private:
@@ -27,7 +28,7 @@ private:
     };
 
     void Refill(Bucket& bucket, double burst, double rate, uint32_t now) const;
-    Bucket& SourceBucket(uint32_t source, uint32_t now);
+    Bucket& SourceBucket(uint64_t source, uint32_t now);
 
     double perSourceBurst;
     double perSourceRate;
@@ -35,5 +36,5 @@ private:
     double totalRate;
     Bucket total;
     bool totalStarted = false;
-    std::unordered_map<uint32_t, Bucket> sources;
+    std::unordered_map<uint64_t, Bucket> sources;
 };

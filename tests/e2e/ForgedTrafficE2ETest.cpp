@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -167,6 +168,19 @@ TEST_F(ForgedTrafficE2E, ForgedFarJumpHeadersDoNotFreezeTheChannelAndARealOutage
     client->SendRaw(ChannelHeader(0x7FFFFF01, 0));
     EXPECT_TRUE(InputArrives(1002)) << server.Output();
     EXPECT_GT(WorldFramesDuring(500), 3u);
+
+    // A spray of such pairs over every acknowledgement a blind sender might
+    // need, paced so that the server's socket takes them in.
+    for (uint32_t ack = 0; ack < 3000; ++ack) {
+        client->SendRaw(ChannelHeader(0x7FFFFF00, ack));
+        client->SendRaw(ChannelHeader(0x7FFFFF01, ack));
+        if (ack % 50 == 49)
+            usleep(2000);
+    }
+    uint32_t framesAfterSpray = WorldFramesDuring(2000);
+    std::printf("world frames in the 2 s after the spray: %u\n", framesAfterSpray);
+    EXPECT_GT(framesAfterSpray, 20u);
+    EXPECT_TRUE(InputArrives(1005)) << server.Output();
 
     // A real outage: 100 of the client's datagrams and everything the server
     // sends meanwhile are lost.

@@ -144,13 +144,12 @@ TEST_F(NetworkE2E, ChallengeRepliesAndRepeats)
     EXPECT_LE(reply[16], 1);
     std::string first(reinterpret_cast<const char*>(&reply[5]), 10);
 
-    // Within 3 s: nothing. After: the same text again.
-    EXPECT_TRUE(Exchange(client, TestClient::OutOfBand({2}), 300).empty());
-    usleep(3000 * 1000);
-    server.WaitForOutput("never", 1);
+    // A repeat is answered as well (the text belongs to the source and the
+    // time, so the same one within its slot), and the first text still
+    // opens the connection.
     reply = Exchange(client, TestClient::OutOfBand({2}));
     ASSERT_EQ(reply.size(), 17u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&reply[5]), 10), first);
+    EXPECT_EQ(Connect(client, first), Accepted(0)) << server.Output();
 }
 
 TEST_F(NetworkE2E, AClientConnectsLoadsTheMapPlaysAndLeaves)
@@ -208,9 +207,9 @@ TEST_F(NetworkE2E, RejectionsInCheckOrder)
         {"net version", true, "secret8", kVersion, "dn6", 300, "ZZZZZZZZZZ", false, 0, 2},
         {"long answer", true, "", kVersion, kNetVersion, 254, "ZZZZZZZZZZ", false, 0, 11},
         {"no challenge", false, "secret8", kVersion, kNetVersion, 0, "ZZZZZZZZZZ", false, 0, 5},
-        {"password", true, "secret8", kVersion, kNetVersion, 0, "ZZZZZZZZZZ", false, 0, 3},
-        {"scripts", true, "secret7", kVersion, kNetVersion, 0, "ZZZZZZZZZZ", true, checksum + 1, 14},
-        {"echo", true, "secret7", kVersion, kNetVersion, 0, "ZZZZZZZZZZ", true, checksum, 4},
+        {"password", true, "secret8", kVersion, kNetVersion, 0, "", false, 0, 3},
+        {"scripts", true, "secret7", kVersion, kNetVersion, 0, "", true, checksum + 1, 14},
+        {"echo never issued", true, "secret7", kVersion, kNetVersion, 0, "ZZZZZZZZZZ", true, checksum, 5},
     };
     for (const Case& c : cases) {
         TestClient& client = NewClient();
@@ -220,7 +219,9 @@ TEST_F(NetworkE2E, RejectionsInCheckOrder)
             answer = String(std::string(static_cast<size_t>(c.answerLength), 'A').c_str());
         else
             MakePasswordAnswer(String(c.password.c_str()), String(challenge.c_str()), answer);
-        Bytes reply = Exchange(client, TestClient::ConnectRequest(c.version, c.netVersion, c.echo, false,
+        // An empty echo stands for the challenge itself.
+        std::string echo = c.echo.empty() ? challenge : c.echo;
+        Bytes reply = Exchange(client, TestClient::ConnectRequest(c.version, c.netVersion, echo, false,
                                                                   answer.Text(), c.secure,
                                                                   c.checksum));
         ASSERT_GE(reply.size(), 6u) << c.name << server.Output();

@@ -3,9 +3,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServerProcess.h"
@@ -13,6 +16,8 @@
 #include "math/Vector3.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kForward = 2;
 constexpr uint32_t kStrafe = 16;
@@ -166,3 +171,68 @@ TEST_F(PlayerMovementE2E, EachClientsPlayerLeavesWithIt)
 }
 
 } // namespace
+
+// Input times a client claims beyond real time: after a pause, inputs that
+// claim 255 ms each move the player at most 1.3 times as far in a second as
+// steady inputs do, while inputs that arrive in bursts every 250 ms (a
+// jittery link) walk at full speed. The walks run along the arena's
+// diagonal, the longest clear way (over 20 units from the corner).
+TEST_F(PlayerMovementE2E, ClaimedInputTimeBeyondRealTimeGivesNoSpeedBurst)
+{
+    TestClient& c = Join();
+    Idle(500);
+    constexpr uint16_t kDiagonal = 8192;     // +x and +z
+    constexpr uint16_t kBackDiagonal = 40960; // -x and -z
+    auto input = [](uint8_t ms, uint16_t yaw) {
+        PlayerInput in;
+        in.milliseconds = ms;
+        in.actions = kForward;
+        in.yaw = yaw;
+        return in;
+    };
+    // Forward along the diagonal for one second in the given way, after a
+    // walk back into the corner and a pause, in which a client may bank
+    // time; the distance walked.
+    auto walk = [&](bool fromCorner, auto&& send) {
+        for (int t = 0; fromCorner && t < 1600; t += 20) {
+            c.Tick(input(20, kBackDiagonal));
+            usleep(20000);
+        }
+        if (fromCorner)
+            Idle(1000);
+        Vector3 from;
+        Vector3 to;
+        if (!Position(c.clientId, from))
+            return -1.0f;
+        send();
+        Idle(300);
+        if (!Position(c.clientId, to))
+            return -1.0f;
+        return (to - from).Length();
+    };
+    // Inputs for one second of real time: one every 20 ms claiming the
+    // given time (0: the real time since the last), or bursts of 20 ms
+    // inputs every 250 ms that together claim the real time they cover.
+    auto send = [&](uint8_t claim, bool bursts) {
+        Clock::time_point start = Clock::now();
+        Clock::time_point last = start;
+        for (int step = 1; Clock::now() - start < std::chrono::milliseconds(1000); ++step) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds((bursts ? 250 : 20) * step));
+            Clock::time_point now = Clock::now();
+            int real = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+            last = now;
+            if (!bursts)
+                c.Tick(input(claim ? claim : static_cast<uint8_t>(std::min(real, 255)), kDiagonal));
+            for (; bursts && real > 0; real -= 20)
+                c.Tick(input(static_cast<uint8_t>(std::min(real, 20)), kDiagonal));
+        }
+    };
+    float steady = walk(false, [&] { send(20, false); });
+    float banked = walk(true, [&] { send(255, false); });
+    float jittery = walk(true, [&] { send(0, true); });
+    std::printf("units walked in one second: steady %.2f, after a pause claiming 255 ms %.2f, in bursts %.2f\n",
+                steady, banked, jittery);
+    ASSERT_GT(steady, 7.0f) << server.Output();
+    EXPECT_LE(banked, 1.3f * steady);
+    EXPECT_GE(jittery, 0.95f * steady);
+}

@@ -193,7 +193,7 @@ TEST_F(ServerFrameReadTest, FramesBeforeSynchronisationAreIgnored)
 
 TEST_F(ServerFrameReadTest, ClaimedInputTimeIsCappedByRealTime)
 {
-    // Real time since synchronisation: 5000 ms, of which 1000 may be banked.
+    // Real time since synchronisation: 5000 ms, of which some may be banked.
     uint32_t number = 0;
     uint32_t total = 0;
     for (int frame = 0; frame < 20; ++frame) {
@@ -209,7 +209,7 @@ TEST_F(ServerFrameReadTest, ClaimedInputTimeIsCappedByRealTime)
     for (const PlayerInput& in : host.inputsRun)
         total += in.milliseconds;
     EXPECT_EQ(host.inputsRun.size(), 200u);
-    EXPECT_EQ(total, 1000u + 19 * 50);
+    EXPECT_EQ(total, NetPeer::kMaxInputBankMs + 19 * 50);
 }
 
 TEST_F(ServerFrameReadTest, ScriptMessagesReachTheScriptsAndReadingGoesOn)

@@ -73,53 +73,53 @@ bool Contains(const std::vector<Bytes>& all, const Bytes& wanted)
 
 } // namespace
 
-TEST_F(HandshakeLimits, AFullChallengeTableGivesWayToANewcomerOldestFirst)
+TEST_F(HandshakeLimits, ForgedChallengeRequestsFillNoTableAndANewcomerConnects)
 {
     TestClient& early = ClientAt(2);
     std::string challenge = ChallengeOf(early);
     ASSERT_EQ(challenge.size(), 10u);
-
-    // 999 forged addresses fill the table, spread so the reply limits pass them.
-    for (uint32_t i = 1; i < 1000; ++i) {
-        manager->now += 10;
+    for (uint32_t i = 1; i <= 2000; ++i) {
+        manager->now += 1;
         ForgedGetChallenge(0x0A000000u + i);
     }
-    ASSERT_EQ(manager->GetChallenges().size(), 1000u);
-
-    // A newcomer still gets its challenge and completes the handshake...
-    TestClient& newcomer = ClientAt(3);
-    EXPECT_EQ(Connect(newcomer), Accepted(0));
-    EXPECT_EQ(manager->GetChallenges().size(), 1000u);
-    // ...in the place of the oldest entry, whose owner must ask again.
-    EXPECT_EQ(Exchange(early, TestClient::ConnectRequest("1.4nv2", "dn7", challenge, false, "", false, 0)),
-              ErrorReply(5));
-    EXPECT_TRUE(HasEntryFor(0x0A000001u));
-}
-
-TEST_F(HandshakeLimits, OnlyRequestsThatGetAReplyTurnTheTableOver)
-{
-    // All at one instant: the shared reply budget runs out part-way.
-    for (uint32_t i = 1; i <= 1000; ++i)
-        ForgedGetChallenge(0x0A000000u + i);
-    ASSERT_EQ(manager->GetChallenges().size(), 1000u);
-    ForgedGetChallenge(0x0B000001u);
-    EXPECT_FALSE(HasEntryFor(0x0B000001u));
-    EXPECT_TRUE(HasEntryFor(0x0A000001u));
-
-    // The budget refills at 500 replies a second: 2 s turn the table over.
-    manager->now += 2000;
-    for (uint32_t i = 1; i <= 1000; ++i)
-        ForgedGetChallenge(0x0B000000u + i);
+    EXPECT_TRUE(manager->GetChallenges().empty());
     EXPECT_FALSE(HasEntryFor(0x0A000001u));
-    EXPECT_TRUE(HasEntryFor(0x0B000001u));
+
+    // Both the early client and a newcomer complete the handshake; each
+    // takes an entry only then.
+    EXPECT_EQ(Exchange(early, TestClient::ConnectRequest("1.4nv2", "dn7", challenge, false, "", false, 0)),
+              Accepted(0));
+    TestClient& newcomer = ClientAt(3);
+    EXPECT_EQ(Connect(newcomer), Accepted(1));
+    EXPECT_EQ(manager->GetChallenges().size(), 2u);
 }
 
-TEST_F(HandshakeLimits, IgnoredRepeatsSpendNoReplyBudget)
+TEST_F(HandshakeLimits, AChallengeHoldsOnlyForItsSourceAndForThirtyToSixtySeconds)
 {
-    // Distinct ports of one address share its budget of 40 replies.
+    TestClient& owner = ClientAt(2);
+    TestClient& other = ClientAt(3);
+    std::string challenge = ChallengeOf(owner);
+    ASSERT_EQ(challenge.size(), 10u);
+    const Bytes request = TestClient::ConnectRequest("1.4nv2", "dn7", challenge, false, "", false, 0);
+    // Another source cannot use it, nor can a made-up one pass.
+    EXPECT_EQ(Exchange(other, request), ErrorReply(5));
+    EXPECT_EQ(Exchange(other, TestClient::ConnectRequest("1.4nv2", "dn7", "AAAAAAAAAA", false, "", false, 0)),
+              ErrorReply(5));
+    EXPECT_TRUE(manager->GetChallenges().empty());
+    // Its owner can, until the slot after the one it was issued in ends.
+    manager->now += 60000;
+    EXPECT_EQ(Exchange(owner, request), ErrorReply(5));
+    EXPECT_EQ(Connect(owner), Accepted(0));
+}
+
+TEST_F(HandshakeLimits, EachSourceHasItsOwnChallengeBudget)
+{
+    // A source gets 10 challenges at once; another port of the same address
+    // still gets its own.
     TestClient& eager = NewClient();
-    ASSERT_EQ(ChallengeOf(eager).size(), 10u);
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(ChallengeOf(eager).size(), 10u) << i;
+    for (int i = 0; i < 20; ++i)
         EXPECT_TRUE(Exchange(eager, kGetChallenge).empty()) << i;
     TestClient& neighbour = NewClient();
     EXPECT_EQ(ChallengeOf(neighbour).size(), 10u);
@@ -142,7 +142,6 @@ TEST_F(HandshakeLimits, ACutDatagramIsDroppedAndTheNextOneRead)
     EXPECT_FALSE(tooLong.ReceiveRaw(reply, 50));
     ASSERT_TRUE(longest.ReceiveRaw(reply, 50));
     EXPECT_EQ(reply.size(), 17u);
-    EXPECT_EQ(manager->GetChallenges().size(), 1u);
 }
 
 TEST_F(HandshakeLimits, ConnectionsPerAddressAreCapped)
@@ -257,12 +256,18 @@ TEST_F(HandshakeLimits, BadAnswersToAServerWithoutPasswordLockNobodyOut)
 TEST_F(HandshakeLimits, ARefusedRequestThatDoesNotEchoTheChallengeLeavesItToItsOwner)
 {
     // A sender forging the client's address cannot know its challenge: its
-    // refused request must not spend the challenge the client is answering.
+    // refused request must not spend the challenge the client is answering,
+    // whether the address holds no entry yet (no challenge: code 5) or one
+    // from an earlier attempt (wrong challenge: code 4).
     TestClient& client = NewClient();
     std::string challenge = ChallengeOf(client);
     ASSERT_EQ(challenge.size(), 10u);
-    EXPECT_EQ(Exchange(client, TestClient::ConnectRequest("1.4nv2", "dn7", "guessed!!!", false, "!!!!", false, 0)),
+    const Bytes guessed = TestClient::ConnectRequest("1.4nv2", "dn7", "guessed!!!", false, "", false, 0);
+    EXPECT_EQ(Exchange(client, guessed), ErrorReply(5));
+    EXPECT_EQ(Exchange(client, TestClient::ConnectRequest("1.4nv2", "dn7", challenge, false, "!!!!", false, 0)),
               ErrorReply(3));
+    ASSERT_EQ(ChallengeOf(client), challenge);
+    EXPECT_EQ(Exchange(client, guessed), ErrorReply(4));
     EXPECT_EQ(Exchange(client, TestClient::ConnectRequest("1.4nv2", "dn7", challenge, false, "", false, 0)),
               Accepted(0));
 }

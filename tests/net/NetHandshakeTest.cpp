@@ -13,7 +13,7 @@ Bytes ErrorReply(uint8_t code)
 
 } // namespace
 
-TEST_F(NetManagerFixture, ChallengeIsTenCharactersRepeatedOnlyAfterThreeSeconds)
+TEST_F(NetManagerFixture, ChallengeIsTenCharactersOfItsSource)
 {
     TestClient& client = NewClient();
     Bytes reply = Exchange(client, TestClient::OutOfBand({2}));
@@ -24,9 +24,8 @@ TEST_F(NetManagerFixture, ChallengeIsTenCharactersRepeatedOnlyAfterThreeSeconds)
     EXPECT_EQ(reply[15], 0);
     std::string first(reinterpret_cast<const char*>(&reply[5]), 10);
 
+    // The same source asking again within the time slot gets the same text.
     manager->now += 2999;
-    EXPECT_TRUE(Exchange(client, TestClient::OutOfBand({2})).empty());
-    manager->now += 1;
     reply = Exchange(client, TestClient::OutOfBand({2}));
     ASSERT_EQ(reply.size(), 17u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&reply[5]), 10), first);
@@ -82,7 +81,7 @@ TEST_F(NetManagerFixture, EveryRejectionCodeInCheckOrder)
         {"no challenge", "1.4nv2", "dn7", false, 0, "secret", 0, true, 0x12345678, 5},
         {"password", "1.4nv2", "dn7", true, 0, "wrong", 0, true, 0x12345678, 3},
         {"scripts", "1.4nv2", "dn7", true, 0, "secret", 0, true, 0x1234567, 14},
-        {"echo", "1.4nv2", "dn7", true, 1, "secret", 0, true, 0x12345678, 4},
+        {"echo never issued", "1.4nv2", "dn7", true, 1, "secret", 0, true, 0x12345678, 5},
     };
     for (const Case& c : cases) {
         TestClient& client = NewClient();
@@ -195,15 +194,15 @@ TEST_F(NetManagerFixture, SpectatorAndPlayerSlotsAreCountedApart)
 
 TEST_F(NetManagerFixture, RepliesToOneSourceAreLimited)
 {
-    // Distinct ports of one address share its budget.
+    // Distinct ports of one address share its budget of 200 challenges.
     int replies = 0;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 260; ++i) {
         TestClient& client = NewClient();
         if (!Exchange(client, TestClient::OutOfBand({2})).empty())
             ++replies;
     }
-    EXPECT_GE(replies, 40);
-    EXPECT_LT(replies, 60);
+    EXPECT_GE(replies, 200);
+    EXPECT_LT(replies, 260);
     // The budget comes back with time.
     manager->now += 5000;
     EXPECT_FALSE(Exchange(NewClient(), TestClient::OutOfBand({2})).empty());

@@ -192,13 +192,31 @@ TEST_F(ChannelTest, HostileHeadersNeitherMoveTheChannelNorKeepItAlive)
 TEST_F(ChannelTest, LongOutagesStillRecover)
 {
     Deliver(peer, Header(1, false, 0, false));
-    host.now += 5000; // the other end kept sending; all of it was lost
-    EXPECT_FALSE(Deliver(peer, Header(1 + 5000, false, 0, false)));
+    host.now += 50000; // the other end kept sending, 45 a second; all of it was lost
+    EXPECT_FALSE(Deliver(peer, Header(1 + 2250, false, 0, false)));
     EXPECT_TRUE(peer.IsStalled()); // one far datagram alone is not trusted
-    EXPECT_TRUE(Deliver(peer, Header(1 + 5003, false, 0, false), {15, 'v', 0, '1', 0}));
+    EXPECT_TRUE(Deliver(peer, Header(1 + 2253, false, 0, false), {15, 'v', 0, '1', 0}));
     EXPECT_FALSE(peer.IsStalled());
     EXPECT_EQ(host.variables, (std::vector<std::string>{"255:v=1"}));
-    EXPECT_EQ(peer.totals.datagramsLost, 5002u);
+    EXPECT_EQ(peer.totals.datagramsLost, 2252u);
+}
+
+TEST_F(ChannelTest, AJumpFurtherThanTheOtherEndCouldHaveSentIsRefusedEvenWhenContinued)
+{
+    Deliver(peer, Header(1, false, 0, false));
+    host.now += 200;
+    uint32_t beyond = 1 + NetPeer::MaxSequenceAdvance(200) + 1;
+    EXPECT_FALSE(Deliver(peer, Header(beyond, false, 0, false), {15, 'a', 0, '1', 0}));
+    EXPECT_FALSE(Deliver(peer, Header(beyond + 1, false, 0, false), {15, 'b', 0, '1', 0}));
+    EXPECT_FALSE(Deliver(peer, Header(0x7FFFFF00, false, 0, false), {15, 'c', 0, '1', 0}));
+    EXPECT_FALSE(Deliver(peer, Header(0x7FFFFF01, false, 0, false), {15, 'd', 0, '1', 0}));
+    // The real sequence goes on, and a jump as far as time allows is taken.
+    EXPECT_TRUE(Deliver(peer, Header(2, false, 0, false), {15, 'v', 0, '1', 0}));
+    host.now += 200;
+    uint32_t allowed = 2 + NetPeer::MaxSequenceAdvance(200);
+    EXPECT_FALSE(Deliver(peer, Header(allowed - 1, false, 0, false)));
+    EXPECT_TRUE(Deliver(peer, Header(allowed, false, 0, false), {15, 'w', 0, '1', 0}));
+    EXPECT_EQ(host.variables, (std::vector<std::string>{"255:v=1", "255:w=1"}));
 }
 
 TEST_F(ChannelTest, AForgedJumpCannotOutlastTheTimeOut)

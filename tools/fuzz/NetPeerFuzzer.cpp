@@ -22,7 +22,9 @@
 //
 // seeds/ holds inputs that walk each side through its states with
 // well-formed messages, for the mutations to start from (client_load_block:
-// a map message with its movement settings block, then the first frames);
+// a map message with its movement settings block, then the first frames;
+// server_far_jump_spray: a playing peer's first headers, then far-ahead
+// header pairs over a sweep of acknowledgements, the next real ones last);
 // the seed writer_client_records, made by the real records' writers at
 // start, goes into the corpus directory.
 
@@ -303,8 +305,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bytes.resize(static_cast<size_t>(datagram.GetCapacity()));
         std::copy(bytes.begin(), bytes.end(), datagram.GetData());
         datagram.SetReceived(static_cast<int>(bytes.size()));
+        uint32_t sequenceBefore = peer->GetIncomingSequence();
+        uint32_t sinceAccepted = host.now - peer->lastReceiveTime;
         if (peer->ReadHeader(datagram))
             peer->ProcessMessages(datagram);
+        // No datagram moves the channel further than the remote end could
+        // have sent since its last accepted one.
+        if (peer->GetIncomingSequence() - sequenceBefore > NetPeer::MaxSequenceAdvance(sinceAccepted))
+            __builtin_trap();
         if (peer->IsDisconnected())
             break; // the manager deletes it now
         host.now += advance;
