@@ -10,6 +10,7 @@ class DSConsole : public ConsoleEditor, public AdminMessageSink {
 public:
     ~DSConsole() override;
     bool Init();
+    // Gives the terminal back as it was.
     static void EndCurses();
     // Reads one key without waiting, handles it and draws; always true.
     bool Update();
