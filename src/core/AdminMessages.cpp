@@ -2,15 +2,52 @@
 
 #include <cstdarg>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 AdminMessageSink* gAdminMessageSink = nullptr;
 
+// Warnings shown only by the sink, to repeat when it goes. A flood (a client
+// sending bad data) keeps its first ones and a count.
+const size_t MaxKeptWarnings = 50;
+std::vector<std::string> gKeptWarnings;
+size_t gDroppedWarnings = 0;
+// Other messages the sink took but has not shown yet (the server ended
+// before the console drew them), with their stream.
+std::vector<std::pair<FILE*, std::string>> gUnshownNotes;
+
+void KeepWarning(const std::string& text)
+{
+    if (gKeptWarnings.size() < MaxKeptWarnings)
+        gKeptWarnings.push_back(text);
+    else
+        ++gDroppedWarnings;
+}
+
+void RepeatKeptWarnings()
+{
+    for (const auto& [stream, text] : gUnshownNotes) {
+        std::fputs(text.c_str(), stream);
+        std::fflush(stream);
+    }
+    gUnshownNotes.clear();
+    for (const std::string& text : gKeptWarnings)
+        std::fputs(text.c_str(), stderr);
+    if (gDroppedWarnings > 0)
+        std::fprintf(stderr, "(%zu more warnings not repeated)\n", gDroppedWarnings);
+    std::fflush(stderr);
+    gKeptWarnings.clear();
+    gDroppedWarnings = 0;
+}
+
 } // namespace
 
 void InstallAdminMessageSink(AdminMessageSink* sink)
 {
+    if (!sink && gAdminMessageSink)
+        RepeatKeptWarnings();
     gAdminMessageSink = sink;
 }
 
@@ -27,8 +64,21 @@ void PrintAdminMessage(FILE* stream, const char* format, ...)
         std::vsnprintf(text.data(), text.size() + 1, format, arguments);
     va_end(arguments);
 
-    std::fputs(text.c_str(), stream);
-    std::fflush(stream);
-    if (gAdminMessageSink)
-        gAdminMessageSink->ShowAdminMessage(text.c_str());
+    if (!gAdminMessageSink) {
+        std::fputs(text.c_str(), stream);
+        std::fflush(stream);
+        return;
+    }
+    gAdminMessageSink->ShowAdminMessage(text.c_str());
+    if (text.empty())
+        return;
+    if (stream == stderr)
+        KeepWarning(text.back() == '\n' ? text : text + "\n");
+    else if (gUnshownNotes.size() < MaxKeptWarnings)
+        gUnshownNotes.emplace_back(stream, text);
+}
+
+void AdminMessagesShown()
+{
+    gUnshownNotes.clear();
 }

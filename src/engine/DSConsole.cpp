@@ -85,6 +85,8 @@ void DSConsole::EndCurses()
         if (gShellModesSaved)
             tcsetattr(STDOUT_FILENO, TCSANOW, &gShellModes);
     }
+    // The screen is gone: what it showed that matters is said again below.
+    InstallAdminMessageSink(nullptr);
 }
 
 bool DSConsole::Update()
@@ -130,6 +132,7 @@ void DSConsole::Draw()
     move(inputRow, CursorColumn());
     refresh();
     gOutput.Pump();
+    AdminMessagesShown();
 }
 
 void DSConsole::ProcessCommand()

@@ -109,16 +109,17 @@ TEST(AdminE2E, BrokenPipeIsIgnored)
 TEST(AdminE2E, HugeLineInANarrowTerminalLeavesTheServerAlive)
 {
     ServerProcess server;
-    // The console wraps everything at one column; these words go past it.
+    // The console wraps everything at one column: these words go past it,
+    // straight to the terminal.
     server.AppendToLoader(R"(
 local loadLevel = Game.LoadLevel
 function Game:LoadLevel(name)
     loadLevel(self, name)
-    MsgBox("LEVEL READY")
+    io.stderr:write("LEVEL READY\n")
 end
 local onCommand = Hud_OnConsoleCommand
 function Hud_OnConsoleCommand(text)
-    MsgBox("COMMAND " .. string.len(text))
+    io.stderr:write("COMMAND " .. string.len(text) .. "\n")
     onCommand(text)
 end
 )");
