@@ -13,6 +13,7 @@
 #include "engine/EngineWorldHost.h"
 #include "engine/EngineWorldLink.h"
 #include "engine/GamePacks.h"
+#include "engine/NonFiniteMark.h"
 #include "engine/Game.h"
 #include "engine/ServerGame.h"
 #include "engine/StopSignals.h"
@@ -111,7 +112,7 @@ int ScriptConsoleAddMessage(lua_State* L)
 {
     Script script(L, 0);
     String text = StripColorCodes(script.GetString(1, ""));
-    gConsole.AddLine(text.Text(), ConsoleEditor::EchoColour);
+    gConsole.AddLine(MarkNonFiniteNumbers(text.Text()).c_str(), ConsoleEditor::EchoColour);
     return 0;
 }
 

@@ -114,4 +114,42 @@ TEST(AdminMessagesE2E, StartUpWarningsAndTheFailureFollowTheRestoredTerminal)
     EXPECT_EQ(screens.console.find("Cannot read line 1 of config.ini"), std::string::npos) << server.Output();
 }
 
+TEST(AdminMessagesE2E, NonFiniteNumbersShowAsAProblemNotAsAPosition)
+{
+    ServerProcess server;
+    // Positions as the demo scripts print them, one line per case.
+    server.AppendToLoader(R"(
+local onCommand = Hud_OnConsoleCommand
+function Hud_OnConsoleCommand(text)
+    if text == "show" then
+        local nan, inf = 0/0, math.huge
+        local cases = { {"A", nan, nan, nan}, {"B", 1, -inf, 2}, {"C", inf, 0, 0}, {"D", 1.5, 2, 3} }
+        for _, c in ipairs(cases) do
+            DSConsole_AddMessage(string.format("Crate %s at %.2f,%.2f,%.2f", c[1], c[2], c[3], c[4]))
+        end
+        DSConsole_AddMessage("info: nancy and infix are words")
+        DSConsole_AddMessage("SHOWN")
+    else
+        onCommand(text)
+    end
+end
+)");
+    server.SetTerminalSize(24, 120);
+    server.Start();
+    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
+    server.Type("show\r");
+    ASSERT_TRUE(server.WaitForOutput("SHOWN")) << server.Output();
+    const std::string& output = server.Output();
+    const char* const Mark = "  <- INVALID: not a finite number";
+    for (const char* line : {"Crate A at ", "Crate B at 1.00,-inf,2.00", "Crate C at inf,0.00,0.00"}) {
+        std::string shown = LineFrom(output, line);
+        EXPECT_NE(shown.find(Mark), std::string::npos) << line << "\n" << output;
+    }
+    EXPECT_NE(LineFrom(output, "Crate A at ").find("nan,"), std::string::npos) << output;
+    EXPECT_EQ(LineFrom(output, "Crate D at 1.50,2.00,3.00").find(Mark), std::string::npos) << output;
+    EXPECT_EQ(LineFrom(output, "info: nancy and infix are words").find(Mark), std::string::npos) << output;
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0);
+}
+
 } // namespace
