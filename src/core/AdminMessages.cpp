@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -14,9 +13,6 @@ AdminMessageSink* gAdminMessageSink = nullptr;
 const size_t MaxKeptWarnings = 50;
 std::vector<std::string> gKeptWarnings;
 size_t gDroppedWarnings = 0;
-// Other messages the sink took but has not shown yet (the server ended
-// before the console drew them), with their stream.
-std::vector<std::pair<FILE*, std::string>> gUnshownNotes;
 
 void KeepWarning(const std::string& text)
 {
@@ -28,11 +24,6 @@ void KeepWarning(const std::string& text)
 
 void RepeatKeptWarnings()
 {
-    for (const auto& [stream, text] : gUnshownNotes) {
-        std::fputs(text.c_str(), stream);
-        std::fflush(stream);
-    }
-    gUnshownNotes.clear();
     for (const std::string& text : gKeptWarnings)
         std::fputs(text.c_str(), stderr);
     if (gDroppedWarnings > 0)
@@ -64,21 +55,11 @@ void PrintAdminMessage(FILE* stream, const char* format, ...)
         std::vsnprintf(text.data(), text.size() + 1, format, arguments);
     va_end(arguments);
 
-    if (!gAdminMessageSink) {
-        std::fputs(text.c_str(), stream);
-        std::fflush(stream);
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+    if (!gAdminMessageSink || text.empty())
         return;
-    }
     gAdminMessageSink->ShowAdminMessage(text.c_str());
-    if (text.empty())
-        return;
     if (stream == stderr)
         KeepWarning(text.back() == '\n' ? text : text + "\n");
-    else if (gUnshownNotes.size() < MaxKeptWarnings)
-        gUnshownNotes.emplace_back(stream, text);
-}
-
-void AdminMessagesShown()
-{
-    gUnshownNotes.clear();
 }

@@ -1,13 +1,10 @@
 #include "engine/DSConsole.h"
 
-#include <csignal>
 #include <ncurses.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "core/SystemInfo.h"
-#include "engine/ConsoleOutput.h"
 #include "script/Script.h"
 
 DSConsole gConsole;
@@ -15,17 +12,10 @@ DSConsole gConsole;
 namespace {
 
 bool gCursesActive = false;
-ConsoleOutput gOutput;
-// The terminal's modes before the console took it over; put back at the end
-// directly, since the terminal library's own restore goes to the pipe.
-termios gShellModes{};
-bool gShellModesSaved = false;
-// What the last moments of the screen get to reach a terminal at exit.
-const int FinalOutputTimeoutMs = 1000;
 
-extern "C" void IgnoreResize(int) {}
-
-// Ctrl-S must not stop the terminal's output: the console would stop with it.
+// Ctrl-S must not stop the terminal's output: the console, and with it the
+// game loop, would stop on its next write. The terminal library restores the
+// modes it found at the end.
 void DisableFlowControl(int terminal)
 {
     termios modes{};
@@ -33,17 +23,6 @@ void DisableFlowControl(int terminal)
         return;
     modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
     tcsetattr(terminal, TCSANOW, &modes);
-}
-
-// The library learns sizes from its output, which is a pipe: the console
-// asks the terminal itself on every redraw instead.
-void FollowTerminalSize(int terminal)
-{
-    winsize size{};
-    if (terminal < 0 || ioctl(terminal, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
-        return;
-    if (size.ws_row != LINES || size.ws_col != COLS)
-        resizeterm(size.ws_row, size.ws_col);
 }
 
 } // namespace
@@ -55,14 +34,6 @@ DSConsole::~DSConsole()
 
 bool DSConsole::Init()
 {
-    gShellModesSaved = isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &gShellModes) == 0;
-    // Installed first, the library leaves resizes to the console (above).
-    struct sigaction resize{};
-    resize.sa_handler = IgnoreResize;
-    sigemptyset(&resize.sa_mask);
-    resize.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &resize, nullptr);
-
     initscr();
     gCursesActive = true;
     nodelay(stdscr, TRUE);
@@ -72,7 +43,6 @@ bool DSConsole::Init()
         start_color();
     DisableFlowControl(STDOUT_FILENO);
     def_prog_mode();
-    gOutput.Start(STDOUT_FILENO);
     return true;
 }
 
@@ -81,9 +51,6 @@ void DSConsole::EndCurses()
     if (gCursesActive) {
         gCursesActive = false;
         endwin();
-        gOutput.Stop(FinalOutputTimeoutMs);
-        if (gShellModesSaved)
-            tcsetattr(STDOUT_FILENO, TCSANOW, &gShellModes);
     }
     // The screen is gone: what it showed that matters is said again below.
     InstallAdminMessageSink(nullptr);
@@ -107,19 +74,10 @@ void DSConsole::Draw()
     double now = GetTimeSeconds();
     if (!(now - lastDraw > 0.2f))
         return;
-    if (gCursesActive) {
-        // The terminal has not taken the last screen yet: no new one until it
-        // has, so a stalled terminal never holds up the loop.
-        gOutput.Pump();
-        if (gOutput.HasPending())
-            return;
-    }
     lastDraw = now;
     if (!gCursesActive)
         return;
-    FollowTerminalSize(gOutput.TerminalDescriptor() >= 0 ? gOutput.TerminalDescriptor() : STDOUT_FILENO);
-    // Only what changed goes out: an unchanged screen costs no output.
-    erase();
+    clear();
     int inputRow = LINES - 1;
     mvprintw(inputRow, 0, "%s", prompt.Text());
     mvprintw(inputRow, 1, "%s", view.Text());
@@ -131,8 +89,6 @@ void DSConsole::Draw()
     }
     move(inputRow, CursorColumn());
     refresh();
-    gOutput.Pump();
-    AdminMessagesShown();
 }
 
 void DSConsole::ProcessCommand()

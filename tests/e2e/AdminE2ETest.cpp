@@ -11,6 +11,14 @@
 
 namespace {
 
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // Voluntary context switches of the program's main thread so far.
 long VoluntarySwitches(pid_t pid)
 {
@@ -36,8 +44,10 @@ TEST(AdminE2E, DamagedLevelShowsOnTheConsoleAndInStatus)
     server.WriteFile("data/levels/dm_sacred/dm_sacred.mpk", "this is not a level");
     server.Start();
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred failed to load")) << server.Output();
-    // A console line, never a raw print over the screen.
-    EXPECT_TRUE(server.WaitForOutput("Level file damaged: ")) << server.Output();
+    // Printed once on standard error; every redraw of the console (five a
+    // second) shows it again among the console lines.
+    Idle(server, 1000);
+    EXPECT_GE(CountOf(server.Output(), "Level file damaged: "), 3u) << server.Output();
     server.Type("status\r");
     EXPECT_TRUE(server.WaitForOutput("Map: DM_Sacred (failed to load)")) << server.Output();
     server.Type("quit\r");
@@ -109,17 +119,16 @@ TEST(AdminE2E, BrokenPipeIsIgnored)
 TEST(AdminE2E, HugeLineInANarrowTerminalLeavesTheServerAlive)
 {
     ServerProcess server;
-    // The console wraps everything at one column: these words go past it,
-    // straight to the terminal.
+    // The console wraps everything at one column; these words go past it.
     server.AppendToLoader(R"(
 local loadLevel = Game.LoadLevel
 function Game:LoadLevel(name)
     loadLevel(self, name)
-    io.stderr:write("LEVEL READY\n")
+    MsgBox("LEVEL READY")
 end
 local onCommand = Hud_OnConsoleCommand
 function Hud_OnConsoleCommand(text)
-    io.stderr:write("COMMAND " .. string.len(text) .. "\n")
+    MsgBox("COMMAND " .. string.len(text))
     onCommand(text)
 end
 )");

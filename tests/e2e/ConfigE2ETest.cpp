@@ -26,8 +26,6 @@ TEST(ConfigE2E, UnreadableLinesAreWarnedAboutAndKeptThroughEverySave)
 {
     ServerProcess server;
     server.WriteConfig("ServerName = My Server\nMaxPlayers = 12 -- for the weekend\n");
-    // Wide enough for the warnings as single console lines.
-    server.SetTerminalSize(24, 200);
     server.Start();
     ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
     EXPECT_NE(server.Output().find("Cannot read line 1 of config.ini, kept as it is: ServerName = My Server"),
@@ -54,7 +52,6 @@ TEST(ConfigE2E, CodeInAValueIsRefusedWithoutRunning)
     const std::string line = "ServerMapsFFA = { (function() while true do end end)() }";
     ServerProcess server;
     server.WriteConfig(line + "\n");
-    server.SetTerminalSize(24, 200);
     server.Start();
     ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
     EXPECT_NE(server.Output().find("kept as it is: " + line), std::string::npos) << server.Output();

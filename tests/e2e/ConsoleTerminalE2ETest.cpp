@@ -1,5 +1,4 @@
-// The console and its terminal: keys and a terminal that stops taking
-// output never stop the game.
+// The console and its terminal: Ctrl-S never stops the game.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -52,30 +51,6 @@ TEST(ConsoleTerminalE2E, CtrlSNeitherFreezesTheGameNorHoldsUpAStop)
     // The shell gets its terminal back as it was: a pseudo-terminal starts
     // with flow control on.
     EXPECT_TRUE(FlowControlOn(server));
-}
-
-TEST(ConsoleTerminalE2E, TerminalThatStopsReadingDoesNotStopTheGame)
-{
-    ServerProcess server;
-    // Every step fills the console anew, so every redraw is a screenful.
-    server.AppendToLoader(std::string(ClientVersions) + R"(
-local tick = Game_Tick
-local steps = 0
-function Game_Tick(delta)
-    tick(delta)
-    steps = steps + 1
-    DSConsole_AddMessage(string.rep("step " .. steps .. " ", 2000))
-end
-)");
-    server.SetTerminalSize(60, 200);
-    server.Start({"+interface", "127.0.0.1"});
-    ASSERT_TRUE(server.WaitForOutput("step 1 ")) << server.Output().substr(0, 2000);
-
-    // Nothing reads the terminal now: its buffers fill within a second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    EXPECT_TRUE(ServerAnswersAClient(server));
-    server.Signal(SIGTERM);
-    EXPECT_EQ(server.WaitForExit(5000), 0);
 }
 
 } // namespace

@@ -67,8 +67,6 @@ function Game:LoadLevel(name)
     MsgBox("Effects: " .. table.concat(out, " "))
 end
 )");
-    // The report is one console line.
-    server.SetTerminalSize(24, 250);
     server.Start({"+interface", "127.0.0.1"});
     const std::string expected = "Script Message: Effects: decal=nil oriented=nil static=0 visible=false "
                                  "texture=nil size=-1,-1 forged=-1,-1 emitter=0,0 fog=255,255,255,20 "
