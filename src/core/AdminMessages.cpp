@@ -2,15 +2,43 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 namespace {
 
 AdminMessageSink* gAdminMessageSink = nullptr;
 
+// Warnings shown only by the sink, to repeat when it goes. A flood (a client
+// sending bad data) keeps its first ones and a count.
+const size_t MaxKeptWarnings = 50;
+std::vector<std::string> gKeptWarnings;
+size_t gDroppedWarnings = 0;
+
+void KeepWarning(const std::string& text)
+{
+    if (gKeptWarnings.size() < MaxKeptWarnings)
+        gKeptWarnings.push_back(text);
+    else
+        ++gDroppedWarnings;
+}
+
+void RepeatKeptWarnings()
+{
+    for (const std::string& text : gKeptWarnings)
+        std::fputs(text.c_str(), stderr);
+    if (gDroppedWarnings > 0)
+        std::fprintf(stderr, "(%zu more warnings not repeated)\n", gDroppedWarnings);
+    std::fflush(stderr);
+    gKeptWarnings.clear();
+    gDroppedWarnings = 0;
+}
+
 } // namespace
 
 void InstallAdminMessageSink(AdminMessageSink* sink)
 {
+    if (!sink && gAdminMessageSink)
+        RepeatKeptWarnings();
     gAdminMessageSink = sink;
 }
 
@@ -29,6 +57,9 @@ void PrintAdminMessage(FILE* stream, const char* format, ...)
 
     std::fputs(text.c_str(), stream);
     std::fflush(stream);
-    if (gAdminMessageSink)
-        gAdminMessageSink->ShowAdminMessage(text.c_str());
+    if (!gAdminMessageSink || text.empty())
+        return;
+    gAdminMessageSink->ShowAdminMessage(text.c_str());
+    if (stream == stderr)
+        KeepWarning(text.back() == '\n' ? text : text + "\n");
 }

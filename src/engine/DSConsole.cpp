@@ -1,6 +1,7 @@
 #include "engine/DSConsole.h"
 
 #include <ncurses.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "core/SystemInfo.h"
@@ -11,6 +12,18 @@ DSConsole gConsole;
 namespace {
 
 bool gCursesActive = false;
+
+// Ctrl-S must not stop the terminal's output: the console, and with it the
+// game loop, would stop on its next write. The terminal library restores the
+// modes it found at the end.
+void DisableFlowControl(int terminal)
+{
+    termios modes{};
+    if (tcgetattr(terminal, &modes) != 0)
+        return;
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    tcsetattr(terminal, TCSANOW, &modes);
+}
 
 } // namespace
 
@@ -28,6 +41,8 @@ bool DSConsole::Init()
     noecho();
     if (has_colors())
         start_color();
+    DisableFlowControl(STDOUT_FILENO);
+    def_prog_mode();
     return true;
 }
 
@@ -37,6 +52,8 @@ void DSConsole::EndCurses()
         gCursesActive = false;
         endwin();
     }
+    // The screen is gone: what it showed that matters is said again below.
+    InstallAdminMessageSink(nullptr);
 }
 
 bool DSConsole::Update()

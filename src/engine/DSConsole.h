@@ -10,6 +10,8 @@ class DSConsole : public ConsoleEditor, public AdminMessageSink {
 public:
     ~DSConsole() override;
     bool Init();
+    // Gives the terminal back as it was and repeats the warnings the console
+    // showed on standard error.
     static void EndCurses();
     // Reads one key without waiting, handles it and draws; always true.
     bool Update();

@@ -62,7 +62,7 @@ bool Engine::Init(void* handle, const char* commandLine)
             gScript.Close();
             gConsole.Shutdown();
             DSConsole::EndCurses();
-            printf("Server initialization failed!\n");
+            fprintf(stderr, "Server initialization failed!\n");
             // A server that could not start is a failure, not a clean end.
             exit(1);
         }

@@ -13,6 +13,7 @@
 #include "engine/EngineWorldHost.h"
 #include "engine/EngineWorldLink.h"
 #include "engine/GamePacks.h"
+#include "engine/NonFiniteMark.h"
 #include "engine/Game.h"
 #include "engine/ServerGame.h"
 #include "engine/StartupSettings.h"
@@ -22,6 +23,7 @@
 #include "nav/Pathfinder.h"
 #include "nav/WorldNavigation.h"
 #include "script/Script.h"
+#include "script/ScriptInterrupt.h"
 #include "world/GlassLink.h"
 #include "world/Region.h"
 
@@ -30,6 +32,10 @@ namespace {
 const char* const ConfigFileName = "config.ini";
 const char* const DefaultMapName = "DM_Sacred";
 const int DefaultPort = 3455;
+
+// The configuration ran to its end: only then does a save write what the
+// administrator set, not the half of it an interrupted start loaded.
+bool gSettingsLoaded = false;
 
 struct GameMode {
     const char* name;
@@ -62,8 +68,8 @@ int ScriptAlert(lua_State* L)
     std::string message = script.GetString(1, "");
     // Back to the normal screen first, so the message stays readable.
     DSConsole::EndCurses();
-    printf("Script Error: %s\n", message.c_str());
-    fflush(stdout);
+    // The reason the server ends with a failure: on standard error.
+    fprintf(stderr, "Script Error: %s\n", message.c_str());
     // A script error is a failure: the status says so.
     EndProcess(1);
 }
@@ -107,7 +113,17 @@ int ScriptConsoleAddMessage(lua_State* L)
 {
     Script script(L, 0);
     String text = StripColorCodes(script.GetString(1, ""));
-    gConsole.AddLine(text.Text(), ConsoleEditor::EchoColour);
+    gConsole.AddLine(MarkNonFiniteNumbers(text.Text()).c_str(), ConsoleEditor::EchoColour);
+    return 0;
+}
+
+// A warning of the scripts: on the console while it runs, and again on
+// standard error once the terminal is back.
+int ScriptConsoleAddWarning(lua_State* L)
+{
+    Script script(L, 0);
+    String text = StripColorCodes(script.GetString(1, ""));
+    PrintAdminMessage(stderr, "%s\n", text.Text());
     return 0;
 }
 
@@ -191,6 +207,7 @@ void RegisterServerFunctions()
     gScript.SetTop(top);
     gScript.RegisterFunction("DSConsole_AddMessage", ScriptConsoleAddMessage);
     gScript.RegisterFunction("DSConsole_SetCurrText", ScriptConsoleSetCurrText);
+    gScript.RegisterFunction("DSConsole_AddWarning", ScriptConsoleAddWarning);
 }
 
 bool PreInit()
@@ -247,7 +264,9 @@ bool StartServer(const String& commandLine)
     gScript.DoString("Game_BackupServerSettings()");
     gScript.DoString("DuskMenu.mapsOnServer = {}; for i=1,table.getn(Cfg.ServerMaps) do DuskMenu.mapsOnServer[i] = "
                      "Cfg.ServerMaps[i] end");
-    gScript.DoString("Cfg:Save()");
+    gSettingsLoaded = !WasScriptInterrupted();
+    if (gSettingsLoaded)
+        gScript.DoString("Cfg:Save()");
     return true;
 }
 
@@ -265,7 +284,14 @@ bool ServerFrame()
 
 void ShutdownServer()
 {
-    gScript.DoString("Cfg:Save()");
+    // The console draws no more: what the stop has to say (a failed save)
+    // goes to the terminal it gives back.
+    DSConsole::EndCurses();
+    TakeStopRequest();
+    if (gSettingsLoaded)
+        gScript.DoString("Cfg:Save()");
+    else
+        PrintAdminMessage(stderr, "The start was interrupted; the settings were not saved.\n");
     if (gEngine && gScript.IsOpen()) {
         if (!gScript.GetGlobals().GetField("Game").IsNil() && gEngine->world)
             gScript.DoString("Game:Close()");
@@ -308,6 +334,7 @@ int ServerMain(int argc, char** argv)
 
     String commandLine = JoinArguments(argc, argv);
     InstallStopSignals();
+    SetScriptStopCheck(IsStopRequested);
 
     if (!PreInit()) {
         printf("Cannot initialize Duskhammer.\n");

@@ -35,3 +35,8 @@ bool IsStopRequested()
 {
     return gStopRequested != 0;
 }
+
+void TakeStopRequest()
+{
+    gStopRequested = 0;
+}

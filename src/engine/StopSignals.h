@@ -6,3 +6,6 @@
 // terminal library leaves these handlers in place.
 void InstallStopSignals();
 bool IsStopRequested();
+// The stop is under way: only a further signal counts as a request again
+// (and interrupts a script that hangs the stop itself).
+void TakeStopRequest();

@@ -4,6 +4,7 @@
 #include "fs/FileSystem.h"
 #include "script/EngineAdditions.h"
 #include "script/ScriptHeap.h"
+#include "script/ScriptInterrupt.h"
 #include "world/Entity.h"
 
 #include <cmath>
@@ -47,9 +48,9 @@ void ReportError(lua_State* L, const char* message)
     if (lua_isfunction(L, -1)) {
         lua_pushstring(L, message);
         if (lua_pcall(L, 1, 0, 0) != 0)
-            fprintf(stderr, "%s\n", lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+            PrintAdminMessage(stderr, "%s\n%s\n", message, lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
     } else {
-        fprintf(stderr, "%s\n", message);
+        PrintAdminMessage(stderr, "%s\n", message);
     }
     lua_settop(L, top);
 }
@@ -81,6 +82,9 @@ bool BuildStackDump(lua_State* L, int firstLevel, std::string* dump)
 // handler itself). Lua's message leads the report, the call stack follows.
 int PanicMessageHandler(lua_State* L)
 {
+    // An interruption is no error to report: the stop goes on.
+    if (IsScriptInterruption(L, 1))
+        return 1;
     const char* message = lua_tostring(L, 1);
     Script::ReportPanic(L, 1, message ? message : "(error object is not a string)");
     return 1;
@@ -137,6 +141,10 @@ void OpenStandardLibrary(lua_State* L, lua_CFunction open, const char* name)
 
 void Script::ReportTopError(lua_State* L)
 {
+    if (IsScriptInterruption(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
     const char* message = lua_tostring(L, -1);
     std::string text = message ? message : "(error object is not a string)";
     lua_pop(L, 1);
@@ -169,6 +177,7 @@ bool Script::Init()
     OpenEngineAdditions(L);
     RegisterFunction("GetCallStackInfo", ::GetCallStackInfo);
     lua_atpanic(L, AtPanic);
+    InstallScriptInterrupt(L);
     lua_pushlightuserdata(L, &PanicHandlerKey);
     lua_pushcfunction(L, PanicMessageHandler);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -284,9 +293,22 @@ void Script::CallProtectedFromPanic(int handler, int argumentCount, int resultCo
     // given stack index reports it to _ALERT while the failing call is still
     // on the stack; should _ALERT return, the process ends as an unprotected
     // error does.
-    if (lua_pcall(L, argumentCount, resultCount, handler) != 0)
-        exit(EXIT_FAILURE);
-    lua_remove(L, handler);
+    int status = lua_pcall(L, argumentCount, resultCount, handler);
+    if (status == 0) {
+        lua_remove(L, handler);
+        return;
+    }
+    if (IsScriptInterruption(L, -1)) {
+        // The server is stopping: the caller gets nils for its results.
+        lua_settop(L, handler - 1);
+        for (int i = 0; i < resultCount; ++i)
+            lua_pushnil(L);
+        return;
+    }
+    // A memory error passes the handler by; its message is the report.
+    if (status == LUA_ERRMEM)
+        ReportTopError(L);
+    exit(EXIT_FAILURE);
 }
 
 void Script::CallFunction(const char* name, int resultCount, const char* format, ...)

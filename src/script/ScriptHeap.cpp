@@ -14,10 +14,15 @@ void* ScriptHeap::Allocate(void* userData, void* block, size_t oldSize, size_t n
         }
         return nullptr;
     }
+    size_t current = block ? oldSize : 0;
+    // A script that allocates without end fails here, with Lua's memory
+    // error, instead of taking the machine's memory.
+    if (newSize > current && heap->bytesInUse - current + newSize > MaxBytes)
+        return nullptr;
     void* result = realloc(block, newSize);
     if (!result)
         return nullptr;  // Lua keeps the old block and raises its memory error
-    heap->bytesInUse = heap->bytesInUse - (block ? oldSize : 0) + newSize;
+    heap->bytesInUse = heap->bytesInUse - current + newSize;
     if (heap->bytesInUse > heap->peakBytes)
         heap->peakBytes = heap->bytesInUse;
     return result;

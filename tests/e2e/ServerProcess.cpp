@@ -204,6 +204,21 @@ void ServerProcess::Drain(int timeoutMs)
     }
 }
 
+termios ServerProcess::TerminalModes() const
+{
+    // On the controlling side these are the program's terminal's modes.
+    termios modes{};
+    if (tcgetattr(master, &modes) != 0)
+        throw std::runtime_error("tcgetattr failed");
+    return modes;
+}
+
+std::string ServerProcess::OutputAfterConsole() const
+{
+    size_t restored = output.rfind("\x1b[?1049l");
+    return restored == std::string::npos ? std::string() : output.substr(restored);
+}
+
 void ServerProcess::Reap()
 {
     int raw;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <termios.h>
 #include <vector>
 
 // Runs the real server program in a pseudo-terminal inside a private copy of
@@ -45,7 +46,14 @@ public:
     // The exit status, or -1 when the process did not end in time.
     int WaitForExit(int timeoutMs = 10000);
 
+    // The pseudo-terminal's modes as the program set them (or left them).
+    termios TerminalModes() const;
+
     const std::string& Output() const { return output; }
+    // The output from where the program gave the terminal back (the normal
+    // screen restored) on: what stays on it after the program ends. Empty
+    // when that never came.
+    std::string OutputAfterConsole() const;
     const std::string& Root() const { return root; }
 
 private:

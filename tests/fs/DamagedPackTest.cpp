@@ -13,7 +13,8 @@ struct CollectingSink : AdminMessageSink {
 } // namespace
 
 // A pack file that is there but unreadable is named, whatever the warning
-// flag says, on standard error and on the console; a missing one stays quiet.
+// flag says: on standard error and on the console, and again on standard
+// error when the console ends; a missing one stays quiet.
 TEST(DamagedPack, IsReportedWhileAMissingOneIsNot)
 {
     TempDir dir;
@@ -46,5 +47,16 @@ TEST(DamagedPack, IsReportedWhileAMissingOneIsNot)
     EXPECT_EQ(fs.RegisterPack(new PakArchive(), missing.c_str(), (dir.path + "/").c_str(), false), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(sink.shown, "");
+
+    testing::internal::CaptureStderr();
     InstallAdminMessageSink(nullptr);
+    std::string repeated = testing::internal::GetCapturedStderr();
+    std::string expected;
+    for (int i = 0; i < 6; ++i)
+        expected += "Pack damaged: " + damaged + "\n";
+    EXPECT_EQ(repeated, expected);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(fs.RegisterPack(new PakArchive(), damaged.c_str(), (dir.path + "/").c_str(), false), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pack damaged: " + damaged + "\n");
 }

@@ -192,10 +192,14 @@ local function FormatValue(value)
     return "{ " .. table.concat(items, ", ") .. " }"
 end
 
--- Said on standard error and on the console, where the administrator looks.
+-- Said on the console, where the administrator looks, and again on standard
+-- error when the server ends.
 local function Warn(text)
-    io.stderr:write(text, "\n")
-    if DSConsole_AddMessage then DSConsole_AddMessage(text) end
+    if DSConsole_AddWarning then
+        DSConsole_AddWarning(text)
+    else
+        io.stderr:write(text, "\n")
+    end
 end
 
 -- The lines of the last loaded file that are no readable setting (comments
