@@ -37,8 +37,8 @@ protected:
         fs::create_directories(directory);
         file = directory / "config.ini";
         gScript.SetGlobalString("CfgFile", file.c_str());
-        // Warnings reach the console through this global.
-        Run("WARNINGS = {} function DSConsole_AddMessage(text) table.insert(WARNINGS, text) end");
+        // Warnings reach the console (and the repeat after exit) through this global.
+        Run("WARNINGS = {} function DSConsole_AddWarning(text) table.insert(WARNINGS, text) end");
     }
 
     void TearDown() override

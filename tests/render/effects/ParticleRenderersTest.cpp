@@ -58,7 +58,14 @@ TEST_F(ParticleRenderersTest, TheQuadRendererIgnoresBloomPassFlagsAndTheVisibili
     // Only depth test and blend differ from the defaults.
     const RenderState& state = *log.Last("SetRenderStates")->state;
     RenderState expected = EmitterRenderState(RenderState(), *emitter);
-    EXPECT_EQ(std::memcmp(&state, &expected, sizeof state), 0);
+    // Field by field: the two padding bytes after fillMode hold anything.
+    const auto fields = [](const RenderState& r) {
+        return std::vector<uint32_t>{r.switches,   r.moreSwitches,  r.depthFunc,         r.alphaFunc,   r.alphaRef,
+                                     r.stencilFunc, r.stencilRef,   r.stencilMask,       r.stencilFailOp,
+                                     r.stencilDepthFailOp,          r.stencilPassOp,     r.blendMode,   r.cullMode,
+                                     r.fillMode,   r.constColor,    r.ambientColor,      r.lastWord};
+    };
+    EXPECT_EQ(fields(state), fields(expected));
     EXPECT_EQ(state.blendMode, 3);
     // The plain path hands the emitter's full transform to the device, and
     // the pass is not closed.
