@@ -27,24 +27,37 @@ std::string EnvOr(const char* name, const char* fallback)
     return value && *value ? value : fallback;
 }
 
-// A UDP port nothing uses right now, so tests running side by side never
-// compete for the server's socket.
-int FreeUdpPort()
+// Whether a UDP port is free on every address right now.
+bool UdpPortFree(int port)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        close(fd);
-    if (port == 0)
-        throw std::runtime_error("no free UDP port");
-    return port;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return free;
+}
+
+// A UDP port nothing uses right now, with its second listing port (+123)
+// free too, so tests running side by side never compete for the server's
+// sockets. It is drawn below the kernel's ephemeral range (32768 and up):
+// a port the kernel once handed out could be handed again to any test's
+// client or spoofing socket before the server binds it.
+int FreeUdpPort()
+{
+    static unsigned state = static_cast<unsigned>(getpid()) * 2654435761u ^
+                            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int tries = 0; tries < 1000; ++tries) {
+        state = state * 1103515245u + 12345u;
+        const int port = 20000 + static_cast<int>((state >> 8) % 12000u);
+        if (UdpPortFree(port) && UdpPortFree(port + 123))
+            return port;
+    }
+    throw std::runtime_error("no free UDP port");
 }
 
 long long NowMs()
