@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -13,6 +14,9 @@ AdminMessageSink* gAdminMessageSink = nullptr;
 const size_t MaxKeptWarnings = 50;
 std::vector<std::string> gKeptWarnings;
 size_t gDroppedWarnings = 0;
+// Other messages the sink took but has not shown yet (the server ended
+// before the console drew them), with their stream.
+std::vector<std::pair<FILE*, std::string>> gUnshownNotes;
 
 void KeepWarning(const std::string& text)
 {
@@ -24,6 +28,11 @@ void KeepWarning(const std::string& text)
 
 void RepeatKeptWarnings()
 {
+    for (const auto& [stream, text] : gUnshownNotes) {
+        std::fputs(text.c_str(), stream);
+        std::fflush(stream);
+    }
+    gUnshownNotes.clear();
     for (const std::string& text : gKeptWarnings)
         std::fputs(text.c_str(), stderr);
     if (gDroppedWarnings > 0)
@@ -55,11 +64,21 @@ void PrintAdminMessage(FILE* stream, const char* format, ...)
         std::vsnprintf(text.data(), text.size() + 1, format, arguments);
     va_end(arguments);
 
-    std::fputs(text.c_str(), stream);
-    std::fflush(stream);
-    if (!gAdminMessageSink || text.empty())
+    if (!gAdminMessageSink) {
+        std::fputs(text.c_str(), stream);
+        std::fflush(stream);
+        return;
+    }
+    if (text.empty())
         return;
     gAdminMessageSink->ShowAdminMessage(text.c_str());
     if (stream == stderr)
         KeepWarning(text.back() == '\n' ? text : text + "\n");
+    else if (gUnshownNotes.size() < MaxKeptWarnings)
+        gUnshownNotes.emplace_back(stream, text);
+}
+
+void AdminMessagesShown()
+{
+    gUnshownNotes.clear();
 }

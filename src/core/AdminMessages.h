@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-// Messages the server prints for its administrator. They go to their stream
-// as always; the console, once installed as the sink, shows them among its
-// lines too, so a full-screen console cannot hide them. Messages for
-// standard error are warnings; those the sink took are kept, and the sink's
-// removal (the terminal restored) repeats them on standard error, so they
-// outlast the console's screen.
+// Messages the server prints for its administrator. Each is written once:
+// while a sink is installed (the console runs) it goes to the sink only,
+// otherwise to its stream. Messages for standard error are warnings; those
+// the sink took are kept, and the sink's removal (the terminal restored)
+// repeats them on standard error, so they outlast the console's screen.
+// Other messages the sink never got to show go to their stream then too.
 class AdminMessageSink {
 public:
     virtual ~AdminMessageSink() = default;
@@ -16,5 +16,8 @@ public:
 
 // Null removes the sink and repeats the warnings it kept.
 void InstallAdminMessageSink(AdminMessageSink* sink);
+
+// The sink has shown every message it took.
+void AdminMessagesShown();
 
 void PrintAdminMessage(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -48,6 +48,7 @@ void ConsoleEditor::Reset()
     lineColours.Reset(0);
     pendingCommand = String();
     dirty = 0;
+    pushedLines = 0;
 }
 
 String ConsoleEditor::TakePendingCommand()
@@ -76,6 +77,7 @@ void ConsoleEditor::PushLine(const String& line, uint32_t colour)
 {
     lines.Push(line);
     lineColours.Push(colour);
+    ++pushedLines;
     if (lines.Count() > lineLimit) {
         lines.RemoveAt(0);
         lineColours.RemoveAt(0);

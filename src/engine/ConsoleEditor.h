@@ -71,6 +71,9 @@ public:
     Array<uint32_t> lineColours;
     String pendingCommand;
     uint8_t dirty;
+    // Console lines added since the start, those dropped from the front
+    // included: the console draws each new one as it comes.
+    int64_t pushedLines;
 
 private:
     void PushLine(const String& line, uint32_t colour);

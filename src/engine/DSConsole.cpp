@@ -1,10 +1,17 @@
 #include "engine/DSConsole.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <ncurses.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "core/SystemInfo.h"
+#include "engine/ConsoleScreenOutput.h"
+#include "engine/ConsoleStreams.h"
 #include "script/Script.h"
 
 DSConsole gConsole;
@@ -12,10 +19,18 @@ DSConsole gConsole;
 namespace {
 
 bool gCursesActive = false;
+ConsoleScreenOutput gScreenOutput;
+// The terminal's modes before the console took it over. The library's own
+// restore at the end goes to its memory file, so they are put back here.
+termios gShellModes{};
+bool gShellModesSaved = false;
+// What the last moments of the screen get to reach a terminal at exit.
+const int FinalOutputTimeoutMs = 1000;
+
+extern "C" void IgnoreResize(int) {}
 
 // Ctrl-S must not stop the terminal's output: the console, and with it the
-// game loop, would stop on its next write. The terminal library restores the
-// modes it found at the end.
+// game loop, would stop on its next write.
 void DisableFlowControl(int terminal)
 {
     termios modes{};
@@ -23,6 +38,53 @@ void DisableFlowControl(int terminal)
         return;
     modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
     tcsetattr(terminal, TCSANOW, &modes);
+}
+
+// The library learns the terminal's size from its output descriptor, which
+// is the memory file once the screen runs: the console asks the terminal
+// itself on every redraw instead.
+void FollowTerminalSize()
+{
+    winsize size{};
+    int terminal = gScreenOutput.TerminalDescriptor();
+    if (terminal < 0 || ioctl(terminal, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+        return;
+    if (size.ws_row != LINES || size.ws_col != COLS)
+        resizeterm(size.ws_row, size.ws_col);
+}
+
+// Starts the library on a descriptor of its own for the terminal (it learns
+// size and modes there), then points that descriptor at the memory file.
+void StartScreen()
+{
+    int screen = gScreenOutput.Open(STDOUT_FILENO) ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+    FILE* file = screen >= 0 ? fdopen(screen, "w") : nullptr;
+    SCREEN* terminalScreen = nullptr;
+    if (file) {
+        // Installed first, the library leaves resizes to the console (above).
+        struct sigaction resize{};
+        resize.sa_handler = IgnoreResize;
+        sigemptyset(&resize.sa_mask);
+        resize.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &resize, nullptr);
+        terminalScreen = newterm(nullptr, file, stdin);
+    }
+    if (!terminalScreen) {
+        // No terminal of its own: the library writes to standard output.
+        if (file)
+            fclose(file);
+        gScreenOutput.Close(0);
+        initscr();
+    }
+    nodelay(stdscr, TRUE);
+    keypad(stdscr, TRUE);
+    noecho();
+    if (has_colors())
+        start_color();
+    DisableFlowControl(STDOUT_FILENO);
+    def_prog_mode();
+    if (terminalScreen)
+        dup2(gScreenOutput.CaptureDescriptor(), screen);
 }
 
 } // namespace
@@ -34,15 +96,11 @@ DSConsole::~DSConsole()
 
 bool DSConsole::Init()
 {
-    initscr();
+    gShellModesSaved = isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &gShellModes) == 0;
+    StartScreen();
     gCursesActive = true;
-    nodelay(stdscr, TRUE);
-    keypad(stdscr, TRUE);
-    noecho();
-    if (has_colors())
-        start_color();
-    DisableFlowControl(STDOUT_FILENO);
-    def_prog_mode();
+    if (gScreenOutput.IsOpen())
+        RouteStandardStreams(&gScreenOutput);
     return true;
 }
 
@@ -51,6 +109,10 @@ void DSConsole::EndCurses()
     if (gCursesActive) {
         gCursesActive = false;
         endwin();
+        RestoreStandardStreams();
+        gScreenOutput.Close(FinalOutputTimeoutMs);
+        if (gShellModesSaved)
+            tcsetattr(STDOUT_FILENO, TCSANOW, &gShellModes);
     }
     // The screen is gone: what it showed that matters is said again below.
     InstallAdminMessageSink(nullptr);
@@ -69,26 +131,55 @@ bool DSConsole::Update()
     return true;
 }
 
-void DSConsole::Draw()
+void DSConsole::DrawScreen(int64_t end, int64_t firstNew)
 {
-    double now = GetTimeSeconds();
-    if (!(now - lastDraw > 0.2f))
-        return;
-    lastDraw = now;
-    if (!gCursesActive)
-        return;
-    clear();
+    erase();
     int inputRow = LINES - 1;
-    mvprintw(inputRow, 0, "%s", prompt.Text());
-    mvprintw(inputRow, 1, "%s", view.Text());
-    int count = lines.Count();
+    mvaddnstr(inputRow, 0, prompt.Text(), COLS);
+    mvaddnstr(inputRow, 1, view.Text(), COLS - 1);
+    int64_t oldest = pushedLines - lines.Count();
     int row = inputRow - 1;
-    for (int i = count - scroll; i >= 0 && row >= 0; --i, --row) {
-        if (i < count)
-            mvprintw(row, 0, "%s", lines.At(i).c_str());
+    for (int64_t line = end - 1; line >= oldest && row >= 0; --line, --row) {
+        mvaddnstr(row, 0, lines.At(static_cast<int>(line - oldest)).c_str(), COLS);
+        // Whole, not as a difference to what the row showed before: each
+        // line reaches the terminal complete once.
+        if (line >= firstNew)
+            wredrawln(stdscr, row, 1);
     }
     move(inputRow, CursorColumn());
     refresh();
+}
+
+void DSConsole::Draw()
+{
+    if (!gCursesActive)
+        return;
+    bool garbled = gScreenOutput.TakeRedrawRequest();
+    if (garbled)
+        clearok(curscr, TRUE);
+    double now = GetTimeSeconds();
+    if (!garbled && drawnLines == pushedLines && !(now - lastDraw > 0.2f)) {
+        gScreenOutput.Flush();
+        return;
+    }
+    lastDraw = now;
+    FollowTerminalSize();
+    int logRows = LINES - 1;
+    if (scroll != 1 || logRows < 1) {
+        // Paged back: the new lines show when the log is paged to its end.
+        DrawScreen(pushedLines - (scroll - 1), pushedLines);
+    } else {
+        // More new lines than rows: a screen of them at a time, so none
+        // scrolls away undrawn.
+        int64_t from = std::max(drawnLines, pushedLines - lines.Count());
+        if (from >= pushedLines)
+            DrawScreen(pushedLines, pushedLines);
+        for (; from < pushedLines; from += logRows)
+            DrawScreen(std::min(from + logRows, pushedLines), from);
+    }
+    drawnLines = pushedLines;
+    gScreenOutput.Flush();
+    AdminMessagesShown();
 }
 
 void DSConsole::ProcessCommand()
@@ -101,12 +192,17 @@ void DSConsole::ProcessCommand()
 
 void DSConsole::AddLine(const char* text, uint32_t colour)
 {
+    // The console keeps lineLimit lines: a burst that would push undrawn
+    // ones out is drawn as it comes.
+    if (gCursesActive && pushedLines - drawnLines >= lineLimit / 2)
+        Draw();
     ConsoleEditor::AddLine(text, colour, gCursesActive ? COLS : 80);
 }
 
 void DSConsole::Shutdown()
 {
     Reset();
+    drawnLines = 0;
 }
 
 void DSConsole::ShowAdminMessage(const char* text)

@@ -15,18 +15,24 @@ public:
     static void EndCurses();
     // Reads one key without waiting, handles it and draws; always true.
     bool Update();
-    // Redraws at most five times a second.
+    // Draws each new console line as it comes, else redraws at most five
+    // times a second; hands the output on to the terminal.
     void Draw();
     void ProcessCommand();
     void AddLine(const char* text, uint32_t colour);
     void Shutdown();
-    // What the server prints for the administrator becomes console lines too.
+    // What the server prints for the administrator becomes console lines.
     void ShowAdminMessage(const char* text) override;
     // The descriptor keys arrive on while the console reads a terminal, else -1.
     int InputDescriptor() const;
 
 private:
+    // Draws the log with line `end` - 1 (counted as pushedLines) on its last
+    // row; rows of lines from firstNew on are sent to the terminal whole.
+    void DrawScreen(int64_t end, int64_t firstNew);
+
     double lastDraw = 0.0;
+    int64_t drawnLines = 0;
 };
 
 extern DSConsole gConsole;

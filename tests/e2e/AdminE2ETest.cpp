@@ -44,10 +44,10 @@ TEST(AdminE2E, DamagedLevelShowsOnTheConsoleAndInStatus)
     server.WriteFile("data/levels/dm_sacred/dm_sacred.mpk", "this is not a level");
     server.Start();
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred failed to load")) << server.Output();
-    // Printed once on standard error; every redraw of the console (five a
-    // second) shows it again among the console lines.
+    // A console line, written once: never a raw print over the screen, nor
+    // again at each redraw.
     Idle(server, 1000);
-    EXPECT_GE(CountOf(server.Output(), "Level file damaged: "), 3u) << server.Output();
+    EXPECT_EQ(CountOf(server.Output(), "Level file damaged: "), 1u) << server.Output();
     server.Type("status\r");
     EXPECT_TRUE(server.WaitForOutput("Map: DM_Sacred (failed to load)")) << server.Output();
     server.Type("quit\r");
@@ -119,16 +119,17 @@ TEST(AdminE2E, BrokenPipeIsIgnored)
 TEST(AdminE2E, HugeLineInANarrowTerminalLeavesTheServerAlive)
 {
     ServerProcess server;
-    // The console wraps everything at one column; these words go past it.
+    // The console wraps everything at one column: these words go past it,
+    // straight to the terminal.
     server.AppendToLoader(R"(
 local loadLevel = Game.LoadLevel
 function Game:LoadLevel(name)
     loadLevel(self, name)
-    MsgBox("LEVEL READY")
+    io.stderr:write("LEVEL READY\n")
 end
 local onCommand = Hud_OnConsoleCommand
 function Hud_OnConsoleCommand(text)
-    MsgBox("COMMAND " .. string.len(text))
+    io.stderr:write("COMMAND " .. string.len(text) .. "\n")
     onCommand(text)
 end
 )");

@@ -44,6 +44,43 @@ std::string LineFrom(const std::string& text, const std::string& start)
     return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// While the console runs a message reaches the terminal once, as a console
+// line; after exit only the warnings are said again.
+TEST(AdminMessagesE2E, MessageIsWrittenOnceWhileTheConsoleRuns)
+{
+    struct Case {
+        const char* call;
+        const char* text;
+        size_t afterExit;
+    } cases[] = {
+        {"MsgBox('HELLO ADMIN')", "Script Message: HELLO ADMIN", 0},
+        {"DSConsole_AddWarning('MIND THE GAP')", "MIND THE GAP", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ServerProcess server;
+        server.AppendToLoader(std::string(R"(
+local onCommand = Hud_OnConsoleCommand
+function Hud_OnConsoleCommand(text)
+    if text == "say" then )") + c.call + R"( return end
+    onCommand(text)
+end
+)");
+        server.Start();
+        ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
+        server.Type("say\r");
+        ASSERT_TRUE(server.WaitForOutput(c.text)) << server.Output();
+        // Some redraws later it still stands there once.
+        EXPECT_FALSE(server.WaitForOutput("NEVER PRINTED", 1000));
+        const std::string console = server.Output();
+        EXPECT_EQ(CountOf(console, c.text), 1u) << console;
+        server.Type("quit\r");
+        EXPECT_EQ(server.WaitForExit(), 0);
+        std::string after = server.OutputAfterConsole();
+        EXPECT_EQ(CountOf(after, c.text), c.afterExit) << after;
+    }
+}
+
 TEST(AdminMessagesE2E, WarningShowsOnTheConsoleAndAgainAfterExit)
 {
     ServerProcess server;

@@ -1,4 +1,5 @@
-// The console and its terminal: Ctrl-S never stops the game.
+// The console and its terminal: Ctrl-S, or a terminal that stops taking
+// output, never stops the game.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,17 @@ bool ServerAnswersAClient(const ServerProcess& server)
 {
     TestClient client(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())));
     return client.Handshake("1.4nv2", "dn7", "", 3000);
+}
+
+// Polls for a file without reading the terminal.
+bool FileAppears(const ServerProcess& server, const std::string& path, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (server.FileExists(path))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return server.FileExists(path);
 }
 
 bool FlowControlOn(const ServerProcess& server)
@@ -50,6 +62,54 @@ TEST(ConsoleTerminalE2E, CtrlSNeitherFreezesTheGameNorHoldsUpAStop)
     EXPECT_TRUE(server.FileExists("Bin/config.ini"));
     // The shell gets its terminal back as it was: a pseudo-terminal starts
     // with flow control on.
+    EXPECT_TRUE(FlowControlOn(server));
+}
+
+// "flood" says more than the terminal's buffers and the console's own hold
+// for a terminal that reads nothing (256 KiB) take together.
+const char* const FloodCommand = R"(
+local onCommand = Hud_OnConsoleCommand
+function Hud_OnConsoleCommand(text)
+    if text == "flood" then
+        local filler = string.rep("0123456789", 27)
+        for i = 1, 1500 do MsgBox("FLOOD " .. i .. " " .. filler) end
+        return
+    end
+    onCommand(text)
+end
+)";
+
+// A pseudo-terminal whose reader stops: its buffers fill after some 64 KiB.
+TEST(ConsoleTerminalE2E, TerminalThatStopsReadingHoldsUpNeitherTheGameNorAStop)
+{
+    ServerProcess server;
+    server.AppendToLoader(std::string(ClientVersions) + FloodCommand);
+    server.Start({"+interface", "127.0.0.1"});
+    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
+
+    // Nothing reads the terminal from here on.
+    server.Type("flood\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(ServerAnswersAClient(server));
+    server.Type("status\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // Read again: the console shows its whole screen anew, the flood's end
+    // and the answer to what was typed meanwhile.
+    const size_t resumed = server.Output().size();
+    ASSERT_TRUE(server.WaitForOutput("Map: DM_Sacred  Mode:")) << server.Output().substr(resumed);
+    const std::string redrawn = server.Output().substr(resumed);
+    EXPECT_NE(redrawn.find("\x1b[H\x1b[2J"), std::string::npos) << redrawn;
+    EXPECT_NE(redrawn.find("FLOOD 1500 "), std::string::npos) << redrawn;
+
+    // Stalled again, a stop is acted on: the settings are saved while the
+    // terminal still takes nothing.
+    server.Type("flood\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    server.RemoveFile("Bin/config.ini");
+    server.Signal(SIGTERM);
+    EXPECT_TRUE(FileAppears(server, "Bin/config.ini", 5000));
+    EXPECT_EQ(server.WaitForExit(5000), 0) << server.OutputAfterConsole();
     EXPECT_TRUE(FlowControlOn(server));
 }
 

@@ -16,11 +16,11 @@ const char* const RunawayHooks = R"(
 local tick = Game_Tick
 function Game_Tick(delta)
     tick(delta)
-    if spinInTick then while true do end end
+    if spinInTick then io.stderr:write("SPIN STARTS\n") while true do end end
 end
 local onCommand = Hud_OnConsoleCommand
 function Hud_OnConsoleCommand(text)
-    if text == "spin" then while true do end end
+    if text == "spin" then io.stderr:write("SPIN STARTS\n") while true do end end
     if text == "spintick" then spinInTick = true end
     if text == "hog" then local s = "x" while true do s = s .. s end end
     onCommand(text)
@@ -49,6 +49,8 @@ TEST(RunawayScriptE2E, StopInterruptsAScriptThatNeverReturns)
         server.Start();
         ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
         server.Type(std::string(c.command) + "\r");
+        // Printed straight to the terminal: the console draws nothing more.
+        ASSERT_TRUE(server.WaitForOutput("SPIN STARTS")) << server.Output();
         // The loop holds the only thread: the console answers nothing.
         server.Type("status\r");
         EXPECT_FALSE(server.WaitForOutput("Map: DM_Sacred  Mode:", 500));

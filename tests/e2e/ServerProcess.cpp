@@ -169,7 +169,9 @@ void ServerProcess::Start(const std::vector<std::string>& arguments)
     if (pid < 0)
         throw std::runtime_error("forkpty failed");
     if (pid == 0) {
-        setenv("TERM", "xterm", 1);
+        // An xterm without the repeat capability: every text the console draws
+        // reaches the output as its characters, not as "x, 6 more of it".
+        setenv("TERM", "xterm-xfree86", 1);
         // Started from elsewhere: the program finds its tree by its own path.
         if (chdir("/") != 0)
             _exit(126);

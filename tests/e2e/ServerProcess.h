@@ -32,8 +32,9 @@ public:
     bool FileExists(const std::string& path) const;
     void RemoveFile(const std::string& path);
 
-    // The pseudo-terminal's size for the next Start (24 rows, 80 columns
-    // unless set).
+    // The pseudo-terminal's size for the next Start. Unless set it is wide
+    // and tall (100 rows, 300 columns): the console draws each of its lines
+    // once, and a line that fits one row reaches the output in one piece.
     void SetTerminalSize(int rows, int columns);
     void Start(const std::vector<std::string>& arguments = {});
     // Sends a signal to the running program.
@@ -66,7 +67,7 @@ private:
     pid_t pid = -1;
     int master = -1;
     int status = -1;
-    int terminalRows = 24;
-    int terminalColumns = 80;
+    int terminalRows = 100;
+    int terminalColumns = 300;
     std::string output;
 };

@@ -13,8 +13,8 @@ struct CollectingSink : AdminMessageSink {
 } // namespace
 
 // A pack file that is there but unreadable is named, whatever the warning
-// flag says: on standard error and on the console, and again on standard
-// error when the console ends; a missing one stays quiet.
+// flag says: on the console while it runs, on standard error again when it
+// ends (or at once when none runs); a missing one stays quiet.
 TEST(DamagedPack, IsReportedWhileAMissingOneIsNot)
 {
     TempDir dir;
@@ -37,7 +37,7 @@ TEST(DamagedPack, IsReportedWhileAMissingOneIsNot)
         for (bool warn : {false, true}) {
             testing::internal::CaptureStderr();
             EXPECT_EQ(fs.RegisterPack(new PakArchive(), damaged.c_str(), (dir.path + "/").c_str(), warn), nullptr);
-            EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pack damaged: " + damaged + "\n") << c.name;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
         }
         EXPECT_EQ(sink.shown, "Pack damaged: " + damaged + "\nPack damaged: " + damaged + "\n") << c.name;
     }

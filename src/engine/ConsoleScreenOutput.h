@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The console's screen output, kept off the terminal's pace. The terminal
+// library writes into a memory file of its own; each pass moves what it
+// wrote on to the terminal, through a description of the terminal opened
+// anew without blocking (standard input, output and error keep theirs), as
+// far as the terminal takes it. A terminal that stops reading (a paused
+// window, a stalled link, XOFF from an outer terminal) then costs the game
+// loop nothing: past MaxPendingBytes, while the terminal takes nothing (or
+// past MaxPendingBytesReading, while it takes less than comes), the output
+// is dropped and the screen is drawn anew once the terminal reads again.
+class ConsoleScreenOutput {
+public:
+    static constexpr size_t MaxPendingBytes = 256 << 10;
+    static constexpr size_t MaxPendingBytesReading = 16 << 20;
+
+    ~ConsoleScreenOutput();
+
+    // Opens the memory file and the terminal found on the given descriptor.
+    // False (nothing opened) when it is no terminal.
+    bool Open(int terminal);
+    bool IsOpen() const { return capture >= 0; }
+    // Where the library is to write.
+    int CaptureDescriptor() const { return capture; }
+    // The terminal, for its size; -1 when not open.
+    int TerminalDescriptor() const { return terminal; }
+    // Moves what the library wrote on to the terminal without waiting.
+    void Flush();
+    // Other output for the terminal (standard output and error while the
+    // console runs): after what the library wrote so far, the same way.
+    void Write(const char* data, size_t size);
+    // True once after output was dropped, when the terminal takes output
+    // again: the screen it shows is not the library's and needs a full redraw.
+    bool TakeRedrawRequest();
+    // Gives what is left up to timeoutMs to go out, then closes.
+    void Close(int timeoutMs);
+
+private:
+    void TakeCaptured();
+    // How many bytes the terminal took.
+    size_t WriteTerminal();
+    bool TerminalWritable() const;
+
+    int capture = -1;
+    int terminal = -1;
+    std::string pending;
+    bool dropped = false;
+};
