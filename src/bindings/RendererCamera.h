@@ -6,11 +6,18 @@
 
 #include <cstdint>
 
+// The Engine's renderer; null on the server.
+inline Renderer* EngineRenderer()
+{
+    return gEngine ? gEngine->renderer : nullptr;
+}
+
 // The renderer's current camera; null without a renderer, as always on the
 // server.
 inline Camera* RendererCamera()
 {
-    return gEngine && gEngine->renderer ? gEngine->renderer->GetCamera() : nullptr;
+    Renderer* renderer = EngineRenderer();
+    return renderer ? renderer->GetCamera() : nullptr;
 }
 
 // Sets or clears flag bits of the renderer's camera; nothing without one.

@@ -339,15 +339,45 @@ int DoNothing(lua_State*)
 
 // Level-wide lighting, fog, sky and death zones --------------------------
 
+// The fog colour as the post effects see it when they brighten the scene:
+// each channel scaled by the bloom brightness, alpha kept.
+uint32_t BloomFogColour(uint32_t colour, float brightness)
+{
+    uint32_t out = colour & 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        float channel = static_cast<float>((colour >> shift) & 0xFF) * brightness;
+        channel = channel < 0.0f ? 0.0f : (channel > 255.0f ? 255.0f : channel);
+        out |= static_cast<uint32_t>(channel) << shift;
+    }
+    return out;
+}
+
 int SetupFog(lua_State* L)
 {
     Script script(L, 0);
+    const int mode = script.GetInt(1, 0);
+    const float start = script.GetFloat(2, 0.0f);
+    const float end = script.GetFloat(3, 0.0f);
+    const float density = script.GetFloat(4, 0.0f);
+    uint32_t colour = static_cast<uint32_t>(script.GetInt(5, 0));
     // Level fog is drawing state: without a renderer nothing is stored.
-    script.GetInt(1, 0);
-    script.GetFloat(2, 0.0f);
-    script.GetFloat(3, 0.0f);
-    script.GetFloat(4, 0.0f);
-    script.GetInt(5, 0);
+    Renderer* renderer = EngineRenderer();
+    World* world = GetWorld();
+    if (!renderer || !world)
+        return 0;
+    if (mode == 0) {
+        world->fogOn = 0;
+        return 0;
+    }
+    world->fogOn = 1;
+    if ((renderer->options & Renderer::kOptionBit3) && world->bloomParams.b > 0.0f)
+        colour = BloomFogColour(colour, world->bloomParams.c);
+    FogParams& fog = world->defaultEnvironment.fog;
+    fog.mode = static_cast<uint8_t>(mode > 0 ? 3 : mode);
+    fog.start = start;
+    fog.end = end;
+    fog.density = density;
+    fog.colour = colour;
     return 0;
 }
 

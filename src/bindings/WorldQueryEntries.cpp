@@ -9,6 +9,7 @@
 #include "bindings/RendererCamera.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
+#include "render/device/RenderDevice.h"
 #include "script/Script.h"
 #include "world/AntiPortal.h"
 #include "world/Entity.h"
@@ -225,15 +226,17 @@ int WorldBloomFXParams(lua_State* L)
     return 0;
 }
 
-// The per-pixel flag follows from the render device's capability, so with
-// no device only the mode is kept.
+// The per-pixel flag follows from the render device's capability: mode 2 on
+// a device above level 4. With no device only the mode is kept.
 int WorldSetDrawDynLights(lua_State* L)
 {
     Script script(L, 0);
     const int mode = script.GetInt(1, 0);
     if (World* world = EngineWorld()) {
         world->dynamicLightsMode = mode;
-        world->dynamicLightsPerPixel = 0;
+        Renderer* renderer = EngineRenderer();
+        const RenderDevice* device = renderer ? renderer->GetDevice() : nullptr;
+        world->dynamicLightsPerPixel = device && device->capabilityLevel > 4 && mode == 2 ? 1 : 0;
     }
     return 0;
 }
@@ -262,15 +265,29 @@ int WorldEnableOccludeAntiPortals(lua_State* L)
     return CameraSwitch(L, true, Camera::kNoAntiPortalOcclusion, false);
 }
 
-// Target, count, then at most three (target, weight) pairs.
+// Target, count, then at most three (target, weight) pairs. Targets 1 to 3
+// are the World's screen targets; any other leaves the scene in the frame
+// buffer and composes nothing.
 int WorldSetRenderTarget(lua_State* L)
 {
     Script script(L, 0);
-    script.GetInt(1, 0);
+    const int target = script.GetInt(1, 0);
     const int count = script.GetInt(2, 0);
-    for (int i = 0; i < count && i < 3; ++i) {
-        script.GetInt(2 * i + 3, 0);
-        script.GetFloat(2 * i + 4, 0.0f);
+    Renderer::TargetSelection selection;
+    for (int i = 0; i < count && i < Renderer::kMaxTargetPairs; ++i) {
+        selection.pairTargets[i] = script.GetInt(2 * i + 3, 0);
+        selection.pairWeights[i] = script.GetFloat(2 * i + 4, 0.0f);
     }
+    Renderer* renderer = EngineRenderer();
+    if (!renderer)
+        return 0;
+    World* world = EngineWorld();
+    if (target >= 1 && target <= 3 && world) {
+        selection.target = world->screenTargets[target - 1];
+        selection.pairCount = count < Renderer::kMaxTargetPairs ? (count > 0 ? count : 0) : Renderer::kMaxTargetPairs;
+    } else {
+        selection = Renderer::TargetSelection();
+    }
+    renderer->targetSelection = selection;
     return 0;
 }

@@ -130,6 +130,9 @@ void AnimatedMeshMatPal::Render(Model* model, uint32_t passFlags)
     if (processor && w)
         device->SetFog(&w->defaultEnvironment.fog);
 
+    // The world's reflection: its rendered reflection, or at class 1 (which
+    // renders none) the level's default cube map.
+    Texture* reflection = w ? (processor ? w->defaultCubeMap : w->reflectionTexture) : nullptr;
     const bool distant = context.camera && model->cameraDistance > context.camera->lodThreshold;
     bool stopped = false;
     for (int p = 0; p < kPassIndices && !stopped; p++) {
@@ -184,7 +187,7 @@ void AnimatedMeshMatPal::Render(Model* model, uint32_t passFlags)
                 const int bones = distant ? 1 : sub.maxInfluences;
                 device->SetShader(SkinningProgram(*context.materials, bones, lights), RenderDevice::kVertexProgram);
             }
-            draw.DrawGroups(s, material->passes[p], GroupTextureSet::DiffuseNormalGlow);
+            draw.DrawGroups(s, material->passes[p], GroupTextureSet::DiffuseNormalGlow, reflection);
         }
     }
     if (processor && w) {

@@ -96,7 +96,7 @@ int SkinnedMeshDrawing::SetPaletteLighting(const SkinnedSubMesh& sub)
     return lights;
 }
 
-void SkinnedMeshDrawing::DrawGroups(int s, MaterialPass& pass, GroupTextureSet set)
+void SkinnedMeshDrawing::DrawGroups(int s, MaterialPass& pass, GroupTextureSet set, Texture* world)
 {
     const SkinnedSubMesh& sub = mesh.GetSubMesh(s);
     const SubMeshState* state = s < model.subMeshStates.Count() ? &model.subMeshStates[s] : nullptr;
@@ -115,6 +115,8 @@ void SkinnedMeshDrawing::DrawGroups(int s, MaterialPass& pass, GroupTextureSet s
                 textures.textures[MaterialParams::kEmissiveMap] =
                     slot && slot->add ? slot->add : (own ? own->glow : nullptr);
             }
+            if (world)
+                textures.textures[MaterialParams::kEnvironmentCubeMap] = world;
             pass.ApplyStages(textures);
         }
         const MaterialGroup& group = sub.groups[g];

@@ -52,7 +52,9 @@ public:
     // lights prepared (0 when unlit).
     int SetPaletteLighting(const SkinnedSubMesh& sub);
     // Every group of the sub-mesh with one pass's stages.
-    void DrawGroups(int sub, MaterialPass& pass, GroupTextureSet textures);
+    // The world texture, when given, goes to the environment cube-map slot
+    // of every group (the palette main pass).
+    void DrawGroups(int sub, MaterialPass& pass, GroupTextureSet textures, Texture* world = nullptr);
     // Every pass of the material over all groups.
     void DrawMaterial(int sub, Material* material, GroupTextureSet textures);
     Vector4 AmbientColour();

@@ -10,6 +10,7 @@ class DynamicVertexBuffer;
 class Entity;
 class MaterialSystem;
 class RenderDevice;
+class Texture;
 struct Camera;
 
 // The one object that owns what drawing needs: the render device, the
@@ -63,6 +64,18 @@ public:
 
     uint8_t options = kShadows;
     uint8_t secondOption = 0;
+
+    // The render target the scripts chose for the scene (one of the World's
+    // screen targets, null for the frame buffer) and the (target number,
+    // weight) pairs composed from it; WORLD.SetRenderTarget sets them.
+    static constexpr int kMaxTargetPairs = 3;
+    struct TargetSelection {
+        Texture* target = nullptr;
+        int pairCount = 0;
+        int pairTargets[kMaxTargetPairs] = {};
+        float pairWeights[kMaxTargetPairs] = {};
+    };
+    TargetSelection targetSelection;
 
 private:
     RenderDevice* device = nullptr;

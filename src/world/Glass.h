@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Array.h"
+#include "core/String.h"
 #include "math/Vector3.h"
 
 #include <cstdint>
@@ -104,6 +105,15 @@ private:
     void PrepareSoup(Array<PolygonSoup>& soups, Vector3& paneAxis);
     // One fragment mesh per soup, appended to fragments.
     void BuildFragmentMeshes(const Array<PolygonSoup>& soups);
+    // The texture folder of the level: "Levels/<name>/", empty without a
+    // level name.
+    String TexturePrefix() const;
+    // The pane's first group texture with "_broken" appended when the
+    // renderer finds that texture; empty otherwise (and without a renderer).
+    String BrokenMaterialName() const;
+    // The fragment's device buffers and materials; it keeps its local box.
+    // Nothing without a renderer.
+    void CreateFragmentRenderData(WorldMesh* mesh);
     void ClearFragmentSlot(int slot);
     void ClearFragmentSlots();
     // Deletes a fragment mesh the World does not hold.

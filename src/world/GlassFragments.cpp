@@ -4,12 +4,14 @@
 
 #include "core/String.h"
 #include "math/Plane.h"
+#include "render/materials/MaterialSystem.h"
 #include "world/GlassBodyHooks.h"
 #include "world/PhysicsHooks.h"
 #include "world/PolygonSoup.h"
 #include "world/RecordReader.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
+#include "world/WorldRender.h"
 
 #include <cstdlib>
 
@@ -72,14 +74,43 @@ void Glass::PrepareSoup(Array<PolygonSoup>& soups, Vector3& paneAxis)
     paneAxis = soups[0].bounds.GetHalfSize().LeastAxis();
 }
 
+String Glass::TexturePrefix() const
+{
+    if (!world || world->levelName.Length() == 0)
+        return String("");
+    return String("Levels/") + world->levelName + "/";
+}
+
+String Glass::BrokenMaterialName() const
+{
+    MaterialSystem* materials = HostMaterialSystem();
+    if (!materials || owner->groups.Count() == 0)
+        return String("");
+    const String name = owner->groups[0].textureName + "_broken";
+    return materials->TextureFileExists(TexturePrefix() + name) ? name : String("");
+}
+
+void Glass::CreateFragmentRenderData(WorldMesh* m)
+{
+    if (!HostRenderer())
+        return;
+    m->GetGroupIndexRange();
+    const AABB kept = m->localBox;
+    m->CreateRenderData(HostRenderDevice(), HostMaterialSystem(), TexturePrefix().Text());
+    m->localBox = kept;
+}
+
 void Glass::BuildFragmentMeshes(const Array<PolygonSoup>& soups)
 {
     // Without a renderer the "_broken" texture counts as absent, so the
-    // fragments keep the pane's materials and get no render data.
+    // fragments keep the pane's materials.
+    const String broken = BrokenMaterialName();
     for (int i = 0; i < soups.Count(); ++i) {
         WorldMesh* m = new WorldMesh(*owner);
         m->name.Append(Format("phys%.2d", i));
         soups[i].WriteToMesh(*m);
+        if (broken.Length() != 0 && m->groups.Count() != 0)
+            m->groups[0].textureName = broken;
         m->ComputeBounds();
         Vector3 centre;
         m->CenterVertices(centre);
@@ -123,6 +154,9 @@ void Glass::PrecreateFragments()
         unreleasedFragments.Push(new GlassFragment{m, 0.0f});
         world->SetSlot(m, 0);
     }
+    for (int i = first; i < fragments.Count(); ++i)
+        if (fragments[i])
+            CreateFragmentRenderData(fragments[i]);
 }
 
 bool Glass::RecreateFragments(Stream& stream)

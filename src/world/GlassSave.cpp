@@ -173,6 +173,7 @@ bool Glass::LoadFragmentEntries(Stream& stream)
             DeleteFragmentMesh(m);
             continue;
         }
+        CreateFragmentRenderData(m);
         m->ComputeBounds();
         m->UpdateTransform(true);
         // The creation header: the mesh is made from the pane, not from it.

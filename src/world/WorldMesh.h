@@ -116,6 +116,14 @@ public:
     Light* shadowLights[16] = {};
     int32_t shadowLightCount = 0;
 
+    // The shadow lights: seven to a batched pass (one to a shadow-light pass
+    // below device level 5). Nothing fills the list yet, so this draws
+    // nothing in play.
+    void DrawShadowLights(RenderDevice* device);
+    // Binds the buffers and draws the whole index list without a material
+    // (a depth pre-pass); water and teleporter meshes are skipped.
+    void DrawDepthOnly(RenderDevice* device);
+
 private:
     void ChooseDefaultFamily(MaterialSystem* ms);
     void ApplyCustomWater(MaterialSystem* ms);
@@ -129,4 +137,8 @@ private:
     void LightPass(RenderDevice* device, Light* light);
     void BatchedPointLightPass(RenderDevice* device, Light** lights, int count);
     void DrawEntityLights(RenderDevice* device);
+    void ShadowLightPass(RenderDevice* device, Light* light);
+    void BatchedShadowPass(RenderDevice* device, Light** lights, int count);
+    // Every pass of the material over each group's index range.
+    void DrawGroupRanges(RenderDevice* device, Material* material);
 };

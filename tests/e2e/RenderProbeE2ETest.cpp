@@ -66,6 +66,49 @@ TEST_F(RenderProbe, UsageErrorsExitWithTwo)
     }
 }
 
+// Only the device classes the material system knows are taken; another
+// number is named on standard error.
+TEST_F(RenderProbe, HardwareClassOutsideOneToSixIsRefused)
+{
+    Data("shaders/scripts/default.shader", "shader stone\n{\n pass\n {\n }\n}\n");
+    for (const char* hw : {"0", "7", "-1", "100"}) {
+        const ProbeRun run = InTree(std::string("-hw ") + hw + " materials", true);
+        EXPECT_EQ(run.status, 2) << hw;
+        EXPECT_EQ(run.output, std::string("renderprobe: hardware class ") + hw + " is not one of 1 to 6\n") << hw;
+    }
+    for (const char* hw : {"1", "6"})
+        EXPECT_EQ(InTree(std::string("-hw ") + hw + " materials").status, 0) << hw;
+}
+
+// The configuration step runs as in the server: the demo's configuration
+// scripts read config.ini beside the probe, and its texture filtering
+// reaches every stage the shader scripts made.
+TEST_F(RenderProbe, ConfigIniTextureFilteringReachesTheMaterials)
+{
+    const fs::path scripts = fs::path(ENGINE_SOURCE_DIR_DEFAULT) / "data/lscripts/main";
+    for (const char* name : {"cfg.lua", "tweak.lua"})
+        Data(std::string("lscripts/main/") + name, ReadBytes(scripts / name));
+    Data("shaders/scripts/default.shader",
+         "shader stone\n{\n pass\n {\n texop[0] = texture modulate diffuse\n }\n}\n");
+    const struct {
+        const char* config;
+        const char* filter;
+    } cases[] = {
+        {nullptr, "bilinear"},
+        {"TextureFiltering = \"Trilinear\"\n", "trilinear"},
+        {"TextureFiltering = \"Anisotropic\"\n", "anisotropic"},
+    };
+    for (const auto& c : cases) {
+        if (c.config)
+            WriteBytes(tree / "Bin/config.ini", c.config);
+        const ProbeRun run = InTree("dump stone 0");
+        EXPECT_EQ(run.status, 0);
+        // The stage the script set, and the disabled stage that ends it.
+        const std::string filter = std::string(" filter: ") + c.filter + "\n";
+        EXPECT_EQ(run.output, "\t\tStage 0" + filter + "\t\tStage 1" + filter) << (c.config ? c.config : "");
+    }
+}
+
 TEST_F(RenderProbe, MaterialsListsWhatTheScriptsDefine)
 {
     Data("shaders/scripts/default.shader", "shader stone\n{\n pass\n {\n blend add\n }\n}\n");

@@ -283,6 +283,47 @@ TEST_F(PaletteRenderTest, PassFlagsAndTheDemonicFlagChooseThePass)
     model->shadowTarget = nullptr;
 }
 
+// The main pass hands the World's reflection to every group, in the
+// environment cube-map slot: the rendered reflection, or at class 1 the
+// level's default cube map.
+class PaletteReflectionTest : public SkinnedRenderTest {
+protected:
+    // The texture handle the stage bound to that slot drew with, -1 for none.
+    int32_t ReflectionStageTexture(int hwClass)
+    {
+        StartRenderer(hwClass);
+        Material* legs = AddMaterial("legs", 1);
+        MaterialPass& pass = legs->passes[0];
+        pass.stageCount = 1;
+        pass.bindings[0].kind = TextureBinding::kFirstParameter + MaterialParams::kEnvironmentCubeMap;
+        Texture reflection, cube;
+        reflection.handle = 41;
+        cube.handle = 42;
+        world.reflectionTexture = &reflection;
+        world.defaultCubeMap = &cube;
+        Model* model = CreateModel();
+        EXPECT_NE(model, nullptr);
+        Device().Log().Clear();
+        if (model)
+            model->Render(&Device(), 0x1000);
+        world.reflectionTexture = nullptr;
+        world.defaultCubeMap = nullptr;
+        EXPECT_EQ(Device().Log().Count("DrawPrimitive"), 1);
+        const DeviceCall* call = Device().Log().Last("SetTextureTransform");
+        return call && !call->stages.empty() ? call->stages[0].texture : -1;
+    }
+};
+
+TEST_F(PaletteReflectionTest, TheMainPassBindsTheRenderedReflection)
+{
+    EXPECT_EQ(ReflectionStageTexture(6), 41);
+}
+
+TEST_F(PaletteReflectionTest, AtClassOneTheMainPassBindsTheDefaultCubeMap)
+{
+    EXPECT_EQ(ReflectionStageTexture(1), 42);
+}
+
 TEST_F(PaletteRenderTest, OnlyTheFirst23PaletteMatricesAreUploaded)
 {
     StartRenderer(6);

@@ -5,6 +5,7 @@
 
 #include "RecordingDevice.h"
 #include "RenderingWorldHost.h"
+#include "StartedRenderer.h"
 #include "WorldTestUtil.h"
 #include "render/Renderer.h"
 #include "render/materials/Material.h"
@@ -18,13 +19,12 @@
 class RenderedWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        factory.SetErrorHandler([](const std::string& e) { ADD_FAILURE() << "device: " << e; });
-        renderer = std::make_unique<Renderer>();
-        ASSERT_TRUE(renderer->CreateDevice(1, 0, 0, 0, 0));
-        device = factory.Latest();
-        ASSERT_NE(device, nullptr);
-        device->capabilityLevel = 6;
-        ASSERT_TRUE(renderer->Init(0, 640, 480, 0));
+        started.Start();
+        if (HasFatalFailure()) {
+            return;
+        }
+        renderer = started.renderer.get();
+        device = started.device;
         renderer->SetCamera(&camera);
         materials = renderer->GetMaterialSystem();
         // What the renderer itself holds (its line buffer, special textures).
@@ -32,7 +32,7 @@ protected:
         baseTextures = device->LiveTextureCount();
         device->Log().Clear();
         host.world = &world;
-        host.renderer = renderer.get();
+        host.renderer = renderer;
         gWorldHost = &host;
     }
     void TearDown() override {
@@ -83,9 +83,9 @@ protected:
 
     void CreateRenderData(WorldMesh* mesh) { mesh->CreateRenderData(device, materials, ""); }
 
-    RecordingDeviceFactory factory{6};
+    StartedRenderer started;
     Camera camera;
-    std::unique_ptr<Renderer> renderer;
+    Renderer* renderer = nullptr;
     RecordingDevice* device = nullptr;
     MaterialSystem* materials = nullptr;
     int baseBuffers = 0;

@@ -1,8 +1,10 @@
 // Connects many test clients to a running server at once, has each send
 // input frames at a fixed rate over loopback, and reports what the server
-// spent per step and what each client received. Client i binds 127.0.0.(i+1)
-// so the server's cap per address does not apply; the server's MaxPlayers
-// must allow the number of clients.
+// spent per step and what each client received. One loop serves every
+// client: handshakes, joining and the walk all run side by side, so no
+// client waits for another. With 0 clients it only measures the idle
+// server. Client i binds 127.0.0.(i+1) so the server's cap per address does
+// not apply; the server's MaxPlayers must allow the number of clients.
 //
 //   netloadtest --port P [--clients 16] [--seconds 30] [--rate 45]
 //               [--version V] [--netversion N] [--password W]
@@ -11,9 +13,14 @@
 // With --walk 1 the clients walk a square at yaw 0 instead: a second each of
 // forward (+z), strafe (-x), back and the other strafe, jumping at the start
 // of every round; the server's `players` command shows them go round.
+// --server-pid adds the server's CPU per step (--server-fps steps a second)
+// over the measured seconds, which start once every client plays.
 
+#include <dirent.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,7 +30,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -33,10 +39,31 @@
 
 namespace {
 
-// User plus system CPU seconds of a process, from /proc; negative when unknown.
+// CPU seconds a process has used, all its threads together: the
+// scheduler's nanosecond count of each thread where the kernel keeps it,
+// else user plus system time in clock ticks; negative when unknown.
 double ProcessCpuSeconds(int pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string base = "/proc/" + std::to_string(pid);
+    DIR* tasks = opendir((base + "/task").c_str());
+    if (tasks) {
+        double total = 0.0;
+        bool any = false;
+        while (dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream in(base + "/task/" + entry->d_name + "/schedstat");
+            unsigned long long nanoseconds = 0;
+            if (in >> nanoseconds) {
+                total += static_cast<double>(nanoseconds) * 1e-9;
+                any = true;
+            }
+        }
+        closedir(tasks);
+        if (any)
+            return total;
+    }
+    std::ifstream in(base + "/stat");
     std::string line;
     if (!std::getline(in, line))
         return -1.0;
@@ -108,29 +135,106 @@ int main(int argc, char** argv)
         else if (option == "--walk")
             walk = std::atoi(value) != 0;
     }
-    if (port <= 0 || clients <= 0 || seconds <= 0 || rate <= 0) {
+    if (port <= 0 || clients < 0 || seconds <= 0 || rate <= 0) {
         std::fprintf(stderr, "usage: netloadtest --port P [--clients N] [--seconds S] [--rate R] ...\n");
         return 2;
     }
 
     NetAddress server(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(port));
     std::vector<std::unique_ptr<TestClient>> all;
+    std::vector<pollfd> sockets;
     for (int i = 0; i < clients; ++i) {
         // One loopback address each (127.0.0.1, .2, ...): the server caps
         // the connections of one address.
         all.emplace_back(new TestClient(server, LoopbackAddress(static_cast<uint32_t>(i) + 1)));
-        if (!all.back()->Handshake(version, netVersion, password)) {
-            std::fprintf(stderr, "client %d: not accepted (error %d)\n", i, all.back()->lastError);
+        if (!all.back()->IsOpen()) {
+            std::fprintf(stderr, "client %d: no socket\n", i);
             return 1;
         }
-        all.back()->Open();
+        sockets.push_back(pollfd{all.back()->GetSocket(), POLLIN, 0});
+        all.back()->BeginHandshake(version, netVersion, password);
     }
-    for (int i = 0; i < clients; ++i) {
-        if (!all[static_cast<size_t>(i)]->WaitForPlaying(10000)) {
-            std::fprintf(stderr, "client %d: never reached play\n", i);
+
+    // Every client is served in one loop: whatever arrives is handled as it
+    // comes, and each tick every connected client sends its input frame and
+    // services its channel. Joining and the measured walk both run here.
+    std::vector<bool> accepted(all.size(), false);
+    long ticks = 0;
+    auto period = std::chrono::microseconds(1000000 / rate);
+    auto nextTick = std::chrono::steady_clock::now();
+    auto serve = [&](std::chrono::steady_clock::time_point until) {
+        TestClient::Bytes d;
+        for (;;) {
+            auto now = std::chrono::steady_clock::now();
+            if (now >= nextTick) {
+                // Fallen far behind (a stalled machine): no burst of old ticks.
+                if (now - nextTick > 5 * period)
+                    nextTick = now;
+                PlayerInput input;
+                input.milliseconds = static_cast<uint8_t>(1000 / rate);
+                if (walk) {
+                    input.actions = WalkActions(ticks, rate);
+                    input.yaw = 0;
+                } else {
+                    input.actions = (ticks / 45) % 2 ? 2u : 16u;
+                    input.yaw = static_cast<int16_t>(ticks * 37);
+                }
+                for (size_t i = 0; i < all.size(); ++i) {
+                    if (!accepted[i])
+                        continue;
+                    all[i]->Tick(input);
+                    // A long run would otherwise keep every record read.
+                    all[i]->records.clear();
+                }
+                ++ticks;
+                nextTick += period;
+                continue;
+            }
+            if (now >= until)
+                return;
+            auto wait = std::min(nextTick, until) - now;
+            int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + 1;
+            if (poll(sockets.data(), sockets.size(), waitMs) <= 0)
+                continue;
+            for (size_t i = 0; i < sockets.size(); ++i) {
+                if (!(sockets[i].revents & POLLIN))
+                    continue;
+                if (accepted[i]) {
+                    all[i]->ReceivePending();
+                    continue;
+                }
+                while (!accepted[i] && all[i]->ReceiveRaw(d, 0)) {
+                    TestClient::HandshakeState state = all[i]->HandshakeStep(d);
+                    if (state == TestClient::HandshakeState::Rejected) {
+                        std::fprintf(stderr, "client %zu: not accepted (error %d)\n", i, all[i]->lastError);
+                        std::exit(1);
+                    }
+                    if (state == TestClient::HandshakeState::Accepted) {
+                        accepted[i] = true;
+                        all[i]->Open();
+                    }
+                }
+            }
+        }
+    };
+
+    auto joinStart = std::chrono::steady_clock::now();
+    auto joinDeadline = joinStart + std::chrono::seconds(10);
+    size_t playing = 0;
+    while (playing < all.size() && std::chrono::steady_clock::now() < joinDeadline) {
+        serve(std::min(joinDeadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+        playing = 0;
+        for (auto& c : all)
+            playing += c->IsPlaying() ? 1 : 0;
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (!all[i]->IsPlaying()) {
+            std::fprintf(stderr, "client %zu: never reached play\n", i);
             return 1;
         }
     }
+    std::printf("all %d clients playing after %.2f s\n", clients,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - joinStart).count());
 
     for (auto& c : all) {
         c->bytesReceived = 0;
@@ -141,25 +245,9 @@ int main(int argc, char** argv)
         sentBefore.push_back(c->GetPeer()->totals.bytesSent);
     double cpuBefore = serverPid ? ProcessCpuSeconds(serverPid) : -1.0;
     auto start = std::chrono::steady_clock::now();
-    auto period = std::chrono::microseconds(1000000 / rate);
-    auto next = start;
-    long ticks = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
-        PlayerInput input;
-        input.milliseconds = static_cast<uint8_t>(1000 / rate);
-        if (walk) {
-            input.actions = WalkActions(ticks, rate);
-            input.yaw = 0;
-        } else {
-            input.actions = (ticks / 45) % 2 ? 2u : 16u;
-            input.yaw = static_cast<int16_t>(ticks * 37);
-        }
-        for (auto& c : all)
-            c->Tick(input);
-        ++ticks;
-        next += period;
-        std::this_thread::sleep_until(next);
-    }
+    long ticksBefore = ticks;
+    serve(start + std::chrono::seconds(seconds));
+    ticks -= ticksBefore;
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double cpuAfter = serverPid ? ProcessCpuSeconds(serverPid) : -1.0;
 
@@ -177,13 +265,15 @@ int main(int argc, char** argv)
     std::printf("clients: %d, input frames per client: %ld over %.1f s (%.1f per s)\n", clients, ticks, elapsed,
                 ticks / elapsed);
     std::printf("still playing at the end: %d\n", stillPlaying);
-    std::printf("server to client: %.0f bytes per client per s (%.1f datagrams per client per s)\n",
-                received / elapsed / clients, datagrams / elapsed / clients);
-    std::printf("client to server: %.0f bytes per client per s\n", sent / elapsed / clients);
+    if (clients > 0) {
+        std::printf("server to client: %.0f bytes per client per s (%.1f datagrams per client per s)\n",
+                    received / elapsed / clients, datagrams / elapsed / clients);
+        std::printf("client to server: %.0f bytes per client per s\n", sent / elapsed / clients);
+    }
     if (cpuBefore >= 0.0 && cpuAfter >= 0.0) {
         double steps = elapsed * serverFps;
-        std::printf("server CPU: %.3f s over %.0f steps = %.1f us per step (%.1f%% of one core)\n",
-                    cpuAfter - cpuBefore, steps, (cpuAfter - cpuBefore) / steps * 1e6,
+        std::printf("server CPU: %.3f s over %.0f steps = %.3f ms per step (%.2f%% of one core)\n",
+                    cpuAfter - cpuBefore, steps, (cpuAfter - cpuBefore) / steps * 1e3,
                     (cpuAfter - cpuBefore) / elapsed * 100.0);
     }
     for (auto& c : all)

@@ -155,32 +155,48 @@ TestClient::Bytes TestClient::ConnectRequest(const std::string& version, const s
 bool TestClient::Handshake(const std::string& version, const std::string& netVersion, const std::string& password,
                            int timeoutMs)
 {
-    lastError = -1;
-    SendGetChallenge();
+    BeginHandshake(version, netVersion, password);
     Bytes d;
     uint32_t deadline = NowMs() + static_cast<uint32_t>(timeoutMs);
-    bool challenged = false;
     while (static_cast<int32_t>(deadline - NowMs()) > 0) {
         if (!ReceiveRaw(d, static_cast<int>(deadline - NowMs())))
             break;
-        if (!IsOutOfBand(d) || d.size() < 5)
-            continue;
-        if (!challenged && d[4] == 3 && d.size() == 17) {
-            challenge.assign(reinterpret_cast<const char*>(&d[5]), 10);
-            String answer("");
-            MakePasswordAnswer(String(password.c_str()), String(challenge.c_str()), answer);
-            SendRaw(ConnectRequest(version, netVersion, challenge, false, answer.Text(),
-                                   false, 0));
-            challenged = true;
-        } else if (challenged && d[4] == 5 && d.size() == 6) {
-            clientId = d[5];
-            return true;
-        } else if (d[4] == 0 && d.size() >= 6) {
-            lastError = d[5];
-            return false;
-        }
+        HandshakeState state = HandshakeStep(d);
+        if (state != HandshakeState::Pending)
+            return state == HandshakeState::Accepted;
     }
     return false;
+}
+
+void TestClient::BeginHandshake(const std::string& version, const std::string& netVersion,
+                                const std::string& password)
+{
+    lastError = -1;
+    challenged = false;
+    handshakeVersion = version;
+    handshakeNetVersion = netVersion;
+    handshakePassword = password;
+    SendGetChallenge();
+}
+
+TestClient::HandshakeState TestClient::HandshakeStep(const Bytes& d)
+{
+    if (!IsOutOfBand(d) || d.size() < 5)
+        return HandshakeState::Pending;
+    if (!challenged && d[4] == 3 && d.size() == 17) {
+        challenge.assign(reinterpret_cast<const char*>(&d[5]), 10);
+        String answer("");
+        MakePasswordAnswer(String(handshakePassword.c_str()), String(challenge.c_str()), answer);
+        SendRaw(ConnectRequest(handshakeVersion, handshakeNetVersion, challenge, false, answer.Text(), false, 0));
+        challenged = true;
+    } else if (challenged && d[4] == 5 && d.size() == 6) {
+        clientId = d[5];
+        return HandshakeState::Accepted;
+    } else if (d[4] == 0 && d.size() >= 6) {
+        lastError = d[5];
+        return HandshakeState::Rejected;
+    }
+    return HandshakeState::Pending;
 }
 
 void TestClient::Open()
@@ -258,13 +274,18 @@ void TestClient::Pump(int milliseconds)
     } while (static_cast<int32_t>(deadline - NowMs()) > 0);
 }
 
+void TestClient::ReceivePending()
+{
+    Bytes d;
+    while (ReceiveRaw(d, 0))
+        Deliver(d);
+}
+
 void TestClient::Tick(const PlayerInput& input)
 {
     nextInput = input;
     hasInput = true;
-    Bytes d;
-    while (ReceiveRaw(d, 0))
-        Deliver(d);
+    ReceivePending();
     if (peer && peer->state == EStatePlaying)
         peer->BuildClientFrame();
     if (peer)
@@ -276,10 +297,15 @@ bool TestClient::WaitForPlaying(int timeoutMs)
     uint32_t deadline = NowMs() + static_cast<uint32_t>(timeoutMs);
     while (static_cast<int32_t>(deadline - NowMs()) > 0) {
         Pump(20);
-        if (peer && peer->state == EStatePlaying && synchronized)
+        if (IsPlaying())
             return true;
     }
     return false;
+}
+
+bool TestClient::IsPlaying() const
+{
+    return peer && peer->state == EStatePlaying && synchronized;
 }
 
 void TestClient::Close()

@@ -49,13 +49,24 @@ public:
     // kept). Rejections leave their code in lastError.
     bool Handshake(const std::string& version, const std::string& netVersion, const std::string& password,
                    int timeoutMs = 3000);
+    // The same handshake in steps, for many clients served at once:
+    // BeginHandshake sends the challenge request, then every datagram that
+    // comes in goes to HandshakeStep until it says accepted or rejected.
+    enum class HandshakeState { Pending, Accepted, Rejected };
+    void BeginHandshake(const std::string& version, const std::string& netVersion, const std::string& password);
+    HandshakeState HandshakeStep(const Bytes& datagram);
+    int GetSocket() const { return socketFd; }
 
     // The channel after an accept: sends OPEN and then runs the channel.
     void Open();
     // Receives and handles datagrams for the given time, servicing the peer.
     void Pump(int milliseconds);
+    // Handles the datagrams waiting on the socket, without waiting.
+    void ReceivePending();
     // One client tick: input frame when playing, then the channel service.
     void Tick(const PlayerInput& input);
+    // Playing with the world synchronized.
+    bool IsPlaying() const;
     // Pumps until the peer plays or the time runs out.
     bool WaitForPlaying(int timeoutMs);
     // Tells the server the connection ends (OOB closed, three times).
@@ -114,6 +125,11 @@ private:
 
     NetAddress server;
     int socketFd = -1;
+    // What the connect request of a stepped handshake carries.
+    std::string handshakeVersion;
+    std::string handshakeNetVersion;
+    std::string handshakePassword;
+    bool challenged = false;
     uint16_t localPort = 0;
     NetPeer* peer = nullptr;
     Array<NetEntity*> entities;
