@@ -72,6 +72,8 @@ void NetManager::Receive()
         if (size == 0)
             continue;
         const uint8_t* d = receiveBuffer->GetData();
+        if (reportingActive)
+            gServerListing->NoteDatagram(d, size, from.address, from.port);
         // The listing master's client messages carry NAT cookies; from any
         // other sender they are queries like the rest.
         if (size >= 3 && d[0] == 0xFE && d[1] == 0xFD && d[2] == 0x06 && HandleListingClientMessage(d, size, from))

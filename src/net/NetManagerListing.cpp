@@ -89,6 +89,13 @@ void NetManager::StartServerListing()
     Notify(EMessageNotice, text);
 }
 
+void GameSpyAddErrorCallback(int, const char* message, NetManager* owner)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text), "GameSpy timeout error!!!\nDescription: %s\n", message ? message : "");
+    owner->MultiplayerError(EMessageNotice, text);
+}
+
 void NetManager::SetGameMode(int mode)
 {
     serverInfo.listingMode = mode;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Entity;
 class NetMessage;
@@ -28,6 +29,13 @@ struct PlayerInput {
     static PlayerInput Capture(Entity* entity);
     // Sets the controller's input and the object's action bits.
     void Apply(Entity* entity) const;
+
+    // Diagnostics for the log (PlayerMoveDiagnostics.cpp). TestDelta writes
+    // the delta against the base and reads it back; a mismatch is logged
+    // and answered false.
+    bool TestDelta(const PlayerInput& base) const;
+    void Dump() const;
+    std::string DumpText() const;
 
     uint8_t milliseconds = 0;
     uint32_t actions = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "math/Vector3.h"
 
@@ -39,6 +41,14 @@ struct PlayerMoveSnapshot {
     void Apply(Entity* entity) const;
     void ApplyRemote(Entity* entity) const;
     void ApplyMPByte(Entity* entity) const;
+
+    // Diagnostics for the log (PlayerMoveDiagnostics.cpp): every field, and
+    // this snapshot as sent against one received, a line per field that
+    // differs ("Velocity X sent: %d, received: %d" and its siblings).
+    void Dump() const;
+    std::string DumpText() const;
+    void LogDifferences(const PlayerMoveSnapshot& received) const;
+    std::vector<std::string> Differences(const PlayerMoveSnapshot& received) const;
 
     int16_t velocity[3] = {0, 0, 0};
     uint8_t lastStepHeight = 0;

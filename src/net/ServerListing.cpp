@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "core/SystemInfo.h"
 #include "net/ListingHeartbeat.h"
@@ -59,7 +60,7 @@ void ServerListing::RegisterKey(int key, const char* name)
     keyNames.Register(key, name);
 }
 
-int ServerListing::StartReporting(int socket, uint16_t, const char*, bool isPublic_, NetManager* owner)
+int ServerListing::StartReporting(int socket, uint16_t, const char*, bool isPublic_, NetManager* owner_)
 {
     Shutdown();
     String master = CfgText("ListingMaster");
@@ -73,7 +74,8 @@ int ServerListing::StartReporting(int socket, uint16_t, const char*, bool isPubl
     }
     socketFd = socket;
     isPublic = isPublic_;
-    source = std::make_unique<ServerInfoListingSource>(owner->serverInfo);
+    owner = owner_;
+    source = std::make_unique<ServerInfoListingSource>(owner_->serverInfo);
     service = std::make_unique<ListingService>(
         keyNames, *source,
         [this](uint32_t address, uint16_t port, const ListingDatagram& datagram) {
@@ -95,10 +97,26 @@ void ServerListing::HandleQuery(const uint8_t* data, int size, uint32_t address,
         service->HandleQuery(data, static_cast<size_t>(size), address, port, NowMs());
 }
 
+void ServerListing::NoteDatagram(const uint8_t* data, int size, uint32_t address, uint16_t port)
+{
+    if (!awaitingAnswer || address != masterAddress || port != masterPort || size < 7 || data[0] != 0xFE ||
+        data[1] != 0xFD)
+        return;
+    // The source address is forgeable; the instance key went only to the
+    // master.
+    if (std::memcmp(data + 3, instanceKey, sizeof(instanceKey)) == 0)
+        awaitingAnswer = false;
+}
+
 void ServerListing::Think()
 {
     if (service && (firstHeartbeatDue || NowMs() - lastHeartbeatMs >= kHeartbeatMs))
         SendHeartbeat(false);
+    if (awaitingAnswer && NowMs() >= answerDueMs) {
+        awaitingAnswer = false;
+        if (owner)
+            GameSpyAddErrorCallback(kErrorMasterSilent, "The master server did not answer the heartbeat", owner);
+    }
 }
 
 void ServerListing::StateChanged()
@@ -110,6 +128,8 @@ void ServerListing::Shutdown()
 {
     service.reset();
     source.reset();
+    owner = nullptr;
+    awaitingAnswer = false;
     socketFd = -1;
     hasMaster = false;
     masterAddress = 0;
@@ -142,6 +162,10 @@ void ServerListing::SendHeartbeat(bool stateChanged)
         return;
     ListingDatagram beat = BuildHeartbeat(instanceKey, ReadListingTable(*source, keyNames), stateChanged);
     Send(masterAddress, masterPort, beat.data(), beat.size());
+    if (!awaitingAnswer) {
+        awaitingAnswer = true;
+        answerDueMs = lastHeartbeatMs + kMasterAnswerMs;
+    }
 }
 
 void ServerListing::Send(uint32_t address, uint16_t port, const uint8_t* data, size_t size) const

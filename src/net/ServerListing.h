@@ -17,6 +17,11 @@ class ServerInfoListingSource;
 class ServerListing {
 public:
     static constexpr uint32_t kHeartbeatMs = 60000;
+    // How long the master may take to answer a heartbeat before the kit
+    // reports the silence as an error (reporting goes on).
+    static constexpr uint32_t kMasterAnswerMs = 3000;
+    // The error code of that report.
+    static constexpr int kErrorMasterSilent = 1;
 
     ServerListing();
     virtual ~ServerListing();
@@ -36,8 +41,14 @@ public:
     // A query datagram (';' or FE FD) from an IPv4 source (network byte
     // order, port in host order).
     virtual void HandleQuery(const uint8_t* data, int size, uint32_t address, uint16_t port);
+    // Any datagram the server receives: one from the master (FE FD, a
+    // message type, then the instance key of the heartbeats) answers the
+    // heartbeats sent so far.
+    void NoteDatagram(const uint8_t* data, int size, uint32_t address, uint16_t port);
     // Per-frame processing while reporting: the first heartbeat (at the
-    // first frame, once the scripts filled the record), then the regular one.
+    // first frame, once the scripts filled the record), then the regular
+    // one; a heartbeat left unanswered is reported to the owner
+    // (GameSpyAddErrorCallback).
     virtual void Think();
     // The listed values changed: report them now.
     virtual void StateChanged();
@@ -58,6 +69,9 @@ private:
     ListingKeyNames keyNames;
     std::unique_ptr<ServerInfoListingSource> source;
     std::unique_ptr<ListingService> service;
+    NetManager* owner = nullptr;
+    bool awaitingAnswer = false;
+    uint64_t answerDueMs = 0;
     int socketFd = -1;
     bool isPublic = false;
     bool hasMaster = false;
@@ -72,6 +86,9 @@ extern ServerListing* gServerListing;
 
 // Name under which the game is known to the listing service.
 extern const char* const kListingGameName;
+
+// The kit's report of an error while reporting runs.
+void GameSpyAddErrorCallback(int error, const char* message, NetManager* owner);
 
 // Runs the availability check until it answers (10 ms between polls); true
 // when the master list is available.

@@ -15,6 +15,7 @@ class PhysicsObjectActionList;
 class PhysicsWorld;
 class Stream;
 class PhysicsObject;
+class World;
 class PlayerController;
 class ProbePhantom;
 class havokCollisionListener;
@@ -65,6 +66,10 @@ struct PlayerMoveState {
     float lastTimeScale = 1.0f;
     uint8_t jumpHeld = 0;
     uint8_t flung = 0;
+    // The older multiplayer step's own: its last non-zero movement bits and
+    // the seconds since its last bunny hop.
+    uint32_t lastMoveBits = 0;
+    float timeSinceBunnyHop = 10.0f;
     // Values only the save stream carries, in their section's order.
     int32_t savedInt = 2;
     uint32_t savedAfterShock = 0;
@@ -260,6 +265,12 @@ public:
     // One script-driven movement step from the action bits: `first` is the
     // look direction (used on ladders), `second` the sideways direction.
     void ExecAction(const Vector3& first, const Vector3& second);
+    // The older multiplayer form of the step, on the MultiPlayerMove tuning;
+    // noHitMessage keeps landings unreported.
+    void ExecActionMultiPlayerOld(const Vector3& first, const Vector3& second, bool noHitMessage);
+    // The swimming step: the bits steer along the full look and side
+    // directions; without input the body brakes.
+    void ExecUnderwaterAction(const Vector3& first, const Vector3& second);
     void SetPlayerShocked();
     bool JumpedInLastAction() const;
     void AttachToUnderBody();
@@ -348,8 +359,19 @@ private:
     void ControllerPredictMove(bool interpolate);
 
     // Single-player movement helpers (PhysicsObjectSinglePlayer*.cpp).
+    // Slowed or sped-up time: extra gravity so that falls keep their
+    // real-time look (the body falls with g / ts^2).
+    void ApplyTimeScaleGravity(double ts);
     // Cancels the time-scale gravity action.
     void DropTimeScaleGravity();
+    // The ladder step (in a ladder zone without jump) or the flying count
+    // down; true when it was this step's whole work.
+    bool LadderOrFlyingStep(const Vector3& first, const Vector3& second, const Vector3& v, bool inLadderZone,
+                            bool reportLandings);
+    // Whether the feet or the head are in a ladder zone of the World.
+    bool InLadderZone(World* world);
+    // Counts steps on floors steeper than the angle; true while sliding.
+    bool CountSlope(bool onGround, float slideAngle);
     // Raises PLAYER_HIT_GROUND when the landing speed (TakeLandingSpeed's)
     // at real-time speed exceeds 20.
     void ReportLanding(float landingSpeed, double timeScale);

@@ -68,9 +68,12 @@ void PhysicsObject::SetMass(float m)
 
 void PhysicsObject::ScaleMass(float k)
 {
-    if (!body || k == 1.0f || !IsFinite(k) || !(k > 0.0f))
+    if (!body || k == 1.0f || !IsFinite(k))
         return;
     if (rotationMode != 2 && rotationMode != 3) {
+        // A mass of 0 or below would make a moving body fixed, or break it.
+        if (!(k > 0.0f))
+            return;
         float m = body->GetMass();
         if (originalMass == -1.0f)
             originalMass = m;

@@ -77,7 +77,6 @@ void PhysicsObject::ExecAction(const Vector3& first, const Vector3& second)
     const PhysicsTuning::PlayerMove& pm = TuningOf(*this).playerMove;
     const double ts = TimeScale();
     World* world = WorldOf(*this);
-    KitWorld* kit = body->GetWorld();
     const float r = size * 0.2f;
 
     // A script changed PlayerSpeed: players at the old speed take the new.
@@ -94,15 +93,8 @@ void PhysicsObject::ExecAction(const Vector3& first, const Vector3& second)
     if (s.flyingTimer != 0.0f)
         s.flung = 1;
 
-    // Slowed or sped-up time: extra gravity so that falls keep their
-    // real-time look (the body falls with g / ts^2).
     if (ts != 1.0 && !s.flung) {
-        const Vector3 g = kit->GetGravity();
-        if (!s.timeScaleGravity) {
-            s.timeScaleGravity = new GravityAction(body, g);
-            kit->AddAction(s.timeScaleGravity);
-        }
-        static_cast<GravityAction*>(s.timeScaleGravity)->SetOffset(g * static_cast<float>(1.0 + (-1.0 / ts) / ts));
+        ApplyTimeScaleGravity(ts);
     } else {
         if (s.flung)
             actionBits &= ~kJump;
@@ -110,26 +102,9 @@ void PhysicsObject::ExecAction(const Vector3& first, const Vector3& second)
     }
 
     Vector3 v = body->GetLinearVelocity();
-    const bool inLadderZone =
-        world && (world->IsInLadderZone(GetPawnFloorPos()) || world->IsInLadderZone(GetPawnHeadPos()));
-    if (inLadderZone && !(actionBits & kJump)) {
-        onLadder = 1;
-        ClimbStairs(first, second);
-        actionBits = 0;
-        s.previousVelocity = v;
+    const bool inLadderZone = InLadderZone(world);
+    if (LadderOrFlyingStep(first, second, v, inLadderZone, true))
         return;
-    }
-
-    if (s.flyingTimer != 0.0f) {
-        s.flyingTimer -= TakeStepTime();
-        if (s.flyingTimer < 0.0f)
-            s.flyingTimer = 0.0f;
-        const float landing = s.TakeLandingSpeed(v.y);
-        actionBits = 0;
-        s.previousVelocity = v;
-        ReportLanding(landing, ts);
-        return;
-    }
 
     // Ground contact and what lies below.
     StickToFloor();
@@ -163,19 +138,7 @@ void PhysicsObject::ExecAction(const Vector3& first, const Vector3& second)
         s.flung = 0;
 
     // Six steps in a row on a floor steeper than the slide angle slide.
-    const bool reach = onGround || FloorCheck(-10.0f, 4.5f, nullptr, false, true);
-    if (reach) {
-        const double steepest = std::cos(static_cast<double>(pm.SlopeAngleToSlide * 0.017453292f));
-        if (floorNormal.y < steepest) {
-            if (s.slopeCounter <= 9)
-                ++s.slopeCounter;
-        } else {
-            s.slopeCounter = 0;
-        }
-    } else if (s.slopeCounter > 0) {
-        --s.slopeCounter;
-    }
-    const bool sliding = s.slopeCounter > 5;
+    const bool sliding = CountSlope(onGround, pm.SlopeAngleToSlide);
     if (sliding) {
         fwd = false;
         inAir = true;
@@ -213,12 +176,7 @@ void PhysicsObject::ExecAction(const Vector3& first, const Vector3& second)
     body->SetFriction(onIce || actionBits != 0 ? 0.0f : 1.0f);
 
     const float t = TakeStepTime();
-    s.timeSinceLanding += t;
-    s.timeSinceJump += t;
-    if (jump)
-        s.jumpKeyTimer = s.jumpKeyTimer >= 0.0f ? s.jumpKeyTimer + t : 0.0f;
-    else
-        s.jumpKeyTimer = s.jumpKeyTimer <= 0.0f ? s.jumpKeyTimer - t : 0.0f;
+    TickTimers(s, jump, t);
 
     const bool doubleJump = releasedBefore && jump && wasInAir && !(s.flags & kDoubleJumpUsed) &&
                             std::fabs(v.y) < pm.AbsoluteVerticalVelocityBelowWhichDoubleJumpHappens;
@@ -235,25 +193,7 @@ void PhysicsObject::ExecAction(const Vector3& first, const Vector3& second)
         body->SetLinearVelocity(body->GetLinearVelocity() * static_cast<float>(s.lastTimeScale / ts));
     s.lastTimeScale = static_cast<float>(ts);
 
-    // Leaving the ground records what steers the flight.
-    if (shocked) {
-        s.shockedTimer += t;
-        s.airDirection = Normalized(hv);
-        s.airActionBits = 0;
-        s.moveSpeed = hv.Length();
-        s.flags |= kKnocked;
-    } else if (doJump) {
-        s.flags &= ~kBunnyHopWindow;
-        s.airDirection = m;
-        s.airActionBits = actionBits & 30;
-    } else if (sliding) {
-        s.flags &= ~kBunnyHopWindow;
-        s.airDirection = kZero;
-        s.airActionBits = 0;
-    } else if (inAir && !wasInAir) {
-        s.airDirection = Normalized(hv);
-        s.airActionBits = actionBits & 30;
-    }
+    RecordTakeOff(s, TakeOff{shocked, doJump, sliding, inAir, wasInAir, hv, m, actionBits, t});
 
     {
         // The handler may delete the player.
@@ -289,26 +229,7 @@ void PhysicsObject::ExecAction(const Vector3& first, const Vector3& second)
     if (sliding) {
         m = Normalized(hv);
     } else if (inAir) {
-        // In the air the input of the take-off drives; the current input
-        // can only brake.
-        Vector3 a = InputDirection(s.airActionBits, forward, side);
-        if (a.Length() != 0.0f)
-            a.Normalize();
-        else if (s.flags & kKnocked)
-            a = forward;
-        const float d = -m.Dot(a);
-        if (s.airDirection.Length() != 0.0f && d > 0.0f) {
-            // No speed left to take from (a PlayerSpeed of 0): no slowdown.
-            if (s.moveSpeed > 0.0f) {
-                float x = pm.SlowdownDuringJump * t * d * s.moveSpeed;
-                while (std::isfinite(x) && x >= s.moveSpeed)
-                    x *= 0.5f;
-                if (std::isfinite(x))
-                    s.moveSpeed -= x;
-            }
-            fwd = true;
-        }
-        m = a;
+        m = SteerInAir(s, m, forward, side, pm.SlowdownDuringJump, t, fwd);
     } else if (s.moveSpeed < pm.PlayerSpeed) {
         s.moveSpeed = pm.PlayerSpeed;
     }
@@ -331,15 +252,15 @@ void PhysicsObject::ExecAction(const Vector3& first, const Vector3& second)
         break;
     case 3:
         s.flags |= kOnStep;
-        dv = ((kUp * 0.8f + m * 0.3f) * target - v) * 0.5f;
+        dv = ClimbChange(3, m, v, target);
         break;
     case 2:
         s.flags |= kOnStep;
-        dv = doJump ? kUp * j + m * (0.3f * target) - v : ((kUp * 0.5f + m * 0.3f) * target - v) * 0.5f;
+        dv = doJump ? kUp * j + m * (0.3f * target) - v : ClimbChange(2, m, v, target);
         break;
     case 1:
         s.flags |= kOnStep;
-        dv = doJump ? kUp * j + m * target - v : ((kUp * 0.4f + m) * target - v) * 0.5f;
+        dv = doJump ? kUp * j + m * target - v : ClimbChange(1, m, v, target);
         break;
     default:
         s.flags &= ~kOnStep;
@@ -365,12 +286,8 @@ void PhysicsObject::ExecAction(const Vector3& first, const Vector3& second)
     }
 
     // Control comes back in proportion to the time since a shock.
-    if (shocked) {
-        double rest = (pm.ShockedTime - s.shockedTimer) / static_cast<double>(pm.ShockedTime);
-        if (rest < 0.0)
-            rest = 0.0;
-        dv *= static_cast<float>(1.0 - rest);
-    }
+    if (shocked)
+        dv *= ShockShare(pm.ShockedTime, s.shockedTimer);
     body->ApplyLinearImpulse(dv * mass);
     actionBits = 0;
     s.previousVelocity = v;

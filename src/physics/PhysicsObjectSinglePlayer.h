@@ -10,6 +10,7 @@
 
 class PhysicsEngine;
 class PhysicsObject;
+struct PlayerMoveState;
 class World;
 
 namespace single_player {
@@ -26,6 +27,29 @@ World* WorldOf(const PhysicsObject& object);
 // The sum of the directions the movement bits ask for: forward for 2,
 // backward for 4, along `side` for 16, against it for 8 (not normalised).
 Vector3 InputDirection(uint32_t bits, const Vector3& forward, const Vector3& side);
+
+// What a step records when the player leaves the ground.
+struct TakeOff {
+    bool shocked, doJump, sliding, inAir, wasInAir;
+    Vector3 hv, m;
+    uint32_t bits;
+    float t;
+};
+
+// The pieces both movement steps share (PhysicsObjectMoveSteps.cpp).
+// Adds t to the time since landing and since jump, and to the time the
+// jump key has been held (or released).
+void TickTimers(PlayerMoveState& s, bool jump, float t);
+// Leaving the ground records what steers the flight.
+void RecordTakeOff(PlayerMoveState& s, const TakeOff& step);
+// The direction in the air: the take-off's input; the current input m can
+// only brake (fwd is set when it does).
+Vector3 SteerInAir(PlayerMoveState& s, const Vector3& m, const Vector3& forward, const Vector3& side,
+                   float slowdown, float t, bool& fwd);
+// The velocity change onto a step of probe class 1, 2 or 3 without a jump.
+Vector3 ClimbChange(int probe, const Vector3& m, const Vector3& v, float target);
+// The share of control a shocked player has.
+float ShockShare(float shockedTime, float shockedTimer);
 
 // Action bits of a movement step.
 constexpr unsigned kForward = 2;

@@ -9,6 +9,7 @@
 #include "physics/KitAction.h"
 #include "physics/KitBody.h"
 #include "physics/KitWorld.h"
+#include "physics/ObjectAction.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PlayerController.h"
 #include "script/Script.h"
@@ -89,6 +90,18 @@ float PhysicsObject::TakeStepTime()
         t = 0.05f;
     playerState->stepTimeAccumulator = 0.0f;
     return t;
+}
+
+void PhysicsObject::ApplyTimeScaleGravity(double ts)
+{
+    KitWorld* kit = body->GetWorld();
+    const Vector3 g = kit->GetGravity();
+    if (!playerState->timeScaleGravity) {
+        playerState->timeScaleGravity = new GravityAction(body, g);
+        kit->AddAction(playerState->timeScaleGravity);
+    }
+    static_cast<GravityAction*>(playerState->timeScaleGravity)
+        ->SetOffset(g * static_cast<float>(1.0 + (-1.0 / ts) / ts));
 }
 
 void PhysicsObject::DropTimeScaleGravity()

@@ -5,6 +5,7 @@
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/TraceResult.h"
 #include "world/World.h"
 
 namespace {
@@ -132,4 +133,12 @@ bool ScriptPhysicsLink::EnableCollisionsToMesh(World* world, bool on, const char
                                                float second)
 {
     return world && world->physicsWorld && world->physicsWorld->EnableCollisionsToMesh(on, meshName, interval, second);
+}
+
+bool ScriptPhysicsLink::LineHitsAnything(World* world, const Vector3& from, const Vector3& to)
+{
+    if (!world || !world->physicsWorld)
+        return false;
+    TraceResult result{};
+    return world->physicsWorld->LineTrace(from, to, result);
 }

@@ -30,6 +30,8 @@ public:
     int EnableCollisionsToAll(World* world, bool on, float interval, float second, float minMass, float maxMass,
                               float chance, int meshGroup) override;
     bool EnableCollisionsToMesh(World* world, bool on, const char* meshName, float interval, float second) override;
+    // The level's nearest-hit trace (bodies hidden from traces let it pass).
+    bool LineHitsAnything(World* world, const Vector3& from, const Vector3& to) override;
 
     // Ragdolls (ScriptPhysicsLinkRagdoll.cpp).
     void EnableRagdollCollisions(Entity* model, int joint, float interval, float second) override;

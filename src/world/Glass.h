@@ -124,7 +124,7 @@ private:
     bool HeldByWorld(const WorldMesh* mesh) const;
     // The fragment entries of a save-stream section.
     bool LoadFragmentEntries(Stream& stream);
-    // After a load: drops empty list entries and fragments that have no body.
+    // After a load: drops empty list entries.
     void DropUnusableFragments();
 
     World* world;

@@ -218,25 +218,14 @@ bool Glass::LoadFragmentEntries(Stream& stream)
 
 void Glass::DropUnusableFragments()
 {
-    // Empty entries of a refused section, and fragments without a body: the
-    // pane keeps nothing it could not move, nor anything it would not hear
-    // of when the World deletes it.
+    // Empty entries of a refused section. A fragment without a body stays:
+    // its time to die of 0 lets the World delete it, and the pane hears of
+    // that (FragmentMeshDeleted).
     Array<GlassFragment*>* lists[2] = {&unreleasedFragments, &pendingFragments};
     for (Array<GlassFragment*>* list : lists) {
         for (int i = list->Count() - 1; i >= 0; --i) {
-            GlassFragment* f = (*list)[i];
-            if (!f || !f->mesh->physicsObject) {
-                delete f;
+            if (!(*list)[i])
                 list->RemoveAt(i);
-            }
-        }
-    }
-    for (int i = 0; i < fragments.Count(); ++i) {
-        WorldMesh* m = fragments[i];
-        if (m && !m->physicsObject) {
-            ClearFragmentSlot(i);
-            if (!HeldByWorld(m))
-                DeleteFragmentMesh(m);
         }
     }
 }

@@ -581,6 +581,36 @@ TEST_F(ListingE2E, AMasterGetsHeartbeatsAtStartAndOnModeChanges)
     EXPECT_EQ(Query(client).Rule("gamemode"), "openplaying");
 }
 
+// A master answers a heartbeat with FE FD, a message type and the instance
+// key. Answered, the kit stays quiet; a heartbeat left unanswered for 3 s is
+// reported through DuskMenu_MultiplayerErrorCallback (kind 0), and the
+// server goes on answering queries and sending heartbeats.
+TEST_F(ListingE2E, AMasterThatLeavesAHeartbeatUnansweredIsReportedAndReportingGoesOn)
+{
+    ListingQueryClient master(0);
+    StartServer("ListingMaster = \"127.0.0.1:" + std::to_string(master.OwnPort()) + "\"\n", {},
+                "function DuskMenu_MultiplayerErrorCallback(code, text) MsgBox('ERROR ' .. code .. ' ' .. text) end\n");
+    std::string first = NextHeartbeat(master, 3000);
+    ASSERT_GE(first.size(), 5u);
+    Bytes challenge = {0xFE, 0xFD, 0x01};
+    challenge.insert(challenge.end(), first.begin() + 1, first.begin() + 5);
+    for (char c : std::string("abcdef"))
+        challenge.push_back(static_cast<uint8_t>(c));
+    challenge.push_back(0);
+    master.SendTo(port, challenge);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    Run("run GAMESPY.SetGameMode(2)");
+    EXPECT_EQ(Find(server.Output(), "timeout error"), std::string::npos) << server.Output();
+
+    ASSERT_FALSE(NextHeartbeat(master, 3000).empty());
+    ASSERT_TRUE(server.WaitForOutput("ERROR 0 GameSpy timeout error!!!", 6000)) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput("Description: The master server did not answer the heartbeat"))
+        << server.Output();
+    EXPECT_EQ(Mode(), "openplaying");
+    Run("run GAMESPY.SetGameMode(1)");
+    EXPECT_NE(Find(NextHeartbeat(master, 3000), Texts({"gamemode", "openwaiting"})), std::string::npos);
+}
+
 TEST_F(ListingE2E, AMasterThatDoesNotResolveLeavesTheServerUnlisted)
 {
     StartServer("ListingMaster = \"no-such-master.invalid:27900\"\n");

@@ -80,12 +80,14 @@ public:
 
     uint16_t OwnPort() const { return ownPort; }
 
-    void Send(const Bytes& datagram)
+    void Send(const Bytes& datagram) { SendTo(serverPort, datagram); }
+    // To another port of this machine (a master answering a server).
+    void SendTo(uint16_t port, const Bytes& datagram)
     {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(serverPort);
+        to.sin_port = htons(port);
         sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
     }
 

@@ -69,4 +69,35 @@ TEST(WorldTracesE2E, TracesGiveTenResultsOrOneAndAPaneBodyBreaksItsPane)
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
 }
 
+// Sight of a viewer without a body: a line from it to the crate must pass
+// the level. The crate is hidden from traces so that only what lies between
+// counts; from below the floor the floor is in the way.
+const char* const kSight = R"(
+local loadLevel = Game.LoadLevel
+function Game:LoadLevel(name)
+    loadLevel(self, name)
+    local crate = WORLD.FindEntityByName("crate_phys")
+    local cx, cy, cz = ENTITY.GetPosition(crate)
+    ENTITY.EnableLineTraceCollisions(crate, false)
+    local viewer = ENTITY.Create(0)
+    ENTITY.SetPosition(viewer, cx, cy + 3, cz)
+    Report("Sees the crate from above", ENTITY.SeesEntity(viewer, crate))
+    ENTITY.SetPosition(viewer, cx, -2, cz)
+    Report("Floor between", WORLD.LineTrace(cx, -2, cz, cx, cy, cz) == true)
+    Report("Sees the crate from below the floor", ENTITY.SeesEntity(viewer, crate))
+end
+)";
+
+TEST(WorldTracesE2E, AViewerWithoutABodyDoesNotSeeThroughTheFloor)
+{
+    ServerProcess server;
+    server.AppendToLoader(std::string(kWorldFixtureHelpers) + kSight);
+    server.Start({"+interface", "127.0.0.1"});
+    for (const char* line :
+         {"Sees the crate from above true", "Floor between true", "Sees the crate from below the floor false"})
+        ASSERT_TRUE(server.WaitForOutput(std::string("Script Message: ") + line)) << server.Output();
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+}
+
 } // namespace

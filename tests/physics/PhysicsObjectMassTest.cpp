@@ -28,6 +28,7 @@ TEST_F(PhysicsObjectTest, BadMassesAndFactorsChangeNothing)
     struct Case {
         const char* what;
         void (*call)(PhysicsObject*);
+        bool whenMassFollows = true; // also refused in modes 2 and 3
     };
     const Case cases[] = {
         {"SetMass(0)", [](PhysicsObject* o) { o->SetMass(0.0f); }},
@@ -36,8 +37,8 @@ TEST_F(PhysicsObjectTest, BadMassesAndFactorsChangeNothing)
         {"SetMass(inf)", [](PhysicsObject* o) { o->SetMass(kInf); }},
         {"ScaleMass(NaN)", [](PhysicsObject* o) { o->ScaleMass(kNaN); }},
         {"ScaleMass(inf)", [](PhysicsObject* o) { o->ScaleMass(kInf); }},
-        {"ScaleMass(0)", [](PhysicsObject* o) { o->ScaleMass(0.0f); }},
-        {"ScaleMass(-2)", [](PhysicsObject* o) { o->ScaleMass(-2.0f); }},
+        {"ScaleMass(0)", [](PhysicsObject* o) { o->ScaleMass(0.0f); }, false},
+        {"ScaleMass(-2)", [](PhysicsObject* o) { o->ScaleMass(-2.0f); }, false},
         {"ScaleInertiaTensor(NaN)", [](PhysicsObject* o) { o->ScaleInertiaTensor(kNaN); }},
         {"ScaleInertiaTensor(inf)", [](PhysicsObject* o) { o->ScaleInertiaTensor(-kInf); }},
         {"SetFreedomOfRotation(7)", [](PhysicsObject* o) { o->SetFreedomOfRotation(7, 1.0f); }},
@@ -45,6 +46,8 @@ TEST_F(PhysicsObjectTest, BadMassesAndFactorsChangeNothing)
     };
     for (bool followsMass : {false, true}) {
         for (const Case& c : cases) {
+            if (followsMass && !c.whenMassFollows)
+                continue;
             PhysicsObject* o = NewObject(1, 1.0f);
             o->SetMass(10.0f);
             if (followsMass)
@@ -101,6 +104,19 @@ TEST_F(PhysicsObjectTest, MassChangesScaleOnlyTheMassFollowingInertia)
     sphere->SetFreedomOfRotation(4, 2.0f);
     EXPECT_TRUE(sphere->GetPhysicsBody()->GetInertiaLocal() == KitMatrix3::Diagonal(Vector3(20.0f, 20.0f, 20.0f)));
     EXPECT_EQ(sphere->inertiaScale, 1.0f);
+}
+
+// Where the tensor follows the mass, a factor of 0 or below scales by the
+// least factor 0.0001 instead.
+TEST_F(PhysicsObjectTest, MassFollowingInertiaScalesByTheLeastFactorForNoFactor)
+{
+    for (float k : {0.0f, -2.0f, 0.00001f}) {
+        PhysicsObject* o = MassFollowing(NewObject(1, 1.0f));
+        o->ScaleMass(k);
+        EXPECT_FLOAT_EQ(o->GetMass(), 0.001f) << k;
+        EXPECT_FLOAT_EQ(o->GetPhysicsBody()->GetInertiaLocal()(1, 1), 0.0004f) << k;
+        EXPECT_FLOAT_EQ(o->inertiaScale, 0.0001f) << k;
+    }
 }
 
 TEST_F(PhysicsObjectTest, MassOfAMasslessBodyStartsFromTheSmallestMass)

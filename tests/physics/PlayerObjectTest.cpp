@@ -6,6 +6,7 @@
 #include "physics/PhysicsNetHooks.h"
 #include "physics/PlayerController.h"
 #include "physics/PlayerControllerPhantom.h"
+#include "world/WorldMesh.h"
 
 namespace {
 
@@ -73,6 +74,27 @@ TEST_F(PlayerObjectTest, PlayerGetsAControllerAtItsBody)
     delete owner->physicsObject;
     owner->physicsObject = nullptr;
     EXPECT_TRUE(kit->GetBoxPhantoms().empty());
+}
+
+// A player whose size comes from its entity's box has its pivot at the box
+// centre: the controller, which moves the body and is teleported in body
+// coordinates, starts at the body, not at the object position.
+TEST_F(PlayerObjectTest, ADerivedSizePlayersControllerStartsAtItsBody)
+{
+    WorldMesh* mesh = new WorldMesh();
+    mesh->localBox = AABB(Vector3(-0.5f, 0.0f, -0.5f), Vector3(0.5f, 2.2f, 0.5f));
+    PhysicsObject* player =
+        physics->CreatePhysicsObject(Vector3(3.0f, 0.0f, 3.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f), 100, mesh, -1.0f,
+                                     -1, false);
+    ASSERT_TRUE(player && player->controller);
+    const Vector3 body = player->GetPhysicsBody()->GetPosition();
+    EXPECT_NEAR(body.y, 1.1f, 1e-5f);
+    EXPECT_NEAR(player->GetPosition().y, 0.0f, 1e-5f);
+    EXPECT_EQ(player->controller->GetPosition(), body);
+    player->SetPosition(Vector3(4.0f, 0.0f, 4.0f));
+    EXPECT_EQ(player->controller->GetPosition(), player->GetPhysicsBody()->GetPosition());
+    delete player;
+    delete mesh;
 }
 
 TEST_F(PlayerObjectTest, NetworkInputMovesTheBodyAndTheEntity)

@@ -155,3 +155,52 @@ TEST_F(GlassLoadValuesTest, PendingListTakesTheRunningPanesOrder)
     b->Tick(100.0f);
     EXPECT_EQ(b->pendingFragments.Count(), forged > 0.0f ? 1 : 0);
 }
+
+// A fragment saved without a body (a script took it away) keeps its place
+// on load, with a time to die of 0: the World deletes it at its next tick,
+// and the pane lets go of it then.
+TEST_F(GlassLoadValuesTest, AFragmentLoadedWithoutABodyStaysUntilTheWorldDeletesIt)
+{
+    auto [a, b] = TwinPanes();
+    for (unsigned seed = 1;; ++seed) {
+        ASSERT_LT(seed, 200u);
+        std::srand(seed);
+        a->PrecreateFragments();
+        if (a->fragments.Find(nullptr) < 0) {
+            a->Break(Vector3(-1.0f, 1.0f, -1.0f), 0.0f, Vector3(0.0f, -1.0f, 0.0f));
+            if (a->pendingFragments.Count() >= 2)
+                break;
+        }
+        a->ReleaseFragments();
+        a->broken = 0;
+        a->done = 0;
+        world.AddEntity(a->owner);
+    }
+    a->pendingFragments[0]->mesh->DeletePhysicsObject();
+    const int pending = a->pendingFragments.Count();
+    ASSERT_TRUE(Load(b, Save(a)));
+    ASSERT_EQ(b->pendingFragments.Count(), pending);
+    int bodiless = 0;
+    for (int i = 0; i < pending; ++i) {
+        WorldMesh* m = b->pendingFragments[i]->mesh;
+        EXPECT_NE(m->world, nullptr);
+        if (!m->physicsObject) {
+            ++bodiless;
+            EXPECT_EQ(m->timeToDie, 0.0f);
+        }
+    }
+    EXPECT_EQ(bodiless, 1);
+    auto slotsHeld = [&b = b] {
+        int n = 0;
+        for (int i = 0; i < b->fragments.Count(); ++i)
+            n += b->fragments[i] ? 1 : 0;
+        return n;
+    };
+    const int held = slotsHeld();
+    // A tick of no time: no fragment comes loose by time.
+    world.Tick(0.0f);
+    world.DeleteDelayedEntities();
+    EXPECT_EQ(b->pendingFragments.Count(), pending - 1);
+    EXPECT_EQ(slotsHeld(), held - 1);
+    b->Tick(1000.0f);
+}
