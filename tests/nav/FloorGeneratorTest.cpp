@@ -68,6 +68,7 @@ TYPED_TEST(FloorGenerators, WhichTrianglesAreWalkable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Generate<TypeParam>({ { c.triangle } }).size(), c.walkable ? 1u : 0u);
+        EXPECT_EQ(GenerateInWorld<TypeParam>({ c.triangle }).size(), c.walkable ? 1u : 0u) << "the World's driver";
     }
 }
 
