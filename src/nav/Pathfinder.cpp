@@ -2,7 +2,6 @@
 
 #include "nav/NavGeometry.h"
 #include "nav/WorldNavigation.h"
-#include "world/Camera.h"
 #include "world/Portal.h"
 #include "world/World.h"
 #include "world/Zone.h"
@@ -152,78 +151,6 @@ void Pathfinder::GetWaypointByPathNumber(int zone, int waypoint, int n, int& nei
     } while (calls < n && next != nullptr);
     // Past the last link there is no neighbour; the value is -1.0 then.
     neighbour = next ? int(next - z->GetWaypointPos(0)) : -1;
-}
-
-// Edit zone ----------------------------------------------------------------
-
-PathfinderZone* Pathfinder::GetEditZone()
-{
-    // Nothing sets the viewer on the server: no viewer, no edit zone.
-    if (viewer == nullptr)
-        return nullptr;
-    if (world.zones.Count() == 0)
-        return &defaultZone;
-    const int z = world.FindZoneAt(viewer->position);
-    return z >= 0 && z < zoneCount ? &zones[z] : nullptr;
-}
-
-bool Pathfinder::HasEditZone() const
-{
-    return const_cast<Pathfinder*>(this)->GetEditZone() != nullptr;
-}
-
-int Pathfinder::AddWaypoint(const Vector3& position)
-{
-    EmptyPaths();
-    PathfinderZone* zone = GetEditZone();
-    return zone ? zone->AddWaypoint(position) : -1;
-}
-
-void Pathfinder::SetPos(int index, const Vector3& position)
-{
-    PathfinderZone* zone = GetEditZone();
-    if (zone != nullptr && index >= 0 && index < zone->GetWaypointCount())
-        zone->SetWaypointPos(index, position, false);
-}
-
-bool Pathfinder::GetEditWaypointPosition(int index, Vector3& out) const
-{
-    const PathfinderZone* zone = const_cast<Pathfinder*>(this)->GetEditZone();
-    if (zone == nullptr || index < 0 || index >= zone->GetWaypointCount())
-        return false;
-    out = *zone->GetWaypointPos(index);
-    return true;
-}
-
-int Pathfinder::Pick(int x, int y, float radius)
-{
-    PathfinderZone* zone = GetEditZone();
-    return zone && viewer ? zone->Pick(viewer, x, y, radius) : -1;
-}
-
-int Pathfinder::Select(float radius, const int* rect, bool select)
-{
-    PathfinderZone* zone = GetEditZone();
-    return zone && viewer ? zone->Select(viewer, radius, rect, select) : -1;
-}
-
-void Pathfinder::MoveSelected(const Vector3& offset)
-{
-    if (PathfinderZone* zone = GetEditZone())
-        zone->MoveSelected(offset);
-}
-
-void Pathfinder::DeleteSelected()
-{
-    EmptyPaths();
-    if (PathfinderZone* zone = GetEditZone())
-        zone->DeleteSelected();
-}
-
-void Pathfinder::RecalculateSelected()
-{
-    if (PathfinderZone* zone = GetEditZone())
-        zone->RecalculateSelected();
 }
 
 // Whole navigation ---------------------------------------------------------

@@ -69,22 +69,60 @@ public:
     int GetPathsNumber(int zone, int waypoint) const override;
     void GetWaypointByPathNumber(int zone, int waypoint, int n, int& neighbour, float& value) const override;
 
-    // Edit zone and the edits the script library reaches.
+    // The edit zone and its edits (PathfinderEditing.cpp): without an edit
+    // zone they do nothing, and those with a result give -1 (FLT_MAX for a
+    // path). Indices the edit zone lacks count as no edit zone.
     PathfinderZone* GetEditZone();
     FloorSet* GetEditFloorSet();
-    // The debug view of the edit zone: its waypoints and links, its floors,
-    // through the navigation line buffer (nothing without a viewer).
-    void DrawDebug(bool waypoints, bool floors);
     bool HasEditZone() const override;
     int AddWaypoint(const Vector3& position) override;
+    // The waypoint exactly at oldPosition moves; nothing when none lies there.
+    void MoveWaypointAt(const Vector3& oldPosition, const Vector3& newPosition, bool recalculate);
     void SetPos(int index, const Vector3& position) override;
     bool GetEditWaypointPosition(int index, Vector3& out) const override;
+    void RecalculateLinks(int index);
+    void RemoveWaypointAt(const Vector3& position);
+    void RemoveWaypoint(int index);
+    // The waypoint search inside the edit zone, unrestricted and unbounded:
+    // its cost, the points (goal first) appended.
+    float FindPathInEditZone(int start, const int* goals, int goalCount, PathfinderHeuristicFn heuristic,
+        PointList& points);
+
     int Pick(int x, int y, float radius) override;
     int Select(float radius, const int* rect, bool select) override;
-    void SelectFloors(const int* rect, bool select) override;
+    void SelectAll(bool select);
+    void InvertSelection();
+    void SelectIsolated();
+    void SelectOnFloors(bool select);
+
     void MoveSelected(const Vector3& offset) override;
-    void DeleteSelected() override;
+    // Copies offset by (0.5, 0, 0); the copies become the selection.
+    void CopySelected();
+    void ScaleSelected(const Vector3& centre, float factor);
     void RecalculateSelected() override;
+    void DeleteSelected() override;
+    void MoveSelectedToOwnZones();
+    void MarkSelected();
+    void UnmarkSelected();
+    void LinkSelected(float minimum, float maximum, bool create, bool update);
+    void ConnectSelected();
+    void DisconnectSelected();
+    void DropSelectedToFloor(float height);
+    void AddWaypointsFromFloors(float spacing);
+
+    // Floors of the edit zone (PathfinderFloors.cpp).
+    void SelectFloors(const int* rect, bool select) override;
+    void SelectAllFloors(bool select);
+    void SelectFloorsByArea(bool select, bool smaller, float threshold);
+    void DeleteSelectedFloors();
+
+    // On the World zone of the viewer; nothing in a World without zones.
+    void RemoveBlockedLinks();
+    void SelectOutside(float distance);
+
+    // The debug view of the edit zone: its waypoints and links, its floors,
+    // through the navigation line buffer (nothing without a viewer).
+    void DebugDraw(bool waypoints, bool floors);
 
     // Whole-navigation operations.
     void UnselectAll();
@@ -95,6 +133,8 @@ public:
     bool CheckPortals() const;
     void SetWideFlags();
     void BuildTestGrid(int n);
+    // In every zone, deletes the waypoints SelectOutside picks; the zone count.
+    int DeleteOutsideZones(float distance);
 
     // Paths initialised on this Pathfinder point into its zones and portals:
     // whatever replaces or reshapes those empties them first, and a
@@ -112,6 +152,7 @@ public:
 
 private:
     void CreateWorldZones();
+    int ViewerWorldZone() const;
     Array<PathfinderPath*> boundPaths;
     bool LoadStream(Stream& in, float scale, bool skipPortals);
     bool LoadRecords(Stream& in, bool named, int fileZones, int filePortals,

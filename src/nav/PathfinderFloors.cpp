@@ -1,5 +1,5 @@
 // The floors of the Pathfinder's zones: the .flm file, the edit zone's floor
-// selection and the whole-navigation transforms that carry the floors along.
+// selection and deletion, and the whole-navigation transforms that carry the floors along.
 
 #include "nav/FloorSet.h"
 #include "nav/FloorZonesFile.h"
@@ -24,7 +24,7 @@ FloorSet* Pathfinder::GetEditFloorSet()
     return zone ? zone->floorSet : nullptr;
 }
 
-void Pathfinder::DrawDebug(bool waypoints, bool floors)
+void Pathfinder::DebugDraw(bool waypoints, bool floors)
 {
     PathfinderZone* zone = GetEditZone();
     if (!zone)
@@ -39,6 +39,24 @@ void Pathfinder::SelectFloors(const int* rect, bool select)
 {
     if (FloorSet* floors = GetEditFloorSet())
         floors->SelectByRay(viewer, rect, select);
+}
+
+void Pathfinder::SelectAllFloors(bool select)
+{
+    if (FloorSet* floors = GetEditFloorSet())
+        floors->SelectAll(select);
+}
+
+void Pathfinder::SelectFloorsByArea(bool select, bool smaller, float threshold)
+{
+    if (FloorSet* floors = GetEditFloorSet())
+        floors->SelectByArea(select, smaller, threshold);
+}
+
+void Pathfinder::DeleteSelectedFloors()
+{
+    if (FloorSet* floors = GetEditFloorSet())
+        floors->DeleteSelected();
 }
 
 static void ScaleZone(PathfinderZone& zone, float factor)

@@ -53,6 +53,8 @@ TYPED_TEST(FloorGenerators, WhichTrianglesAreWalkable)
 {
     const double rad44 = 44.0 * M_PI / 180.0;
     const Vector3 rise44(0, float(std::sin(rad44)), float(std::cos(rad44)));
+    const double rad44half = 44.5 * M_PI / 180.0;
+    const Vector3 rise44half(0, float(std::sin(rad44half)), float(std::cos(rad44half)));
     struct Case {
         const char* name;
         std::vector<Vector3> triangle;
@@ -60,6 +62,7 @@ TYPED_TEST(FloorGenerators, WhichTrianglesAreWalkable)
     } cases[] = {
         { "flat, facing down", { A, B, D }, true },
         { "rising 44 degrees", { A, B, rise44 }, true },
+        { "rising 44.5 degrees, just below the limit", { A, B, rise44half }, true },
         { "rising 45 degrees, exactly the limit", { A, B, Vector3(0, 1, 1) }, false },
         { "vertical", { A, B, Vector3(0, 1, 0) }, false },
         { "flat, facing up", { A, D, B }, false },
@@ -68,6 +71,7 @@ TYPED_TEST(FloorGenerators, WhichTrianglesAreWalkable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Generate<TypeParam>({ { c.triangle } }).size(), c.walkable ? 1u : 0u);
+        EXPECT_EQ(GenerateInWorld<TypeParam>({ c.triangle }).size(), c.walkable ? 1u : 0u) << "the World's driver";
     }
 }
 

@@ -42,20 +42,20 @@ TEST_F(NavDebugViewsTest, ThePathfinderViewDrawsTheZoneHoldingTheViewer)
     pf.zones[1].floorSet->SetSelected(1, true);
 
     // No viewer: no edit zone, nothing drawn.
-    pf.DrawDebug(true, true);
+    pf.DebugDraw(true, true);
     EXPECT_TRUE(lines.zones.empty());
 
     Camera camera;
     camera.position = Vector3(15, 5, 5);
     pf.viewer = &camera;
-    pf.DrawDebug(true, false);
-    pf.DrawDebug(false, true);
+    pf.DebugDraw(true, false);
+    pf.DebugDraw(false, true);
     EXPECT_EQ(lines.zones, (std::vector<const PathfinderZone*>{&pf.zones[1]}));
     EXPECT_EQ(lines.floorColours, (std::vector<uint32_t>{0xFFA0A0, 0xA00000}));
 
     // Zone a has no floors: only its waypoints.
     camera.position = Vector3(5, 5, 5);
-    pf.DrawDebug(true, true);
+    pf.DebugDraw(true, true);
     EXPECT_EQ(lines.zones.back(), &pf.zones[0]);
     EXPECT_EQ(lines.floorColours.size(), 2u);
     pf.viewer = nullptr;

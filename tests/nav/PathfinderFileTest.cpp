@@ -43,17 +43,28 @@ TEST_F(PathfinderFileTest, PlainFormTakesZonesAndPortalsInFileOrder)
 
 TEST_F(PathfinderFileTest, NamedFormMatchesZonesByNameInAnyOrder)
 {
-    ZoneWorld other({"c", "b", "a"}, 0);
-    other.AddDoor("door0", 1, 2);
-    Pathfinder named(other.world);
-    // The file knows only a and b, in its own order.
-    ASSERT_TRUE(LoadWpm(named, NamedWpm({"a", "b"}, TwoZones(), {"door0"}, {Door({{0}, {2}})})));
-    ASSERT_EQ(named.zoneCount, 3);
-    EXPECT_EQ(named.zones[0].GetWaypointCount(), 0);
-    EXPECT_EQ(named.zones[1].GetWaypointCount(), 4); // b
-    EXPECT_EQ(named.zones[2].GetWaypointCount(), 3); // a
-    ASSERT_EQ(named.portalCount, 1);
-    EXPECT_EQ(named.zones[2].zonePortals[0], named.GetPortal(0));
+    // The file knows only a and b, in its own order; the World's zone 2 is
+    // its a either way.
+    const struct {
+        const char* what;
+        std::vector<std::string> worldZones;
+    } cases[] = {
+        {"another order", {"c", "b", "a"}},
+        {"the last zone of a name wins", {"a", "b", "a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoneWorld other(c.worldZones, 0);
+        other.AddDoor("door0", 1, 2);
+        Pathfinder named(other.world);
+        ASSERT_TRUE(LoadWpm(named, NamedWpm({"a", "b"}, TwoZones(), {"door0"}, {Door({{0}, {2}})})));
+        ASSERT_EQ(named.zoneCount, 3);
+        EXPECT_EQ(named.zones[0].GetWaypointCount(), 0);
+        EXPECT_EQ(named.zones[1].GetWaypointCount(), 4); // b
+        EXPECT_EQ(named.zones[2].GetWaypointCount(), 3); // a
+        ASSERT_EQ(named.portalCount, 1);
+        EXPECT_EQ(named.zones[2].zonePortals[0], named.GetPortal(0));
+    }
 }
 
 TEST_F(PathfinderFileTest, NamedPortalTheWorldLacksIsReadAndDropped)

@@ -87,7 +87,7 @@ TEST(WaypointSetLinksTest, PartnerOutsideTheOtherStripIsPrunedIntoALaterLink)
 TEST(WaypointSetLinksTest, LinkStripsEndsAndCosts)
 {
     // Two columns of three waypoints, each joined across: one link of six
-    // border waypoints whose ends are the farthest pair.
+    // border waypoints whose ends are the farthest pair, the first of equals.
     WaypointSetGraph graph;
     for (int z = 0; z < 3; z++)
         AddPoint(graph, 0, 0, float(z) * 2, 0);
@@ -106,6 +106,14 @@ TEST(WaypointSetLinksTest, LinkStripsEndsAndCosts)
     EXPECT_EQ(link->waypoints.Count(), 6);
     const Vector3 ea = graph.waypoints[link->endA].position;
     const Vector3 eb = graph.waypoints[link->endB].position;
+    // Two pairs lie sqrt(17) apart; the first in border order is kept.
+    std::vector<Vector3> border;
+    for (int w : link->waypoints)
+        border.push_back(graph.waypoints[w].position);
+    EXPECT_EQ(border, (std::vector<Vector3>{ Vector3(0, 0, 0), Vector3(0, 0, 2), Vector3(0, 0, 4), Vector3(1, 0, 0),
+                                             Vector3(1, 0, 2), Vector3(1, 0, 4) }));
+    EXPECT_EQ(ea, Vector3(0, 0, 0));
+    EXPECT_EQ(eb, Vector3(1, 0, 4));
     EXPECT_FLOAT_EQ(link->width, Distance(ea, eb));
     EXPECT_FLOAT_EQ(link->width, std::sqrt(17.0f));
     EXPECT_EQ(link->center, (ea + eb) * 0.5f);

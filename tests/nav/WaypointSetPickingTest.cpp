@@ -155,16 +155,30 @@ TEST(WaypointSetPicking, FindClosestWaypointHonoursTheDistanceLimitStrictly)
     }
 }
 
-TEST(WaypointSetPicking, FindClosestWaypointPrefersTheLeftOfTwoEquallyNear)
+TEST(WaypointSetPicking, FindClosestWaypointKeepsTheFirstMetOfEquallyNear)
 {
-    // The bisection starts at the middle waypoint; its neighbours one step
-    // to each side are both 2 from the point.
-    WaypointSetGraph graph;
-    AddPoint(graph, 0, 0, 0);
-    AddPoint(graph, 1.9f, 0, 10);
-    AddPoint(graph, 4, 0, 0);
-    graph.sortedByX = 1;
-    EXPECT_EQ(graph.FindClosestWaypoint(Vector3(2, 0, 0), 100.0f), 0);
+    // The bisection starts at the middle waypoint (the last with x below the
+    // point's); the scan then meets the waypoint one step left before the
+    // one one step right.
+    struct Case {
+        const char* name;
+        std::vector<Vector3> points; // ascending x
+        Vector3 p;
+        int found;
+    } cases[] = {
+        { "left and right equally near, the start farther: the left",
+          { Vector3(0, 0, 0), Vector3(1.9f, 0, 10), Vector3(4, 0, 0) }, Vector3(2, 0, 0), 0 },
+        { "the start and both its neighbours 5 away: the start",
+          { Vector3(0, 0, 0), Vector3(1, 0, 3), Vector3(10, 0, 0) }, Vector3(5, 0, 0), 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaypointSetGraph graph;
+        for (const Vector3& q : c.points)
+            AddPoint(graph, q.x, q.y, q.z);
+        graph.sortedByX = 1;
+        EXPECT_EQ(graph.FindClosestWaypoint(c.p, 100.0f), c.found);
+    }
 }
 
 } // namespace

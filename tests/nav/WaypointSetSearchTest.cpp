@@ -90,13 +90,34 @@ TEST_F(WaypointSetSearchTest, CursorWindowIsStrictOnBothEnds)
 TEST_F(WaypointSetSearchTest, FirstGoalClosedEndsTheSearch)
 {
     // The estimate aims at the first goal, so the nearer second goal is not
-    // the one reached.
-    PathCursor c;
-    EXPECT_EQ(Search(1, { 3, 0 }, &c), 2.0f);
-    EXPECT_EQ(Indices(c), (std::vector<int>{ 3, 2, 1 }));
-    PathCursor d;
-    EXPECT_EQ(Search(1, { 0, 3 }, &d), 1.0f);
-    EXPECT_EQ(Indices(d), (std::vector<int>{ 0, 1 }));
+    // the one reached. From 1 toward goal 3 the estimate is 1.1 x the
+    // distance: 2 is taken before 0 while the stored length of 1 -> 2 stays
+    // below 1 + 2 x 1.1 = 3.2; beyond that 0 is closed first.
+    struct Case {
+        const char* what;
+        float oneToTwo;
+        std::vector<int> goals;
+        float length;
+        std::vector<int> path;
+    } cases[] = {
+        { "aiming at the far goal", 1.0f, { 3, 0 }, 2.0f, { 3, 2, 1 } },
+        { "aiming at the near goal", 1.0f, { 0, 3 }, 1.0f, { 0, 1 } },
+        { "a dear step just below 1 + 2 x 1.1", 3.1f, { 3, 0 }, 4.1f, { 3, 2, 1 } },
+        { "a dear step just above it", 3.3f, { 3, 0 }, 1.0f, { 0, 1 } },
+    };
+    const Waypoint& one = graph.waypoints[1];
+    int oneToTwo = -1;
+    for (int k = one.firstEdge; k < one.firstEdge + one.edgeCount; k++)
+        if (graph.edgeTargets[k] == 2)
+            oneToTwo = k;
+    ASSERT_GE(oneToTwo, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        graph.edgeLengths[oneToTwo] = c.oneToTwo;
+        PathCursor cursor;
+        EXPECT_FLOAT_EQ(Search(1, c.goals, &cursor), c.length);
+        EXPECT_EQ(Indices(cursor), c.path);
+    }
 }
 
 TEST_F(WaypointSetSearchTest, StoredLengthDecides)

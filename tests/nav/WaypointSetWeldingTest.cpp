@@ -34,11 +34,26 @@ TEST(WeldWaypoints, AChainCloserThanTheRadiusBecomesOneWaypointAtItsMean)
     // The edges inside the cluster are gone.
     EXPECT_EQ(graph.edgeTotal, 0);
 
-    WaypointSetGraph untouched;
-    MakeLine(untouched, 3, 3);
-    untouched.WeldWaypoints(0.0f);
-    untouched.WeldWaypoints(1.0f); // no pair lies closer than 1
-    EXPECT_EQ(untouched.waypoints.Count(), 3);
+    // Only pairs strictly closer than the radius weld.
+    const struct {
+        const char* what;
+        std::vector<Vector3> points;
+        float radius;
+        int left;
+    } cases[] = {
+        { "radius 0", { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(2, 0, 0) }, 0.0f, 3 },
+        { "neighbours exactly the radius apart", { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(2, 0, 0) }, 1.0f, 3 },
+        { "a pair the radius apart, nearer in x", { Vector3(0, 0, 0), Vector3(3, 0, 4) }, 5.0f, 2 },
+        { "the same pair just inside the radius", { Vector3(0, 0, 0), Vector3(3, 0, 4) }, 5.01f, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaypointSetGraph untouched;
+        for (const Vector3& p : c.points)
+            AddPoint(untouched, p.x, p.y, p.z);
+        untouched.WeldWaypoints(c.radius);
+        EXPECT_EQ(untouched.waypoints.Count(), c.left);
+    }
 }
 
 TEST(WeldWaypoints, WithASelectionOnlySelectedWaypointsMerge)

@@ -14,20 +14,6 @@
 
 using Ints = std::vector<int>;
 
-namespace {
-
-float LinkValue(const PathfinderZone& zone, int from, int to)
-{
-    int cursor = 0;
-    float value;
-    for (int t = zone.NextNeighbourIndex(from, cursor, value); t >= 0; t = zone.NextNeighbourIndex(from, cursor, value))
-        if (t == to)
-            return value;
-    return -1.0f;
-}
-
-} // namespace
-
 // A viewer at the origin looking along +z; waypoints ahead at z = 10.
 class ZonePicking : public ::testing::Test {
 protected:

@@ -33,6 +33,17 @@ inline std::vector<int> Neighbours(const PathfinderZone& zone, int i)
     return out;
 }
 
+// The stored value of the link from -> to; -1.0 when there is none.
+inline float LinkValue(const PathfinderZone& zone, int from, int to)
+{
+    int cursor = 0;
+    float value;
+    for (int t = zone.NextNeighbourIndex(from, cursor, value); t >= 0; t = zone.NextNeighbourIndex(from, cursor, value))
+        if (t == to)
+            return value;
+    return -1.0f;
+}
+
 inline std::vector<int> SelectedWaypoints(const PathfinderZone& zone)
 {
     std::vector<int> out;
