@@ -12,6 +12,9 @@ DSConsole gConsole;
 namespace {
 
 bool gCursesActive = false;
+// Whether standard input is a terminal, learnt once at Init: the main loop
+// asks on every pass, and the answer cannot change while the process runs.
+bool gInputIsTerminal = false;
 
 // Ctrl-S must not stop the terminal's output: the console, and with it the
 // game loop, would stop on its next write. The terminal library restores the
@@ -36,6 +39,7 @@ bool DSConsole::Init()
 {
     initscr();
     gCursesActive = true;
+    gInputIsTerminal = isatty(STDIN_FILENO) != 0;
     nodelay(stdscr, TRUE);
     keypad(stdscr, TRUE);
     noecho();
@@ -118,5 +122,5 @@ int DSConsole::InputDescriptor() const
 {
     // ncurses reads its keys from standard input. Anything but a terminal
     // there (a service's /dev/null) would always read as ready.
-    return gCursesActive && isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+    return gCursesActive && gInputIsTerminal ? STDIN_FILENO : -1;
 }
