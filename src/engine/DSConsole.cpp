@@ -28,6 +28,9 @@ bool gShellModesSaved = false;
 const int FinalOutputTimeoutMs = 1000;
 
 extern "C" void IgnoreResize(int) {}
+// Whether standard input is a terminal, learnt once at Init: the main loop
+// asks on every pass, and the answer cannot change while the process runs.
+bool gInputIsTerminal = false;
 
 // Ctrl-S must not stop the terminal's output: the console, and with it the
 // game loop, would stop on its next write.
@@ -99,6 +102,7 @@ bool DSConsole::Init()
     gShellModesSaved = isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &gShellModes) == 0;
     StartScreen();
     gCursesActive = true;
+    gInputIsTerminal = isatty(STDIN_FILENO) != 0;
     if (gScreenOutput.IsOpen())
         RouteStandardStreams(&gScreenOutput);
     return true;
@@ -214,5 +218,5 @@ int DSConsole::InputDescriptor() const
 {
     // ncurses reads its keys from standard input. Anything but a terminal
     // there (a service's /dev/null) would always read as ready.
-    return gCursesActive && isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+    return gCursesActive && gInputIsTerminal ? STDIN_FILENO : -1;
 }

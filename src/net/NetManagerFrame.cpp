@@ -125,12 +125,7 @@ void NetManager::Receive()
         gServerListing->Think();
     CheckSecondListing();
 
-    if (ScriptTableExists("Hud")) {
-        if (state != ENetServer && peers.Count() > 0 && peers[0]->IsStalled())
-            gScript.DoString("Hud._showPacketLoss = true");
-        else
-            gScript.DoString("Hud._showPacketLoss = false");
-    }
+    SetHudPacketLossFlag(state != ENetServer && peers.Count() > 0 && peers[0]->IsStalled());
 }
 
 void NetManager::Send()

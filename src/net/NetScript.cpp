@@ -45,3 +45,27 @@ bool ScriptTableExists(const char* name)
 {
     return gScript.IsOpen() && gScript.GetGlobals().GetField(name).IsTable();
 }
+
+void SetHudPacketLossFlag(bool show)
+{
+    lua_State* L = gScript.GetState();
+    if (!L)
+        return;
+    // Storing the value a field already holds changes nothing and reaches no
+    // metamethod, so the text need only run when the raw field differs: a
+    // server then compiles no chunk on its steps. A constant table holds its
+    // entries elsewhere, reads nil here and still gets the store (and its guard).
+    int top = lua_gettop(L);
+    lua_pushstring(L, "Hud");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const bool exists = lua_istable(L, -1);
+    bool held = false;
+    if (exists) {
+        lua_pushstring(L, "_showPacketLoss");
+        lua_rawget(L, -2);
+        held = lua_isboolean(L, -1) && (lua_toboolean(L, -1) != 0) == show;
+    }
+    lua_settop(L, top);
+    if (exists && !held)
+        gScript.DoString(show ? "Hud._showPacketLoss = true" : "Hud._showPacketLoss = false");
+}

@@ -11,3 +11,6 @@ void RunScriptChunk(const char* chunk, const char* first, const char* second = n
 int CallScriptForInt(const char* function, const char* argument);
 // Whether a global script table of that name exists.
 bool ScriptTableExists(const char* name);
+// Runs "Hud._showPacketLoss = true" or "... = false" when a global Hud
+// table exists, skipping the run when Hud already holds that very value.
+void SetHudPacketLossFlag(bool show);

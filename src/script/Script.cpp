@@ -98,16 +98,6 @@ const int ArgumentStackChunk = 16;
 // engine call pushes it instead of making a new closure each time.
 char PanicHandlerKey;
 
-void PushPanicHandler(lua_State* L)
-{
-    lua_pushlightuserdata(L, &PanicHandlerKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushcfunction(L, PanicMessageHandler);
-    }
-}
-
 // Lua's own panic (an error outside any call of ours): the stack is already
 // unwound, so only the last line of the road remains; Lua then exits.
 int AtPanic(lua_State* L)
@@ -181,6 +171,9 @@ bool Script::Init()
     lua_pushlightuserdata(L, &PanicHandlerKey);
     lua_pushcfunction(L, PanicMessageHandler);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    // The owner's calls take it from an integer slot: no hashed look-up.
+    lua_pushcfunction(L, PanicMessageHandler);
+    panicHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
     // The registrars work on gScript's state (the engine has one state);
     // another instance lends its state to gScript while they run.
     lua_State* previous = gScript.L;
@@ -287,6 +280,24 @@ void Script::PushArguments(const char* format, va_list* args, int* count)
     }
 }
 
+void Script::PushPanicHandler()
+{
+    if (panicHandlerRef != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, panicHandlerRef);
+        // The slot belongs to the state this object opened; a state lent to
+        // it (see Init) keeps its handler under the key alone.
+        if (lua_tocfunction(L, -1) == PanicMessageHandler)
+            return;
+        lua_pop(L, 1);
+    }
+    lua_pushlightuserdata(L, &PanicHandlerKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, PanicMessageHandler);
+    }
+}
+
 void Script::CallProtectedFromPanic(int handler, int argumentCount, int resultCount)
 {
     // An error in an engine call goes down the panic road: the handler at the
@@ -295,7 +306,9 @@ void Script::CallProtectedFromPanic(int handler, int argumentCount, int resultCo
     // error does.
     int status = lua_pcall(L, argumentCount, resultCount, handler);
     if (status == 0) {
-        lua_remove(L, handler);
+        // Without results the caller drops the handler with its stack reset.
+        if (resultCount != 0)
+            lua_remove(L, handler);
         return;
     }
     if (IsScriptInterruption(L, -1)) {
@@ -317,7 +330,7 @@ void Script::CallFunction(const char* name, int resultCount, const char* format,
         return;
     int top = lua_gettop(L);
     lua_checkstack(L, ArgumentStackChunk + 4);
-    PushPanicHandler(L);
+    PushPanicHandler();
     lua_getglobal(L, name);
     va_list args;
     va_start(args, format);
@@ -335,7 +348,7 @@ void Script::SendGameMessage(const char* messageName, const char* format, ...)
         return;
     int top = lua_gettop(L);
     lua_checkstack(L, ArgumentStackChunk + 4);
-    PushPanicHandler(L);
+    PushPanicHandler();
     lua_getglobal(L, "Game_GetMsg");
     lua_pushstring(L, messageName);
     va_list args;

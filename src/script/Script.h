@@ -104,11 +104,15 @@ public:
 
 private:
     void PushArguments(const char* format, va_list* args, int* count);
+    void PushPanicHandler();
     void CallProtectedFromPanic(int handler, int argumentCount, int resultCount);
 
     lua_State* L;
     bool owner;
     int32_t stackIndex;
+    // Registry slot of the panic message handler of an owned state (from
+    // Init); wrappers, and states lent to it, find the handler by its key.
+    int panicHandlerRef = LUA_NOREF;
 };
 
 // Reads a whole script file through the file system into text; false when
