@@ -1,7 +1,7 @@
 # One static library per source folder: engine_library(<name> [DEPS targets...])
 # compiles every .cpp of the calling folder into the library engine_<name>.
 function(engine_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;SERIAL" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_library(engine_${name} STATIC ${sources})
     target_include_directories(engine_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -12,10 +12,12 @@ function(engine_library name)
     set_property(TARGET engine_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
-# One test program per test folder: engine_test(<name> [DEPS targets...])
-# builds every .cpp of the calling folder and registers its cases with CTest.
+# One test program per test folder: engine_test(<name> [DEPS targets...]
+# [SERIAL gtest-patterns...]) builds every .cpp of the calling folder and
+# registers its cases with CTest. SERIAL cases measure real time against the
+# server's clock, so CTest runs them with no other test beside them.
 function(engine_test name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;SERIAL" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -27,6 +29,14 @@ function(engine_test name)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "ENGINE_BUILD_DIR=${PROJECT_BINARY_DIR};ENGINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set(environment "ENGINE_BUILD_DIR=${PROJECT_BINARY_DIR};ENGINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(ARG_SERIAL)
+        list(JOIN ARG_SERIAL ":" serial)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${serial}"
+            PROPERTIES ENVIRONMENT "${environment}")
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${serial}"
+            PROPERTIES ENVIRONMENT "${environment}" RUN_SERIAL TRUE)
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+    endif()
 endfunction()
