@@ -99,7 +99,7 @@ protected:
 
 // Each operation acts on the zone of the viewer and on nothing else; without
 // a viewer, or with one outside every zone, nothing changes and the result is
-// the Part's "no edit zone" value. Operations that add or remove waypoints
+// the "no edit zone" value. Operations that add or remove waypoints
 // empty the paths that point into the zones.
 TEST_F(PathfinderEditingTest, EditsActOnTheZoneOfTheViewerOnly)
 {
