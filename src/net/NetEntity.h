@@ -1,16 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/String.h"
 #include "math/Quaternion.h"
 #include "math/Vector3.h"
+#include "net/EntitySnapshot.h"
 
 class Entity;
 class NetMessage;
 class NetPeer;
 class NetPeerHost;
-struct EntitySnapshot;
 struct FrameRecord;
 
 // A replicated entity record, the same net id on both ends. The kinds
@@ -67,6 +68,19 @@ public:
 
     int32_t netId;
     bool notUpdated = false;
+    // Server: the world frame build that last found the entity in its base.
+    uint64_t inBaseOfBuild = 0;
+    // Server: the update record last written in the current pass over the
+    // clients' world frames, the base it was coded against and the snapshot
+    // it left; another client of the pass with the same base gets a copy.
+    struct SharedUpdate {
+        uint64_t pass = 0;
+        bool changed = false;
+        EntitySnapshot base;
+        EntitySnapshot result;
+        std::vector<uint8_t> bytes;
+    };
+    SharedUpdate shared;
     NetPeerHost* host;
     Entity* entity = nullptr;
 

@@ -133,6 +133,7 @@ void NetManager::Send()
     BuildScriptMessageBatches();
     uint32_t now = GetTime();
     if (state == ENetServer) {
+        NetPeer::BeginWorldFramePass();
         for (int i = 0; i < peers.Count(); ++i) {
             NetPeer* peer = peers[i];
             if (peer->state <= EStateSynchronizing)
@@ -147,6 +148,7 @@ void NetManager::Send()
                 peer->Disconnect();
             }
         }
+        NetPeer::EndWorldFramePass();
     } else if (state == ENetConnected) {
         NetPeer* server = GetServerPeer();
         if (server && server->state > EStateSynchronizing)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/String.h"
@@ -15,6 +16,7 @@
 
 class NetEntity;
 class NetPeerHost;
+struct EntitySnapshot;
 struct FrameRecord;
 
 // High-level states of a connection.
@@ -131,7 +133,12 @@ public:
     void ResetFrameHistory();
     void ReleaseScriptMessages(bool unreliableOnly);
 
-    // World frames and creation batches.
+    // World frames and creation batches. Between BeginWorldFramePass and
+    // EndWorldFramePass the world stands still, so an entity's update
+    // record coded for one client is copied to the next client with the
+    // same base instead of being coded again.
+    static void BeginWorldFramePass();
+    static void EndWorldFramePass();
     bool BuildServerFrame(uint32_t now);
     void CreateSynchroEntities();
     bool ReadServerFrame(NetMessage& msg);
@@ -204,6 +211,10 @@ private:
     // One creation record: the entity it names, found or made, having read
     // the rest; null when the record is malformed.
     NetEntity* ReadCreation(NetMessage& msg, FrameRecord& record);
+    // The entity's update record for this frame, a copy of the pass's shared
+    // one when that was coded against the same base; same contract as
+    // NetEntity::WriteUpdate.
+    bool WriteSharedUpdate(NetEntity& e, NetMessage& msg, FrameRecord& frame, const EntitySnapshot* base);
     // Client, after a world frame: the newer ticks run again from a
     // corrected own player; the other players' controllers follow their
     // bodies.
@@ -234,6 +245,16 @@ private:
     // consecutively, so a record is found by its offset from the oldest;
     // the records stay linked through `next` as well.
     std::deque<FrameRecord*> records;
+    // Server: one world frame's lists and the frame itself, kept from frame
+    // to frame so that building one allocates nothing once they have grown.
+    struct WorldFrameUpdate {
+        NetEntity* entity;
+        const EntitySnapshot* base;
+    };
+    std::vector<WorldFrameUpdate> frameUpdates;
+    std::vector<const EntitySnapshot*> frameDeletions;
+    std::vector<NetEntity*> frameCreations;
+    NetMessage worldFrame{MAX_UDP_PACKET_SIZE};
     // When the client started playing: a base from before it ages from here.
     uint32_t playingSince = 0;
     // Real time the client may still spend in inputs, and when it was topped up.

@@ -23,6 +23,10 @@ const int kWorldHeaderSize = 10;
 const int kScratchCapacity = 65536;
 const uint32_t kUnreliableMarker = 0xFFFFFFFFu;
 
+// The current pass over the clients' world frames; 0 outside one.
+uint64_t gWorldFramePass = 0;
+uint64_t gLastWorldFramePass = 0;
+
 NetMessage& Scratch()
 {
     static NetMessage scratch(kScratchCapacity);
@@ -88,6 +92,49 @@ private:
 
 } // namespace
 
+void NetPeer::BeginWorldFramePass()
+{
+    gWorldFramePass = ++gLastWorldFramePass;
+}
+
+void NetPeer::EndWorldFramePass()
+{
+    gWorldFramePass = 0;
+}
+
+bool NetPeer::WriteSharedUpdate(NetEntity& e, NetMessage& msg, FrameRecord& frame, const EntitySnapshot* base)
+{
+    // Only records that depend on nothing but the world and the base are
+    // shared: not the client's own player, not under own-player
+    // synchronisation marks (they change the entity), not a full block
+    // (its dictionary references are the client's).
+    bool shareable = gWorldFramePass != 0 && localPlayerSynchroInterval == 0 && e.entity != frame.info->player;
+    NetEntity::SharedUpdate& shared = e.shared;
+    if (shareable && shared.pass == gWorldFramePass && shared.base.SameState(*base)) {
+        msg.WriteBytes(shared.bytes.data(), static_cast<int>(shared.bytes.size()));
+        EntitySnapshot* copy = new EntitySnapshot;
+        copy->CopyStateFrom(shared.result);
+        frame.info->AddSnapshot(copy);
+        return shared.changed;
+    }
+    int start = msg.GetPosition();
+    EntitySnapshot* before = frame.info->snapshots;
+    bool changed = e.WriteUpdate(msg, *this, frame, base);
+    EntitySnapshot* left = frame.info->snapshots != before ? frame.info->snapshots : nullptr;
+    if (localPlayerSynchroInterval != 0) {
+        // A synchronisation mark may have changed the player: what the
+        // other clients of the pass got is no longer what it would be now.
+        shared.pass = 0;
+    } else if (shareable && left && !msg.HasError() && left->physicsKind == base->physicsKind) {
+        shared.pass = gWorldFramePass;
+        shared.changed = changed;
+        shared.base.CopyStateFrom(*base);
+        shared.result.CopyStateFrom(*left);
+        shared.bytes.assign(msg.GetData() + start, msg.GetData() + msg.GetPosition());
+    }
+    return changed;
+}
+
 bool NetPeer::BuildServerFrame(uint32_t now)
 {
     uint32_t step = 1000u / static_cast<uint32_t>(serverFrameRate > 0 ? serverFrameRate : kDefaultFrameRate);
@@ -109,29 +156,33 @@ bool NetPeer::BuildServerFrame(uint32_t now)
         paramDictionary.Confirm(baseInfo->carriedParams);
     }
 
-    struct Update {
-        NetEntity* entity;
-        const EntitySnapshot* base;
-    };
-    std::vector<Update> updates;
-    std::vector<const EntitySnapshot*> deletions;
-    std::unordered_set<NetEntity*> inBase;
+    // Every build has a number of its own, so an entity marked with it is
+    // known to be in this build's base without a set to look it up in.
+    static uint64_t lastBuild = 0;
+    const uint64_t build = ++lastBuild;
+    std::vector<WorldFrameUpdate>& updates = frameUpdates;
+    std::vector<const EntitySnapshot*>& deletions = frameDeletions;
+    std::vector<NetEntity*>& creations = frameCreations;
+    updates.clear();
+    deletions.clear();
+    creations.clear();
     for (const EntitySnapshot* s = baseInfo ? baseInfo->snapshots : nullptr; s; s = s->next) {
         NetEntity* e = host.FindNetEntity(s->netId);
         if (e) {
             updates.push_back({e, s});
-            inBase.insert(e);
+            e->inBaseOfBuild = build;
         } else {
             deletions.push_back(s);
         }
     }
-    std::vector<NetEntity*> creations;
     Array<NetEntity*>& entities = host.GetNetEntities();
     for (int i = 0; i < entities.Count(); ++i)
-        if (!inBase.count(entities[i]))
+        if (entities[i]->inBaseOfBuild != build)
             creations.push_back(entities[i]);
 
-    NetMessage frame(MAX_UDP_PACKET_SIZE);
+    NetMessage& frame = worldFrame;
+    frame.Rewind();
+    frame.ClearError();
     uint8_t flags = 0;
     frame.WriteU8(NETMSG_FRAME);
     frame.WriteU8(0);
@@ -170,11 +221,11 @@ bool NetPeer::BuildServerFrame(uint32_t now)
 
     if (!updates.empty()) {
         CountedList list(frame, kMaxFrameSize);
-        for (const Update& u : updates) {
+        for (const WorldFrameUpdate& u : updates) {
             NetMessage& scratch = Scratch();
             DictionaryMark m = mark();
             EntitySnapshot* before = info.snapshots;
-            bool changed = u.entity->WriteUpdate(scratch, *this, *newest, u.base);
+            bool changed = WriteSharedUpdate(*u.entity, scratch, *newest, u.base);
             EntitySnapshot* left = info.snapshots != before ? info.snapshots : nullptr;
             gNetMessageTag = 10;
             scratch.Finish();

@@ -2,8 +2,14 @@
 // replicated world mesh against the frame the client confirmed, with a tenth
 // of them moving each frame (entities without physics objects, so every
 // update is a packed position). Sizes 50 and 500.
+//
+// The same for a server step with many clients that all see the same meshes
+// (clients x meshes), beside a raw reference: each client's frame written as
+// plain bytes into a reused buffer (the same records, coded once per step and
+// copied per client with memcpy).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -57,44 +63,145 @@ void FeedInput(NetPeer& peer, uint32_t newest)
     peer.ReadClientFrame(frame);
 }
 
-void BuildWorldFrame(benchmark::State& state)
-{
-    const int count = static_cast<int>(state.range(0));
+// `count` meshes in a row and `clients` playing peers that all hold them.
+struct SharedWorld {
+    explicit SharedWorld(int clients, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            meshes.emplace_back(new Entity(ENTITY_WORLDMESH));
+            meshes.back()->fileName = String("level.mpk");
+            meshes.back()->name = String("crate");
+            meshes.back()->SetPosition(Vector3(static_cast<float>(i), 0.0f, 0.0f));
+            records.emplace_back(new MeshNetEntity(i));
+            records.back()->entity = meshes.back().get();
+            host.records.Push(records.back().get());
+            host.byId[i] = records.back().get();
+        }
+        for (int c = 0; c < clients; ++c) {
+            peers.emplace_back(new NetPeer(host, NetAddress(0x0100007F, static_cast<uint16_t>(40000 + c))));
+            NetPeer& peer = *peers.back();
+            peer.clientId = static_cast<uint8_t>(c);
+            peer.serverFrameRate = 1000;
+            peer.CreateSynchroEntities();
+            peer.ClearReliableQueue();
+            peer.state = EStatePlaying;
+        }
+    }
+
+    // A tenth of the meshes move this step.
+    void Move()
+    {
+        for (size_t i = tick % 10; i < meshes.size(); i += 10) {
+            Entity& mesh = *meshes[i];
+            mesh.SetPosition(Vector3(mesh.GetPosition().x, static_cast<float>(tick % 7), 0.0f));
+        }
+    }
+
     BenchHost host;
     std::vector<std::unique_ptr<Entity>> meshes;
     std::vector<std::unique_ptr<MeshNetEntity>> records;
-    for (int i = 0; i < count; ++i) {
-        meshes.emplace_back(new Entity(ENTITY_WORLDMESH));
-        meshes.back()->fileName = String("level.mpk");
-        meshes.back()->name = String("crate");
-        meshes.back()->SetPosition(Vector3(static_cast<float>(i), 0.0f, 0.0f));
-        records.emplace_back(new MeshNetEntity(i));
-        records.back()->entity = meshes.back().get();
-        host.records.Push(records.back().get());
-        host.byId[i] = records.back().get();
-    }
-    NetPeer peer(host, NetAddress(0x0100007F, 40000));
-    peer.serverFrameRate = 1000;
-    peer.CreateSynchroEntities();
-    peer.ClearReliableQueue();
-    peer.state = EStatePlaying;
-
+    std::vector<std::unique_ptr<NetPeer>> peers;
     uint32_t tick = 1;
+};
+
+void BuildWorldFrame(benchmark::State& state)
+{
+    SharedWorld world(1, static_cast<int>(state.range(0)));
+    NetPeer& peer = *world.peers.front();
     for (auto _ : state) {
-        host.now += 20;
-        // A tenth of the meshes move this frame.
-        for (int i = static_cast<int>(tick % 10); i < count; i += 10) {
-            Entity& mesh = *meshes[static_cast<size_t>(i)];
-            mesh.SetPosition(Vector3(mesh.GetPosition().x, static_cast<float>(tick % 7), 0.0f));
-        }
-        FeedInput(peer, tick++);
-        if (!peer.BuildServerFrame(host.now))
+        world.host.now += 20;
+        world.Move();
+        FeedInput(peer, world.tick++);
+        if (!peer.BuildServerFrame(world.host.now))
             state.SkipWithError("frame refused");
     }
-    state.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(host.bytesSent) /
+    state.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(world.host.bytesSent) /
                                                            static_cast<double>(state.iterations()));
 }
 BENCHMARK(BuildWorldFrame)->Arg(50)->Arg(500);
+
+void BuildWorldFramesForClients(benchmark::State& state)
+{
+    SharedWorld world(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        world.host.now += 20;
+        world.Move();
+        NetPeer::BeginWorldFramePass();
+        for (auto& peer : world.peers) {
+            FeedInput(*peer, world.tick);
+            if (!peer->BuildServerFrame(world.host.now))
+                state.SkipWithError("frame refused");
+        }
+        NetPeer::EndWorldFramePass();
+        ++world.tick;
+    }
+    state.counters["bytes_per_client_frame"] = benchmark::Counter(
+        static_cast<double>(world.host.bytesSent) / static_cast<double>(state.iterations() * world.peers.size()));
+}
+BENCHMARK(BuildWorldFramesForClients)->Args({16, 64})->Args({64, 64})->Args({64, 200});
+
+void PutU32(uint8_t*& at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        *at++ = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The raw reference: the moving meshes' records (a one-byte header, a flags
+// byte and two u32 of packed position) coded once per step, then each
+// client's frame (a 10-byte header, the count and the records) copied into a
+// reused datagram buffer and handed on.
+void RawFrameCopies(benchmark::State& state)
+{
+    const int clients = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    std::vector<float> x(static_cast<size_t>(count)), y(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        x[static_cast<size_t>(i)] = static_cast<float>(i);
+    std::vector<float> sentY(y);
+    std::vector<uint8_t> records(static_cast<size_t>(count) * 10);
+    uint8_t datagram[MAX_UDP_PACKET_SIZE];
+    uint64_t bytes = 0;
+    uint32_t tick = 1;
+    for (auto _ : state) {
+        for (size_t i = tick % 10; i < y.size(); i += 10)
+            y[i] = static_cast<float>(tick % 7);
+        uint8_t* at = records.data();
+        for (size_t i = 0; i < y.size(); ++i) {
+            if (y[i] == sentY[i])
+                continue;
+            sentY[i] = y[i];
+            *at++ = static_cast<uint8_t>((i + 1) * 4);
+            *at++ = 16;
+            uint32_t qx, qy;
+            std::memcpy(&qx, &x[i], 4);
+            std::memcpy(&qy, &y[i], 4);
+            PutU32(at, qx);
+            PutU32(at, qy);
+        }
+        size_t length = static_cast<size_t>(at - records.data());
+        if (length > sizeof(datagram) - 19)
+            length = sizeof(datagram) - 19;
+        for (int c = 0; c < clients; ++c) {
+            uint8_t* out = datagram;
+            PutU32(out, tick);
+            PutU32(out, tick);
+            *out++ = NETMSG_FRAME;
+            *out++ = 2;
+            PutU32(out, 0);
+            PutU32(out, tick);
+            *out++ = static_cast<uint8_t>(length / 10);
+            std::memcpy(out, records.data(), length);
+            out += length;
+            benchmark::DoNotOptimize(datagram);
+            bytes += static_cast<uint64_t>(out - datagram);
+        }
+        benchmark::ClobberMemory();
+        ++tick;
+    }
+    state.counters["bytes_per_client_frame"] =
+        benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations() * clients));
+}
+BENCHMARK(RawFrameCopies)->Args({16, 64})->Args({64, 64})->Args({64, 200});
 
 } // namespace
 
