@@ -120,25 +120,30 @@ void BuildWorldFrame(benchmark::State& state)
 }
 BENCHMARK(BuildWorldFrame)->Arg(50)->Arg(500);
 
+// The third argument 1 runs each step as one pass, so that clients with the
+// same base get copies of the records; 0 codes every record for every client.
 void BuildWorldFramesForClients(benchmark::State& state)
 {
     SharedWorld world(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const bool pass = state.range(2) != 0;
     for (auto _ : state) {
         world.host.now += 20;
         world.Move();
-        NetPeer::BeginWorldFramePass();
+        if (pass)
+            NetPeer::BeginWorldFramePass();
         for (auto& peer : world.peers) {
             FeedInput(*peer, world.tick);
             if (!peer->BuildServerFrame(world.host.now))
                 state.SkipWithError("frame refused");
         }
-        NetPeer::EndWorldFramePass();
+        if (pass)
+            NetPeer::EndWorldFramePass();
         ++world.tick;
     }
     state.counters["bytes_per_client_frame"] = benchmark::Counter(
         static_cast<double>(world.host.bytesSent) / static_cast<double>(state.iterations() * world.peers.size()));
 }
-BENCHMARK(BuildWorldFramesForClients)->Args({16, 64})->Args({64, 64})->Args({64, 200});
+BENCHMARK(BuildWorldFramesForClients)->ArgsProduct({{16, 64}, {64, 200}, {0, 1}});
 
 void PutU32(uint8_t*& at, uint32_t v)
 {
@@ -201,7 +206,7 @@ void RawFrameCopies(benchmark::State& state)
     state.counters["bytes_per_client_frame"] =
         benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations() * clients));
 }
-BENCHMARK(RawFrameCopies)->Args({16, 64})->Args({64, 64})->Args({64, 200});
+BENCHMARK(RawFrameCopies)->ArgsProduct({{16, 64}, {64, 200}});
 
 } // namespace
 
