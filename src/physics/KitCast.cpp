@@ -3,7 +3,9 @@
 #include "physics/KitBody.h"
 #include "physics/KitConvert.h"
 #include "physics/KitWorld.h"
+#include "physics/TranslationTimeOfImpact.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
@@ -114,6 +116,28 @@ public:
     {
         m_hitFraction = e.fraction;
         m_allowedPenetration = 0.0f;
+        unrotated = IsUnrotated(from) && IsUnrotated(to) && IsUnrotated(meshToWorld);
+    }
+    // The library's per-triangle cast, without its rotational work when
+    // nothing rotates (the player's box against a level mesh).
+    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
+    {
+        if (!unrotated) {
+            btTriangleConvexcastCallback::processTriangle(triangle, partId, triangleIndex);
+            return;
+        }
+        btTriangleShape shape(triangle[0], triangle[1], triangle[2]);
+        shape.setMargin(m_triangleCollisionMargin);
+        btConvexCast::CastResult result;
+        result.m_fraction = btScalar(1.);
+        result.m_allowedPenetration = m_allowedPenetration;
+        if (!TranslationTimeOfImpact(m_convexShape, &shape, m_convexShapeFrom, m_convexShapeTo, m_triangleToWorld,
+                                     result))
+            return;
+        if (result.m_normal.length2() > btScalar(0.0001) && result.m_fraction < m_hitFraction) {
+            result.m_normal.normalize();
+            reportHit(result.m_normal, result.m_hitPoint, result.m_fraction, partId, triangleIndex);
+        }
     }
     btScalar reportHit(const btVector3& normal, const btVector3&, btScalar fraction, int, int) override
     {
@@ -123,6 +147,7 @@ public:
 
 private:
     Earliest& earliest;
+    bool unrotated = false;
 };
 
 // Casts the box against one shape at a pose, walking compounds. Meshes are
