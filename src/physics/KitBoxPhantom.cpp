@@ -48,17 +48,35 @@ void KitBoxPhantom::SetBox(const Vector3& min, const Vector3& max)
         Refresh();
 }
 
+// True when both lists hold the same bodies, whatever their order (neither
+// holds a body twice).
+bool KitBoxPhantom::SameBodies(const std::vector<KitBody*>& a, const std::vector<KitBody*>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (KitBody* body : a)
+        if (!Contains(b, body))
+            return false;
+    return true;
+}
+
 void KitBoxPhantom::Refresh()
 {
-    std::vector<KitBody*> now;
+    found.clear();
     bool valid = true;
     for (int k = 0; k < 3; ++k)
         valid = valid && boxMin[k] <= boxMax[k];
     if (valid && world)
-        world->QueryBox(boxMin, boxMax, now);
+        world->QueryBox(boxMin, boxMax, found);
+    // Most refreshes find the bodies already seen: nothing to report, and
+    // nothing to copy.
+    if (SameBodies(found, seen))
+        return;
     // Bodies that left first, then the new ones, each checked again because
-    // a listener may delete bodies or this phantom's world may change.
-    std::vector<KitBody*> before = seen;
+    // a listener may delete bodies or this phantom's world may change (or
+    // refresh this phantom again, which reuses found: work on copies).
+    const std::vector<KitBody*> now = found;
+    const std::vector<KitBody*> before = seen;
     for (KitBody* b : before)
         if (!Contains(now, b))
             Drop(b);

@@ -64,6 +64,7 @@ private:
     void Drop(KitBody* body);
     // Empties both sets, telling the listener about every kept body.
     void DropAll();
+    static bool SameBodies(const std::vector<KitBody*>& a, const std::vector<KitBody*>& b);
 
     Vector3 boxMin;
     Vector3 boxMax;
@@ -72,4 +73,5 @@ private:
     KitWorld* world = nullptr;
     std::vector<KitBody*> seen; // every body overlapping the box
     std::vector<KitBody*> kept; // those the listener kept
+    std::vector<KitBody*> found; // the last query's answer (kept for its room)
 };

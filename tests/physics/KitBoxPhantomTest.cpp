@@ -48,8 +48,10 @@ public:
     KitWorld* expectedWorld = nullptr;
 };
 
-struct PhantomFixture : ::testing::Test {
-    PhantomFixture()
+// Two bodies, a inside the phantom's box and b outside it, in a world
+// without gravity; the phantom is not in the world yet.
+struct PhantomScene {
+    PhantomScene()
     {
         KitWorldInfo info;
         info.gravity = Vector3(0, 0, 0);
@@ -66,7 +68,7 @@ struct PhantomFixture : ::testing::Test {
         phantom = std::make_unique<KitBoxPhantom>(Vector3(-1, -1, -1), Vector3(1, 1, 1), 8);
         phantom->SetListener(&recorder);
     }
-    ~PhantomFixture() override
+    ~PhantomScene()
     {
         phantom.reset();
         delete a;
@@ -80,6 +82,8 @@ struct PhantomFixture : ::testing::Test {
     Recorder recorder;
     std::unique_ptr<KitBoxPhantom> phantom;
 };
+
+struct PhantomFixture : ::testing::Test, PhantomScene {};
 
 } // namespace
 
@@ -215,4 +219,144 @@ TEST(KitWorldQueryTest, BoxQueryIgnoresFiltersAndFindsBodiesByTheirBoxes)
     EXPECT_FLOAT_EQ(world.GetCollisionTolerance(), 0.1f);
     delete near;
     delete far;
+}
+
+TEST_F(PhantomFixture, ABodyLeavingAsAnotherEntersIsReportedBoth)
+{
+    // As many bodies in the box after the move as before: the set still changed.
+    world->AddPhantom(phantom.get());
+    recorder.Take();
+    phantom->SetBox(Vector3(4, -1, -1), Vector3(6, 1, 1));
+    EXPECT_EQ(Overlaps(), std::vector<KitBody*>{b});
+    EXPECT_EQ(recorder.Take(), "-a +b ");
+}
+
+// What may happen to the bodies between two refreshes, and what the next
+// step reports for the phantom's box around a (b rests outside it).
+TEST_F(PhantomFixture, StepsReportWhatChangedSinceTheLastRefresh)
+{
+    struct Case {
+        const char* what;
+        void (*change)(PhantomScene&, KitBody* c);
+        const char* reported;
+        const char* kept; // the overlap set after the step, by name
+    };
+    const Case cases[] = {
+        {"a body added inside the box", [](PhantomScene& f, KitBody* c) { f.world->AddBody(c); }, "+c ", "a c "},
+        {"a body removed while overlapping", [](PhantomScene& f, KitBody*) { f.world->RemoveBody(f.a); }, "-a ",
+         ""},
+        {"a body placed into the box", [](PhantomScene& f, KitBody*) { f.b->SetPosition(Vector3(0, 1.2f, 0)); },
+         "+b ", "a b "},
+        {"a body placed out of the box", [](PhantomScene& f, KitBody*) { f.a->SetPosition(Vector3(0, 9, 0)); },
+         "-a ", ""},
+        {"a body sleeping inside the box", [](PhantomScene& f, KitBody*) { f.a->Deactivate(); }, "", "a "},
+        {"a sleeping body placed out of the box",
+         [](PhantomScene& f, KitBody*) {
+             f.a->Deactivate();
+             f.a->SetPosition(Vector3(0, -9, 0));
+         },
+         "-a ", ""},
+        {"the phantom moved onto another body",
+         [](PhantomScene& f, KitBody*) { f.phantom->SetBox(Vector3(4, -1, -1), Vector3(6, 1, 1)); }, "-a +b ",
+         "b "},
+        {"a body's filter changed", [](PhantomScene& f, KitBody*) { f.world->UpdateCollisionFilterOnBody(f.a); },
+         "", "a "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PhantomScene f;
+        KitBody* c = MakeBox(Vector3(0, 0.8f, 0), 0.1f, 4);
+        f.recorder.names.push_back({c, "c"});
+        f.world->AddPhantom(f.phantom.get());
+        f.world->Step(1.0f / 45.0f);
+        f.recorder.Take();
+        k.change(f, c);
+        f.world->Step(1.0f / 45.0f);
+        EXPECT_EQ(f.recorder.Take(), k.reported);
+        std::string kept;
+        for (KitBody* body : f.phantom->GetOverlaps())
+            kept += f.recorder.Name(body) + " ";
+        EXPECT_EQ(kept, k.kept);
+        // A step with no change reports nothing.
+        f.world->Step(1.0f / 45.0f);
+        EXPECT_EQ(f.recorder.Take(), "");
+        delete c;
+    }
+}
+
+TEST_F(PhantomFixture, BodiesEnteringTogetherReachTheListenerInTheBroadphasesOrder)
+{
+    world->AddPhantom(phantom.get());
+    recorder.Take();
+    std::vector<std::unique_ptr<KitBody>> added;
+    for (int i = 0; i < 6; ++i) {
+        // Around a, clear of it and of each other.
+        Vector3 at(0.6f * static_cast<float>(i % 3) - 0.6f, 1.2f * static_cast<float>(i / 3) - 0.6f, 0.8f);
+        added.emplace_back(MakeBox(at, 0.1f, 4));
+        recorder.names.push_back({added.back().get(), std::string(1, static_cast<char>('c' + i))});
+        world->AddBody(added.back().get());
+    }
+    world->Step(1.0f / 45.0f);
+    std::vector<KitBody*> order;
+    world->QueryBox(phantom->GetMin(), phantom->GetMax(), order);
+    std::string expected;
+    for (KitBody* body : order)
+        if (body != a)
+            expected += "+" + recorder.Name(body) + " ";
+    EXPECT_EQ(recorder.Take(), expected);
+    std::vector<KitBody*> kept{a};
+    for (KitBody* body : order)
+        if (body != a)
+            kept.push_back(body);
+    EXPECT_EQ(Overlaps(), kept);
+    for (auto& body : added)
+        world->RemoveBody(body.get());
+    recorder.Take();
+}
+
+TEST_F(PhantomFixture, ABodyMovedByAListenerDuringARefreshIsFoundByTheNextStep)
+{
+    // Told of a, the listener puts b into the box after the broadphase was asked.
+    struct Mover : Recorder {
+        bool OverlapStarted(KitBoxPhantom& p, KitBody* body) override
+        {
+            if (body == moveOn)
+                moved->SetPosition(Vector3(0, 1.2f, 0));
+            return Recorder::OverlapStarted(p, body);
+        }
+        KitBody* moveOn = nullptr;
+        KitBody* moved = nullptr;
+    } mover;
+    mover.names = recorder.names;
+    mover.expectedWorld = world.get();
+    mover.moveOn = a;
+    mover.moved = b;
+    phantom->SetListener(&mover);
+    world->AddPhantom(phantom.get());
+    EXPECT_EQ(mover.Take(), "+a ");
+    world->Step(1.0f / 45.0f);
+    EXPECT_EQ(mover.Take(), "+b ");
+    world->RemovePhantom(phantom.get());
+}
+
+TEST_F(PhantomFixture, EveryPhantomSeesAChangeWhicheverPhantomAskedSince)
+{
+    KitBoxPhantom second(Vector3(-1, -1, -1), Vector3(1, 1, 1));
+    world->AddPhantom(phantom.get());
+    world->AddPhantom(&second);
+    world->Step(1.0f / 45.0f);
+    recorder.Take();
+    // b comes into both boxes; only the first phantom is asked before the step.
+    b->SetPosition(Vector3(0, 1.2f, 0));
+    phantom->SetBox(Vector3(-1, -1, -1), Vector3(1, 1.1f, 1));
+    EXPECT_EQ(recorder.Take(), "+b ");
+    EXPECT_EQ(second.GetOverlaps(), std::vector<KitBody*>{a});
+    world->Step(1.0f / 45.0f);
+    EXPECT_EQ(second.GetOverlaps(), (std::vector<KitBody*>{a, b}));
+    // Then out of both, with the first phantom asked again in between.
+    b->SetPosition(Vector3(5, 0, 0));
+    phantom->SetBox(Vector3(-1, -1, -1), Vector3(1, 1, 1));
+    world->Step(1.0f / 45.0f);
+    EXPECT_EQ(recorder.Take(), "-b ");
+    EXPECT_EQ(second.GetOverlaps(), std::vector<KitBody*>{a});
 }
