@@ -47,19 +47,39 @@ void Drop(HavokRagdoll* r, int i)
     r->ApplyVelocitiesToAllJoints(Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f));
 }
 
+// The bench terrain in a started physics world; the ragdolls' models go in
+// world.
+struct BenchLevel {
+    PhysicsEngine engine;
+    World world;
+    PhysicsWorld* physics = nullptr;
+
+    BenchLevel()
+    {
+        PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
+        WorldMesh* terrain = MakeBenchTerrain(71);
+        world.AddEntity(terrain);
+        world.RegisterMesh(terrain);
+        physics = engine.CreateWorld(&world, 5.0f, 0.3f);
+        physics->GetLevel()->SetOwnerWorld(&world);
+        physics->AddLevelMesh(terrain, 0.5f, 0.5f);
+        physics->Start(true);
+    }
+    ~BenchLevel()
+    {
+        delete physics;
+        PhysicsObjectHooks::SetInstance(nullptr);
+    }
+    BenchLevel(const BenchLevel&) = delete;
+    BenchLevel& operator=(const BenchLevel&) = delete;
+};
+
 void StepRagdolls(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
-    PhysicsEngine engine;
-    World world;
-    WorldMesh* terrain = MakeBenchTerrain(71);
-    world.AddEntity(terrain);
-    world.RegisterMesh(terrain);
-    PhysicsWorld* pw = engine.CreateWorld(&world, 5.0f, 0.3f);
-    pw->GetLevel()->SetOwnerWorld(&world);
-    pw->AddLevelMesh(terrain, 0.5f, 0.5f);
-    pw->Start(true);
+    BenchLevel level;
+    World& world = level.world;
+    PhysicsWorld* pw = level.physics;
     std::vector<Model*> models;
     for (int i = 0; i < count; ++i) {
         models.push_back(BuildTestRagdoll(*pw->GetLevel(), world, DropPoint(i)));
@@ -78,8 +98,6 @@ void StepRagdolls(benchmark::State& state)
     state.counters["bodies"] = static_cast<double>(count * kTestRagdollBodies);
     for (Model* m : models)
         DeleteTestRagdoll(world, m);
-    delete pw;
-    PhysicsObjectHooks::SetInstance(nullptr);
 }
 
 constexpr int kPosedRagdolls = 64;
@@ -101,16 +119,9 @@ Array<Matrix4> PoseMatrices(int i, int pose)
 
 void PoseRagdolls(benchmark::State& state)
 {
-    PhysicsObjectHooks::SetInstance(PhysicsObjectLink::Get());
-    PhysicsEngine engine;
-    World world;
-    WorldMesh* terrain = MakeBenchTerrain(71);
-    world.AddEntity(terrain);
-    world.RegisterMesh(terrain);
-    PhysicsWorld* pw = engine.CreateWorld(&world, 5.0f, 0.3f);
-    pw->GetLevel()->SetOwnerWorld(&world);
-    pw->AddLevelMesh(terrain, 0.5f, 0.5f);
-    pw->Start(true);
+    BenchLevel level;
+    World& world = level.world;
+    PhysicsWorld* pw = level.physics;
     std::vector<Model*> models;
     std::vector<Array<Matrix4>> poses[2];
     for (int i = 0; i < kPosedRagdolls; ++i) {
@@ -127,8 +138,6 @@ void PoseRagdolls(benchmark::State& state)
     state.counters["bodies"] = static_cast<double>(kPosedRagdolls * kTestRagdollBodies);
     for (Model* m : models)
         DeleteTestRagdoll(world, m);
-    delete pw;
-    PhysicsObjectHooks::SetInstance(nullptr);
 }
 
 void RawBulletPose(benchmark::State& state)
