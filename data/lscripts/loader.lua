@@ -135,8 +135,9 @@ end
 function Game_Tick2(delta)
 end
 
+-- The collector paces itself by what the scripts allocate; a forced step on
+-- every frame only kept it sweeping an idle server's unchanged heap.
 function Game_GC()
-    collectgarbage("step", 0)
 end
 
 function Game_GetMsg(name, a, b, c, d)

@@ -2,11 +2,6 @@
 
 #include "world/WorldMesh.h"
 
-float Distance(const Vector3& a, const Vector3& b)
-{
-    return (a - b).Length();
-}
-
 bool IntersectSegmentTriangle(const Ray& ray, const Vector3& p0, const Vector3& p1, const Vector3& p2, float& t)
 {
     const Vector3 e1 = p1 - p0;

@@ -5,8 +5,14 @@
 
 class WorldMesh;
 
-// Length of a - b.
-float Distance(const Vector3& a, const Vector3& b);
+#include <cmath>
+
+// Length of a - b. Inline: the searches call it for every step they weigh.
+inline float Distance(const Vector3& a, const Vector3& b)
+{
+    const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
 
 // Ray against one triangle, either face. On a hit t is the ray parameter in
 // units of the direction's length; t is not limited (hits behind the origin

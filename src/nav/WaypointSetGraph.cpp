@@ -123,18 +123,6 @@ bool WaypointSetGraph::HasEdge(int from, int to) const
     return false;
 }
 
-Waypoint* WaypointSetGraph::GetNextEdge(int i, int& cursor, int& target, float& length)
-{
-    const Waypoint& w = waypoints[i];
-    if (cursor >= w.edgeCount)
-        return nullptr;
-    const int k = w.firstEdge + cursor;
-    cursor++;
-    target = edgeTargets[k];
-    length = edgeLengths[k];
-    return &waypoints[target];
-}
-
 void WaypointSetGraph::AddEdge(int from, int to)
 {
     const int n = waypoints.Count();

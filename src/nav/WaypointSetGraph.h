@@ -44,7 +44,17 @@ public:
     bool HasEdge(int from, int to) const;
     // The next edge of waypoint i from cursor on (start with 0); the target's
     // record, or null when i has no more edges.
-    Waypoint* GetNextEdge(int i, int& cursor, int& target, float& length);
+    Waypoint* GetNextEdge(int i, int& cursor, int& target, float& length)
+    {
+        const Waypoint& w = waypoints[i];
+        if (cursor >= w.edgeCount)
+            return nullptr;
+        const int k = w.firstEdge + cursor;
+        cursor++;
+        target = edgeTargets[k];
+        length = edgeLengths[k];
+        return &waypoints[target];
+    }
     void AddEdge(int from, int to);
     void RemoveEdge(int from, int to);
     void DeleteWaypoint(int i);

@@ -27,11 +27,27 @@ float PathfinderZone::FindPath(int start, const int* goals, int goalCount, Pathf
     const int found = RunGraphSearch(
         nodes, start, goals, goalCount, bound, [&](int i) { return heuristic(from, aim, waypoints[i]); },
         [&](int i, auto&& visit) {
+            auto step = [&](int t) {
+                if (!IsBlocked(t) && (!restrictedOnly || IsRestricted(t)))
+                    visit(t, Distance(waypoints[i], waypoints[t]));
+            };
+            if (IsSparse()) {
+                // NextNeighbourIndex in one pass: each later link whose target
+                // lies past the last one taken, which is every link of a list
+                // in ascending order.
+                int cursor = 0;
+                for (int k = firstLink[i]; k < firstLink[i] + linkCount[i]; k++) {
+                    if (linkTargets[k] >= cursor) {
+                        cursor = linkTargets[k] + 1;
+                        step(linkTargets[k]);
+                    }
+                }
+                return;
+            }
             int cursor = 0;
             float value;
             for (int t = NextNeighbourIndex(i, cursor, value); t >= 0; t = NextNeighbourIndex(i, cursor, value))
-                if (!IsBlocked(t) && (!restrictedOnly || IsRestricted(t)))
-                    visit(t, LinkLength(i, t));
+                step(t);
         });
     if (found < 0)
         return FLT_MAX;

@@ -30,8 +30,7 @@ void PlaceBody(KitBody* body, const Matrix4& m)
 {
     Quaternion q(m);
     q.SafeNormalize();
-    body->SetRotation(q);
-    body->SetPosition(m.GetTranslation());
+    body->SetRotationThenPosition(q, m.GetTranslation());
 }
 
 // Both pivots of a joint moved to the middle of where they are now, so that

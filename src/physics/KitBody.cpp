@@ -188,9 +188,9 @@ btTransform KitBody::BodyTransform() const
 
 void KitBody::SetBodyTransform(const btTransform& t)
 {
-    const btTransform frame = PrincipalFrame(principal);
-    body->setWorldTransform(t * frame);
-    body->setInterpolationWorldTransform(t * frame);
+    const btTransform pose = t * PrincipalFrame(principal);
+    body->setWorldTransform(pose);
+    body->setInterpolationWorldTransform(pose);
     if (body->getInvMass() > 0.0f)
         body->updateInertiaTensor(); // the world tensor turns with the body
     if (world)
@@ -320,6 +320,20 @@ void KitBody::SetRotation(const Quaternion& q)
     btTransform t = BodyTransform();
     t.setRotation(RotationToKit(q));
     SetBodyTransform(t);
+}
+
+void KitBody::SetRotationThenPosition(const Quaternion& q, const Vector3& p)
+{
+    WakeIfInWorld();
+    if (!CanBeMoved())
+        return;
+    // After SetRotation the body frame's basis is R; SetPosition reads it back
+    // through the principal frame F as (R * F) * F^T and keeps only the
+    // basis. That product is formed here exactly so, without the poses and
+    // box refreshes in between.
+    const btMatrix3x3 frame = PrincipalFrame(principal).getBasis();
+    const btMatrix3x3 basis = (btMatrix3x3(RotationToKit(q)) * frame) * frame.transpose();
+    SetBodyTransform(btTransform(basis, ToKit(p)));
 }
 
 Vector3 KitBody::RotateToWorld(const Vector3& v) const

@@ -114,6 +114,9 @@ public:
     void SetPosition(const Vector3& p);
     Quaternion GetRotation() const; // engine order
     void SetRotation(const Quaternion& q);
+    // SetRotation (q) and then SetPosition (p), to the last bit, with one
+    // refresh of the body's broadphase box instead of two.
+    void SetRotationThenPosition(const Quaternion& q, const Vector3& p);
     // Rotates a direction from the body's frame into the world.
     Vector3 RotateToWorld(const Vector3& v) const;
     // A world point into the body's frame (inverse rotation of p - position).

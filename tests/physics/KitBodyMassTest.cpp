@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -39,6 +42,7 @@ TEST(KitBodyWakeTest, SettersWakeASleepingBodyOnlyInAWorld)
     const std::pair<const char*, std::function<void(KitBody&)>> setters[] = {
         {"position", [](KitBody& b) { b.SetPosition(Vector3(0, 1, 0)); }},
         {"rotation", [](KitBody& b) { b.SetRotation(Quaternion(0, 1, 0, 0)); }},
+        {"rotation then position", [](KitBody& b) { b.SetRotationThenPosition(Quaternion(0, 1, 0, 0), Vector3(0, 1, 0)); }},
         {"velocity", [](KitBody& b) { b.SetLinearVelocity(Vector3(0, 0, 0)); }},
         {"angular velocity", [](KitBody& b) { b.SetAngularVelocity(Vector3(0, 0, 0)); }},
         {"impulse", [](KitBody& b) { b.ApplyLinearImpulse(Vector3(0, 0, 0)); }},
@@ -256,4 +260,62 @@ TEST(KitBodyMassTest, InfoRebuildsTheBodyAroundTheSameShape)
     ASSERT_TRUE(KitCastRay(Vector3(1, 10, 3), Vector3(1, -10, 3), *rebuilt, hit));
     // Turned a quarter about x: the 0.25 half depth now stands upright.
     EXPECT_NEAR(10.0f - 20.0f * hit.fraction, 2.25f, 1e-4f);
+}
+
+// The ragdoll poses its keyframed bodies with the one call: the pose must be
+// the two setters' to the last bit, also for a body whose centre of mass and
+// inertia axes put its simulated frame off the body frame.
+TEST(KitBodyPoseTest, RotationThenPositionLeavesTheTwoSettersPoseExactly)
+{
+    struct Case {
+        const char* name;
+        Vector3 centreOfMass;
+        KitMatrix3 tensor;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"centred", Vector3(0, 0, 0), KitMatrix3::Diagonal(Vector3(1, 1, 1)), false},
+        {"off-centre, tilted axes", Vector3(0.13f, -0.27f, 0.05f),
+         KitMatrix3::FromRows(Vector3(2, 0.3f, 0.1f), Vector3(0.3f, 1.5f, -0.2f), Vector3(0.1f, -0.2f, 1)), false},
+        {"fixed", Vector3(0, 0, 0), KitMatrix3::Diagonal(Vector3(1, 1, 1)), true},
+    };
+    const Quaternion q(0.8f, 0.1f, -0.5f, 0.3f); // not unit on purpose: the kit normalises
+    const Vector3 p(1.25f, -3.5f, 7.125f);
+    for (const Case& c : cases) {
+        auto world = WeightlessWorld();
+        auto make = [&c]() {
+            KitBodyInfo info;
+            info.shape = KitShape::CreateBox(Vector3(0.5f, 0.5f, 0.5f));
+            info.position = Vector3(0.5f, 2, -1);
+            info.rotation = Quaternion(0.9f, 0.3f, 0.2f, -0.1f);
+            info.mass = c.fixed ? 0.0f : 10.0f;
+            info.motionType = c.fixed ? KIT_MOTION_FIXED : KIT_MOTION_DEFAULT;
+            info.filterInfo = 4;
+            return std::unique_ptr<KitBody>(new KitBody(info));
+        };
+        std::unique_ptr<KitBody> two = make();
+        std::unique_ptr<KitBody> one = make();
+        for (KitBody* b : {two.get(), one.get()}) {
+            if (!c.fixed) {
+                ASSERT_TRUE(b->SetCenterOfMassLocal(c.centreOfMass)) << c.name;
+                ASSERT_TRUE(b->SetInertiaLocal(c.tensor)) << c.name;
+                b->SetPinned(true);
+            }
+            world->AddBody(b);
+        }
+        two->SetRotation(q);
+        two->SetPosition(p);
+        one->SetRotationThenPosition(q, p);
+        const btTransform& a = two->GetNative()->getWorldTransform();
+        const btTransform& b = one->GetNative()->getWorldTransform();
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << c.name << ": world transforms differ";
+        const btTransform& ai = two->GetNative()->getInterpolationWorldTransform();
+        const btTransform& bi = one->GetNative()->getInterpolationWorldTransform();
+        EXPECT_EQ(std::memcmp(&ai, &bi, sizeof ai), 0) << c.name << ": interpolation transforms differ";
+        Vector3 minA, maxA, minB, maxB;
+        two->GetAabb(minA, maxA);
+        one->GetAabb(minB, maxB);
+        EXPECT_TRUE(minA == minB && maxA == maxB) << c.name;
+        EXPECT_EQ(one->GetPosition() == p, !c.fixed) << c.name << ": a fixed body in a world stays put";
+    }
 }

@@ -3,9 +3,13 @@
 // cut into 100 sets of 10 x 10: corner-to-corner route searches (alone and
 // with the path walked, which searches the later stretches), building the
 // automatic structures with the quadratic sort, and nearest-waypoint queries.
+// The waypoint search alone runs on square grids of 1k, 4k and 16k waypoints
+// beside a plain A* over the same graph (RawAStar.h).
 
 #include "nav/WaypointGPath2.h"
 #include "nav/WaypointSetGraph.h"
+
+#include "RawAStar.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,12 +20,12 @@ namespace {
 
 constexpr int kSide = 100;
 
-std::unique_ptr<WaypointSetGraph> MakeGrid(int setsPerRow)
+std::unique_ptr<WaypointSetGraph> MakeGrid(int setsPerRow, int side = kSide)
 {
     auto graph = std::make_unique<WaypointSetGraph>();
-    const int cell = kSide / setsPerRow;
-    for (int z = 0; z < kSide; z++) {
-        for (int x = 0; x < kSide; x++) {
+    const int cell = side / setsPerRow;
+    for (int z = 0; z < side; z++) {
+        for (int x = 0; x < side; x++) {
             Waypoint w{};
             w.position = Vector3(float(x), 0.0f, float(z));
             w.setId = uint16_t((z / cell) * setsPerRow + x / cell);
@@ -33,11 +37,11 @@ std::unique_ptr<WaypointSetGraph> MakeGrid(int setsPerRow)
         graph->setEnabled.Push(1);
     Array<int> sources;
     Array<int> targets;
-    for (int i = 0; i < kSide * kSide; i++) {
-        const int x = i % kSide;
-        const int z = i / kSide;
-        const int neighbours[4] = { z > 0 ? i - kSide : -1, x > 0 ? i - 1 : -1, x + 1 < kSide ? i + 1 : -1,
-                                    z + 1 < kSide ? i + kSide : -1 };
+    for (int i = 0; i < side * side; i++) {
+        const int x = i % side;
+        const int z = i / side;
+        const int neighbours[4] = { z > 0 ? i - side : -1, x > 0 ? i - 1 : -1, x + 1 < side ? i + 1 : -1,
+                                    z + 1 < side ? i + side : -1 };
         for (int n : neighbours) {
             if (n < 0)
                 continue;
@@ -125,6 +129,52 @@ void BM_NearestWaypoint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NearestWaypoint);
+
+// One set of side x side waypoints, built once per size.
+WaypointSetGraph& SquareGrid(int side)
+{
+    static std::unique_ptr<WaypointSetGraph> grids[3];
+    std::unique_ptr<WaypointSetGraph>& grid = grids[side == 32 ? 0 : side == 64 ? 1 : 2];
+    if (!grid)
+        grid = MakeGrid(1, side);
+    return *grid;
+}
+
+void BM_WaypointSearch(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    WaypointSetGraph& graph = SquareGrid(side);
+    const int goal = side * side - 1;
+    float length = 0.0f;
+    for (auto _ : state) {
+        length = graph.FindPathInSets(0, &goal, 1, nullptr, false, nullptr, FLT_MAX, -1);
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["length"] = length;
+}
+BENCHMARK(BM_WaypointSearch)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+void BM_RawAStarOnWaypointGrid(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    WaypointSetGraph& graph = SquareGrid(side);
+    const RawGraph raw = MakeRawGraph(
+        graph.waypoints.Count(), [&](int i) { return graph.waypoints[i].position; },
+        [&](int i, auto&& visit) {
+            const Waypoint& w = graph.waypoints[i];
+            for (int k = w.firstEdge; k < w.firstEdge + w.edgeCount; k++)
+                visit(graph.edgeTargets[k], graph.edgeLengths[k]);
+        });
+    float length = 0.0f;
+    int expanded = 0;
+    for (auto _ : state) {
+        length = RawAStar(raw, 0, side * side - 1, expanded);
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["length"] = length;
+    state.counters["expanded"] = expanded;
+}
+BENCHMARK(BM_RawAStarOnWaypointGrid)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -4,12 +4,16 @@
 // apart, neighbours joined), each zone sharing its border column or row with
 // the next and joined to it by a doorway five waypoints wide: the shortest
 // path from one corner of the World to the other, alone and with the path
-// walked (which searches the later legs zone by zone).
+// walked (which searches the later legs zone by zone). The zone search alone
+// also runs on test grids of 1k, 4k and 16k waypoints beside a plain A* over
+// the same links (RawAStar.h).
 
 #include "nav/Pathfinder.h"
 #include "world/Portal.h"
 #include "world/World.h"
 #include "world/Zone.h"
+
+#include "RawAStar.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,6 +144,66 @@ void BM_FindAndWalkAcrossZones(benchmark::State& state)
     state.counters["points"] = benchmark::Counter(double(points), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FindAndWalkAcrossZones)->Unit(benchmark::kMicrosecond);
+
+// A Pathfinder whose default zone is a side x side test grid, built once per
+// size.
+struct TestGrid {
+    World world;
+    std::unique_ptr<Pathfinder> pathfinder;
+
+    explicit TestGrid(int side) : pathfinder(std::make_unique<Pathfinder>(world)) { pathfinder->BuildTestGrid(side); }
+    ~TestGrid()
+    {
+        pathfinder.reset();
+        world.Release();
+    }
+    PathfinderZone& Zone() { return pathfinder->defaultZone; }
+};
+
+TestGrid& SharedTestGrid(int side)
+{
+    static std::unique_ptr<TestGrid> grids[3];
+    std::unique_ptr<TestGrid>& grid = grids[side == 32 ? 0 : side == 64 ? 1 : 2];
+    if (!grid)
+        grid = std::make_unique<TestGrid>(side);
+    return *grid;
+}
+
+void BM_ZoneSearch(benchmark::State& state)
+{
+    PathfinderZone& zone = SharedTestGrid(int(state.range(0))).Zone();
+    const int goal[1] = {zone.GetWaypointCount() - 1};
+    float length = 0.0f;
+    for (auto _ : state) {
+        PointList points;
+        length = zone.FindPath(0, goal, 1, PathfinderHeuristic, points, false, nullptr, FLT_MAX);
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["length"] = length;
+}
+BENCHMARK(BM_ZoneSearch)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+void BM_RawAStarOnZoneGrid(benchmark::State& state)
+{
+    PathfinderZone& zone = SharedTestGrid(int(state.range(0))).Zone();
+    const RawGraph raw = MakeRawGraph(
+        zone.GetWaypointCount(), [&](int i) { return zone.waypoints[i]; },
+        [&](int i, auto&& visit) {
+            int cursor = 0;
+            float value;
+            for (int t = zone.NextNeighbourIndex(i, cursor, value); t >= 0; t = zone.NextNeighbourIndex(i, cursor, value))
+                visit(t, zone.LinkLength(i, t));
+        });
+    float length = 0.0f;
+    int expanded = 0;
+    for (auto _ : state) {
+        length = RawAStar(raw, 0, zone.GetWaypointCount() - 1, expanded);
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["length"] = length;
+    state.counters["expanded"] = expanded;
+}
+BENCHMARK(BM_RawAStarOnZoneGrid)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
