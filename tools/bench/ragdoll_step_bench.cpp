@@ -5,10 +5,10 @@
 // interpolated after it. Every 90 steps (two seconds) the ragdolls are put
 // back in the air, outside the timing, so that they never fall asleep.
 #include "BenchTerrain.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObjectHooks.h"
-#include "physics/PhysicsObjectLink.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsObjectHooks.h"
+#include "physics/links/PhysicsObjectLink.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/WorldMesh.h"
 
 #include "RagdollTestUtil.h"

@@ -1,4 +1,4 @@
-#include "net/DictionaryConfirmations.h"
+#include "net/channel/DictionaryConfirmations.h"
 
 void DictionaryConfirmations::DropCarriedFrom(size_t n)
 {

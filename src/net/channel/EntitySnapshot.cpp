@@ -1,6 +1,6 @@
-#include "net/EntitySnapshot.h"
+#include "net/channel/EntitySnapshot.h"
 
-#include "net/PlayerMoveSnapshot.h"
+#include "net/channel/PlayerMoveSnapshot.h"
 
 EntitySnapshot::~EntitySnapshot()
 {

@@ -1,6 +1,6 @@
-#include "net/FrameRecord.h"
+#include "net/channel/FrameRecord.h"
 
-#include "net/EntitySnapshot.h"
+#include "net/channel/EntitySnapshot.h"
 
 FrameInfo::~FrameInfo()
 {

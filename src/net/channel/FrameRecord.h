@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "net/PlayerInput.h"
-#include "net/PlayerMoveSnapshot.h"
+#include "net/channel/PlayerInput.h"
+#include "net/channel/PlayerMoveSnapshot.h"
 
 class Entity;
 struct EntitySnapshot;

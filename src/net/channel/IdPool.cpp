@@ -1,4 +1,4 @@
-#include "net/IdPool.h"
+#include "net/channel/IdPool.h"
 
 uint32_t IdPool::Alloc()
 {

@@ -1,8 +1,8 @@
-#include "net/MissileSnapshot.h"
+#include "net/channel/MissileSnapshot.h"
 
-#include "net/NetCodecs.h"
-#include "net/NetMessage.h"
-#include "net/NetObjectHooks.h"
+#include "net/channel/NetCodecs.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetObjectHooks.h"
 
 void MissileSnapshot::WriteShort(NetMessage& msg) const
 {

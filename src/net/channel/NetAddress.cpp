@@ -1,4 +1,4 @@
-#include "net/NetAddress.h"
+#include "net/channel/NetAddress.h"
 
 #include <netinet/in.h>
 

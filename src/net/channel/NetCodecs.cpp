@@ -1,9 +1,9 @@
-#include "net/NetCodecs.h"
+#include "net/channel/NetCodecs.h"
 
 #include <cmath>
 
-#include "net/NetMessage.h"
-#include "net/NetPeerHost.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeerHost.h"
 
 namespace {
 

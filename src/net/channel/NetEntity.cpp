@@ -1,13 +1,13 @@
-#include "net/NetEntity.h"
+#include "net/channel/NetEntity.h"
 
-#include "net/EntitySnapshot.h"
-#include "net/FrameRecord.h"
-#include "net/NetCodecs.h"
-#include "net/NetMessage.h"
-#include "net/NetObjectHooks.h"
-#include "net/NetPeer.h"
-#include "net/NetPeerHost.h"
-#include "net/PlayerMoveSnapshot.h"
+#include "net/channel/EntitySnapshot.h"
+#include "net/channel/FrameRecord.h"
+#include "net/channel/NetCodecs.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetObjectHooks.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/NetPeerHost.h"
+#include "net/channel/PlayerMoveSnapshot.h"
 #include "world/Entity.h"
 
 namespace {

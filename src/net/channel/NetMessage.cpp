@@ -1,4 +1,4 @@
-#include "net/NetMessage.h"
+#include "net/channel/NetMessage.h"
 
 #include <cstdio>
 #include <cstring>

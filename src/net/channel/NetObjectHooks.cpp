@@ -1,4 +1,4 @@
-#include "net/NetObjectHooks.h"
+#include "net/channel/NetObjectHooks.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "net/NetPeer.h"
+#include "net/channel/NetPeer.h"
 
 #include <cstdio>
 
-#include "net/FrameRecord.h"
-#include "net/NetMessage.h"
-#include "net/NetPeerHost.h"
+#include "net/channel/FrameRecord.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeerHost.h"
 
 namespace {
 

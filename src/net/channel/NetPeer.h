@@ -5,13 +5,13 @@
 
 #include "core/Array.h"
 #include "core/String.h"
-#include "net/NetAddress.h"
-#include "net/NetMessage.h"
-#include "net/PendingScriptMessage.h"
-#include "net/PhysicsParamDictionary.h"
-#include "net/PingHistory.h"
-#include "net/StringDictionary.h"
-#include "net/TrafficStats.h"
+#include "net/channel/NetAddress.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/PendingScriptMessage.h"
+#include "net/channel/PhysicsParamDictionary.h"
+#include "net/channel/PingHistory.h"
+#include "net/channel/StringDictionary.h"
+#include "net/channel/TrafficStats.h"
 
 class NetEntity;
 class NetPeerHost;

@@ -1,7 +1,7 @@
 #include "core/AdminMessages.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
-#include "net/PendingScriptMessage.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/PendingScriptMessage.h"
 
 uint32_t NetPeer::ReliableBacklogBytes(uint32_t stopAbove) const
 {

@@ -1,8 +1,8 @@
-#include "net/NetPeer.h"
+#include "net/channel/NetPeer.h"
 
-#include "net/FrameRecord.h"
-#include "net/NetMessage.h"
-#include "net/NetPeerHost.h"
+#include "net/channel/FrameRecord.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeerHost.h"
 
 namespace {
 

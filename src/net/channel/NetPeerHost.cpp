@@ -1,6 +1,6 @@
-#include "net/NetPeerHost.h"
+#include "net/channel/NetPeerHost.h"
 
-#include "net/NetMessage.h"
+#include "net/channel/NetMessage.h"
 #include "world/World.h"
 
 bool NetPeerHost::SendOutOfBand(const NetAddress& to, const NetMessage& msg)

@@ -1,14 +1,14 @@
-#include "net/NetPeer.h"
+#include "net/channel/NetPeer.h"
 
 #include <unordered_set>
 #include <vector>
 
-#include "net/EntitySnapshot.h"
-#include "net/FrameRecord.h"
-#include "net/NetEntity.h"
-#include "net/NetMessage.h"
-#include "net/NetObjectHooks.h"
-#include "net/NetPeerHost.h"
+#include "net/channel/EntitySnapshot.h"
+#include "net/channel/FrameRecord.h"
+#include "net/channel/NetEntity.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetObjectHooks.h"
+#include "net/channel/NetPeerHost.h"
 
 namespace {
 

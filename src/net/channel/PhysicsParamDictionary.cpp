@@ -1,6 +1,6 @@
-#include "net/PhysicsParamDictionary.h"
+#include "net/channel/PhysicsParamDictionary.h"
 
-#include "net/NetMessage.h"
+#include "net/channel/NetMessage.h"
 
 namespace {
 

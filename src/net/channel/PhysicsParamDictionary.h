@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/Array.h"
-#include "net/DictionaryConfirmations.h"
-#include "net/PhysicsParams.h"
+#include "net/channel/DictionaryConfirmations.h"
+#include "net/channel/PhysicsParams.h"
 
 class NetMessage;
 

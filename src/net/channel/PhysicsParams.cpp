@@ -1,6 +1,6 @@
-#include "net/PhysicsParams.h"
+#include "net/channel/PhysicsParams.h"
 
-#include "net/NetMessage.h"
+#include "net/channel/NetMessage.h"
 
 bool PhysicsParams::operator==(const PhysicsParams& o) const
 {

@@ -1,4 +1,4 @@
-#include "net/PingHistory.h"
+#include "net/channel/PingHistory.h"
 
 void PingHistory::Add(uint32_t sample)
 {

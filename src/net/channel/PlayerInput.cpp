@@ -1,6 +1,6 @@
-#include "net/PlayerInput.h"
+#include "net/channel/PlayerInput.h"
 
-#include "net/NetMessage.h"
+#include "net/channel/NetMessage.h"
 
 namespace {
 

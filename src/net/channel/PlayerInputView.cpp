@@ -1,6 +1,6 @@
-#include "net/NetMessage.h"
-#include "net/NetObjectHooks.h"
-#include "net/PlayerInput.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetObjectHooks.h"
+#include "net/channel/PlayerInput.h"
 
 void PlayerInput::WriteActionsAndView(NetMessage& msg) const
 {

@@ -1,7 +1,7 @@
-#include "net/PlayerMoveSnapshot.h"
+#include "net/channel/PlayerMoveSnapshot.h"
 
-#include "net/NetMessage.h"
-#include "net/NetObjectHooks.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetObjectHooks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "net/StringDictionary.h"
+#include "net/channel/StringDictionary.h"
 
-#include "net/NetMessage.h"
+#include "net/channel/NetMessage.h"
 
 namespace {
 

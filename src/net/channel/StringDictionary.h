@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/String.h"
-#include "net/DictionaryConfirmations.h"
+#include "net/channel/DictionaryConfirmations.h"
 
 class NetMessage;
 

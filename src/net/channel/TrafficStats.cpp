@@ -1,4 +1,4 @@
-#include "net/TrafficStats.h"
+#include "net/channel/TrafficStats.h"
 
 TrafficStats& TrafficStats::operator+=(const TrafficStats& other)
 {

@@ -19,7 +19,7 @@
 //   fit ends the datagram where it stands, without closing bytes, and goes
 //   on in the next one, opened again there; a field goes on under its name
 //   with the row index of its first value there.
-#include "net/ListingAnswers.h"
+#include "net/listing/ListingAnswers.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "net/ListingKeyNames.h"
-#include "net/ListingSource.h"
+#include "net/listing/ListingKeyNames.h"
+#include "net/listing/ListingSource.h"
 
 using ListingDatagram = std::vector<uint8_t>;
 

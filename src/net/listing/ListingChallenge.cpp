@@ -1,4 +1,4 @@
-#include "net/ListingChallenge.h"
+#include "net/listing/ListingChallenge.h"
 
 #include <sys/random.h>
 

@@ -2,7 +2,7 @@
 //   03, instance key (4), (key \0 value \0)* for the listed server keys,
 //   "statechanged" \0, "1" \0 for a state-change notice or "0" \0 otherwise, \0
 // Keys that do not fit are left out.
-#include "net/ListingHeartbeat.h"
+#include "net/listing/ListingHeartbeat.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "net/ListingAnswers.h"
+#include "net/listing/ListingAnswers.h"
 
 // The heartbeat a public server sends its master: the instance key and the
 // listed server keys with their values. `stateChanged` marks one sent for a

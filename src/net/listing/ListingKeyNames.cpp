@@ -1,4 +1,4 @@
-#include "net/ListingKeyNames.h"
+#include "net/listing/ListingKeyNames.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 //   three-flag query:  FE FD 00, id (4), rules, players, teams (one byte each: 00 no, else yes)
 //   challenged query:  FE FD 00, id (4), challenge (4, big-endian), rules, players, teams, 01
 // A ';' query gets no answer.
-#include "net/ListingQuery.h"
+#include "net/listing/ListingQuery.h"
 
 #include <cstring>
 

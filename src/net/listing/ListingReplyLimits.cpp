@@ -1,4 +1,4 @@
-#include "net/ListingReplyLimits.h"
+#include "net/listing/ListingReplyLimits.h"
 
 #include <algorithm>
 

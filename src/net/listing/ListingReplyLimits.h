@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "net/RateLimiter.h"
+#include "net/listing/RateLimiter.h"
 
 // Keeps a listing service's answers from amplifying a flood. Every query
 // costs its source one of 10 at once, then 5 a second; all replies together

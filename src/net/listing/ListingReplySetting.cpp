@@ -1,6 +1,6 @@
-#include "net/ListingReplySetting.h"
+#include "net/listing/ListingReplySetting.h"
 
-#include "net/ListingReplyLimits.h"
+#include "net/listing/ListingReplyLimits.h"
 #include "script/Script.h"
 
 uint32_t ReadListingReplyBytesPerSecond()

@@ -1,12 +1,12 @@
 // Queries in (FE FD 09 challenge request, FE FD 00 three-flag or challenged
 // query; layouts in ListingQuery.cpp) and their answers out to the source
 // (layouts in ListingAnswers.cpp). Anything else gets nothing.
-#include "net/ListingService.h"
+#include "net/listing/ListingService.h"
 
 #include <utility>
 #include <vector>
 
-#include "net/ListingQuery.h"
+#include "net/listing/ListingQuery.h"
 
 ListingService::ListingService(const ListingKeyNames& names_, ListingSource& source_, Sender send_)
     : names(names_), source(source_), send(std::move(send_))

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "net/ListingAnswers.h"
-#include "net/ListingChallenge.h"
-#include "net/ListingKeyNames.h"
-#include "net/ListingReplyLimits.h"
-#include "net/ListingSource.h"
+#include "net/listing/ListingAnswers.h"
+#include "net/listing/ListingChallenge.h"
+#include "net/listing/ListingKeyNames.h"
+#include "net/listing/ListingReplyLimits.h"
+#include "net/listing/ListingSource.h"
 
 // Answers the browsers' queries on the game socket from a listing source,
 // within the reply limits. Addresses are in network byte order, ports in

@@ -1,4 +1,4 @@
-#include "net/ListingValues.h"
+#include "net/listing/ListingValues.h"
 
 #include <iterator>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/String.h"
-#include "net/ListingSource.h"
-#include "net/ServerInfo.h"
+#include "net/listing/ListingSource.h"
+#include "net/listing/ServerInfo.h"
 
 // The listing record's values by key number. Each reader gives true when the
 // value is a number (in `number`), false when it is text (in `text`).

@@ -1,10 +1,10 @@
 // Datagram layouts: see NatNegotiation.h.
-#include "net/NatNegotiation.h"
+#include "net/listing/NatNegotiation.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "net/ServerListing.h"
+#include "net/manager/ServerListing.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "net/NetAddress.h"
+#include "net/channel/NetAddress.h"
 
 // Datagrams of a NAT negotiation and of the cookie hand-over; every integer
 // is big-endian, addresses are the 4 bytes of the dotted form in order.

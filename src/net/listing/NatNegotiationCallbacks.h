@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "net/NetAddress.h"
+#include "net/channel/NetAddress.h"
 
 class NetManager;
 

@@ -1,4 +1,4 @@
-#include "net/RateLimiter.h"
+#include "net/listing/RateLimiter.h"
 
 #include <cstddef>
 

@@ -1,5 +1,5 @@
 // Query "s" (one byte) in, the answer of SecondListingReply.h out.
-#include "net/SecondListing.h"
+#include "net/listing/SecondListing.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,8 +10,8 @@
 #include <fcntl.h>
 #include <vector>
 
-#include "net/SecondListingReply.h"
-#include "net/ServerInfo.h"
+#include "net/listing/SecondListingReply.h"
+#include "net/listing/ServerInfo.h"
 
 SecondListing::SecondListing(const ServerInfo& info_, const char* osName_)
     : info(info_), osName(osName_ ? osName_ : "")

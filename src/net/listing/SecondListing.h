@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "net/NetAddress.h"
-#include "net/ListingReplyLimits.h"
+#include "net/channel/NetAddress.h"
+#include "net/listing/ListingReplyLimits.h"
 
 class ServerInfo;
 

@@ -1,10 +1,10 @@
 // Answer layout: see SecondListingReply.h.
-#include "net/SecondListingReply.h"
+#include "net/listing/SecondListingReply.h"
 
 #include <cstring>
 
-#include "net/ServerInfo.h"
-#include "net/ServerListing.h"
+#include "net/listing/ServerInfo.h"
+#include "net/manager/ServerListing.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <string>
 
-#include "net/SecondListingReply.h"
-#include "net/ServerInfo.h"
+#include "net/listing/SecondListingReply.h"
+#include "net/listing/ServerInfo.h"
 #include "script/Script.h"
 
 namespace {

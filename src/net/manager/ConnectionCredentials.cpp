@@ -1,4 +1,4 @@
-#include "net/ConnectionCredentials.h"
+#include "net/manager/ConnectionCredentials.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "net/NetScriptLibrary.h"
+#include "net/manager/NetScriptLibrary.h"
 
 #include "engine/Engine.h"
-#include "net/NetManager.h"
+#include "net/manager/NetManager.h"
 #include "script/Script.h"
 
 // GAMESPY: the scripts fill the listing record the server reports to the

@@ -1,4 +1,4 @@
-#include "net/HandshakeChallenge.h"
+#include "net/manager/HandshakeChallenge.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/String.h"
-#include "net/ListingChallenge.h"
+#include "net/listing/ListingChallenge.h"
 
 // Challenges of the connection handshake: the keyed hash of the requester's
 // address, its port and the time slot that the listing's challenges use

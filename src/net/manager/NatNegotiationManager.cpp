@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "net/NatNegotiationCallbacks.h"
-#include "net/NetManager.h"
-#include "net/NetMessage.h"
-#include "net/SecondListingSettings.h"
-#include "net/ServerListing.h"
+#include "net/listing/NatNegotiationCallbacks.h"
+#include "net/manager/NetManager.h"
+#include "net/channel/NetMessage.h"
+#include "net/manager/SecondListingSettings.h"
+#include "net/manager/ServerListing.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "net/NetEngineLink.h"
-#include "net/NetEntityFactory.h"
-#include "net/NetScriptLibrary.h"
+#include "net/manager/NetEngineLink.h"
+#include "net/replication/NetEntityFactory.h"
+#include "net/manager/NetScriptLibrary.h"
 
 #include "engine/Engine.h"
-#include "net/NetManager.h"
-#include "net/ServerListing.h"
+#include "net/manager/NetManager.h"
+#include "net/manager/ServerListing.h"
 
 NetManager* NetEngineLink::CreateNetManager()
 {

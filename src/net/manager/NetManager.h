@@ -6,14 +6,14 @@
 
 #include "core/Array.h"
 #include "core/String.h"
-#include "net/HandshakeChallenge.h"
-#include "net/IdPool.h"
-#include "net/NatNegotiation.h"
-#include "net/NetAddress.h"
-#include "net/NetPeerHost.h"
-#include "net/RateLimiter.h"
-#include "net/ServerInfo.h"
-#include "net/TrafficStats.h"
+#include "net/manager/HandshakeChallenge.h"
+#include "net/channel/IdPool.h"
+#include "net/listing/NatNegotiation.h"
+#include "net/channel/NetAddress.h"
+#include "net/channel/NetPeerHost.h"
+#include "net/listing/RateLimiter.h"
+#include "net/listing/ServerInfo.h"
+#include "net/channel/TrafficStats.h"
 
 class Entity;
 class World;

@@ -2,12 +2,12 @@
 
 #include "core/LogFile.h"
 #include "engine/Engine.h"
-#include "net/NetManager.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
-#include "net/NetScript.h"
-#include "net/PendingScriptMessage.h"
-#include "net/ServerListing.h"
+#include "net/manager/NetManager.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
+#include "net/manager/NetScript.h"
+#include "net/channel/PendingScriptMessage.h"
+#include "net/manager/ServerListing.h"
 #include "script/Script.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include "core/LogFile.h"
 #include "engine/Engine.h"
-#include "net/ConnectionCredentials.h"
-#include "net/NetManager.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
+#include "net/manager/ConnectionCredentials.h"
+#include "net/manager/NetManager.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
 #include "script/Script.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "core/LogFile.h"
 #include "engine/Engine.h"
-#include "net/NetManager.h"
-#include "net/ServerListing.h"
+#include "net/manager/NetManager.h"
+#include "net/manager/ServerListing.h"
 #include "script/Script.h"
 
 // The key number the next custom listing key receives; at the end of the

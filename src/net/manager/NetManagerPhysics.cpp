@@ -1,9 +1,9 @@
 #include "engine/Engine.h"
-#include "net/NetManager.h"
-#include "net/NetObjectHooks.h"
-#include "net/PlayerInput.h"
+#include "net/manager/NetManager.h"
+#include "net/channel/NetObjectHooks.h"
+#include "net/channel/PlayerInput.h"
 #include "script/Script.h"
-#include "net/NetPhysicsHooks.h"
+#include "net/replication/NetPhysicsHooks.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
 

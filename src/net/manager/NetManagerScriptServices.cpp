@@ -1,7 +1,7 @@
-#include "net/NetManager.h"
+#include "net/manager/NetManager.h"
 
 #include "engine/Engine.h"
-#include "net/NetPeer.h"
+#include "net/channel/NetPeer.h"
 #include "script/Script.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "net/NetManager.h"
-#include "net/NetPeer.h"
+#include "net/manager/NetManager.h"
+#include "net/channel/NetPeer.h"
 
 bool NetManager::HasRoomForAddress(const NetAddress& address) const
 {

@@ -1,4 +1,4 @@
-#include "net/NetScript.h"
+#include "net/manager/NetScript.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
-#include "net/NetScriptLibrary.h"
+#include "net/manager/NetScriptLibrary.h"
 
 #include "bindings/RendererCamera.h"
 #include "bindings/ScriptHandles.h"
 #include "bindings/ScriptLibraries.h"
 #include "engine/Engine.h"
-#include "net/NetCodecs.h"
-#include "net/NetManager.h"
-#include "net/NetMessage.h"
-#include "net/NetPhysicsHooks.h"
+#include "net/channel/NetCodecs.h"
+#include "net/manager/NetManager.h"
+#include "net/channel/NetMessage.h"
+#include "net/replication/NetPhysicsHooks.h"
 #include "script/Script.h"
 
 #include <cmath>

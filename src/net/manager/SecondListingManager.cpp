@@ -2,10 +2,10 @@
 
 #include "core/LogFile.h"
 #include "engine/Engine.h"
-#include "net/ListingReplySetting.h"
-#include "net/NetManager.h"
-#include "net/SecondListing.h"
-#include "net/SecondListingSettings.h"
+#include "net/listing/ListingReplySetting.h"
+#include "net/manager/NetManager.h"
+#include "net/listing/SecondListing.h"
+#include "net/manager/SecondListingSettings.h"
 
 void NetManager::StartSecondListing()
 {

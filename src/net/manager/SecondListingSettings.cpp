@@ -1,6 +1,6 @@
-#include "net/SecondListingSettings.h"
+#include "net/manager/SecondListingSettings.h"
 
-#include "net/NetManager.h"
+#include "net/manager/NetManager.h"
 #include "script/Script.h"
 
 MasterSetting ReadMasterSetting(const char* cfgKey, NetAddress& out)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/NetAddress.h"
+#include "net/channel/NetAddress.h"
 
 enum MasterSetting {
     EMasterNone = 0,     // empty or missing: nothing is sent

@@ -1,7 +1,7 @@
 // Sends on the game socket: the query answers (layouts in ListingAnswers.cpp)
 // and, to the first master, heartbeats (03, instance key, key\0value\0 pairs,
 // "statechanged"\0 flag\0, \0; ListingHeartbeat.cpp).
-#include "net/ServerListing.h"
+#include "net/manager/ServerListing.h"
 
 #include <netinet/in.h>
 #include <sys/random.h>
@@ -11,11 +11,11 @@
 #include <cstring>
 
 #include "core/SystemInfo.h"
-#include "net/ListingHeartbeat.h"
-#include "net/ListingReplySetting.h"
-#include "net/ListingService.h"
-#include "net/ListingValues.h"
-#include "net/NetManager.h"
+#include "net/listing/ListingHeartbeat.h"
+#include "net/listing/ListingReplySetting.h"
+#include "net/listing/ListingService.h"
+#include "net/listing/ListingValues.h"
+#include "net/manager/NetManager.h"
 #include "script/Script.h"
 
 namespace {

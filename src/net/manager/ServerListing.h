@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "net/ListingKeyNames.h"
+#include "net/listing/ListingKeyNames.h"
 
 class NetManager;
 class ListingService;

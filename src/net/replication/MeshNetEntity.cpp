@@ -1,14 +1,14 @@
-#include "net/MeshNetEntity.h"
+#include "net/replication/MeshNetEntity.h"
 
 #include <cstdio>
 
 #include "core/LogFile.h"
-#include "net/EntitySnapshot.h"
-#include "net/NetCodecs.h"
-#include "net/NetMessage.h"
-#include "net/NetObjectHooks.h"
-#include "net/NetPeer.h"
-#include "net/NetPeerHost.h"
+#include "net/channel/EntitySnapshot.h"
+#include "net/channel/NetCodecs.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetObjectHooks.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/NetPeerHost.h"
 #include "world/Entity.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/NetEntity.h"
+#include "net/channel/NetEntity.h"
 
 // The record of a replicated world mesh (entity type 1, header class 0).
 //

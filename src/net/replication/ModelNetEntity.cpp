@@ -1,16 +1,16 @@
-#include "net/ModelNetEntity.h"
+#include "net/replication/ModelNetEntity.h"
 
 #include "core/LogFile.h"
 #include "models/AnimatedMesh.h"
 #include "models/Animation.h"
 #include "models/Model.h"
-#include "net/EntitySnapshot.h"
-#include "net/FrameRecord.h"
-#include "net/NetCodecs.h"
-#include "net/NetMessage.h"
-#include "net/NetObjectHooks.h"
-#include "net/NetPeer.h"
-#include "net/NetPeerHost.h"
+#include "net/channel/EntitySnapshot.h"
+#include "net/channel/FrameRecord.h"
+#include "net/channel/NetCodecs.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetObjectHooks.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/NetPeerHost.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/NetEntity.h"
+#include "net/channel/NetEntity.h"
 
 class Model;
 

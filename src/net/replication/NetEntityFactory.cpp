@@ -1,7 +1,7 @@
-#include "net/NetEntityFactory.h"
+#include "net/replication/NetEntityFactory.h"
 
-#include "net/MeshNetEntity.h"
-#include "net/ModelNetEntity.h"
+#include "net/replication/MeshNetEntity.h"
+#include "net/replication/ModelNetEntity.h"
 #include "world/Entity.h"
 
 NetEntity* MakeNetEntityRecord(Entity* entity, int32_t netId)

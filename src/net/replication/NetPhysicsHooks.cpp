@@ -1,4 +1,4 @@
-#include "net/NetPhysicsHooks.h"
+#include "net/replication/NetPhysicsHooks.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Log diagnostics of the player block: a round trip of the input delta, and
 // dumps and comparisons of inputs and movement snapshots. Nothing in the
 // frame code calls them; they are for chasing prediction mismatches.
-#include "net/PlayerInput.h"
-#include "net/PlayerMoveSnapshot.h"
+#include "net/channel/PlayerInput.h"
+#include "net/channel/PlayerMoveSnapshot.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 #include "core/LogFile.h"
-#include "net/NetMessage.h"
+#include "net/channel/NetMessage.h"
 
 namespace {
 

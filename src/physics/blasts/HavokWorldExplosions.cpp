@@ -1,7 +1,7 @@
 // The level's two spherical blasts.
-#include "physics/HavokWorld.h"
+#include "physics/world/HavokWorld.h"
 
-#include "physics/HavokWorldExplosion.h"
+#include "physics/blasts/HavokWorldExplosion.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Single-body strikes and the simple blasts of the scripts. The blasts set
 // velocities directly; their random draws come from the C library's rand, in
 // a fixed order, so that a seeded run repeats.
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitHull.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitHull.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsWorld.h"
 
 #include <cstdlib>
 

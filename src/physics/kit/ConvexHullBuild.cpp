@@ -1,6 +1,6 @@
-#include "physics/ConvexHullBuild.h"
+#include "physics/kit/ConvexHullBuild.h"
 
-#include "physics/KitHull.h"
+#include "physics/kit/KitHull.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include "math/Vector3.h"
 #include "math/Vector4.h"
 
-#include "physics/ConvexHullCache.h"
-#include "physics/KitMassProperties.h"
+#include "physics/kit/ConvexHullCache.h"
+#include "physics/kit/KitMassProperties.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "physics/ConvexHullCache.h"
+#include "physics/kit/ConvexHullCache.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "physics/HavokErrorHandler.h"
+#include "physics/kit/HavokErrorHandler.h"
 
 #include <strings.h>
 

@@ -1,8 +1,8 @@
-#include "physics/KitAction.h"
+#include "physics/kit/KitAction.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitConvert.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitConvert.h"
+#include "physics/kit/KitWorld.h"
 
 #include <btBulletDynamicsCommon.h>
 

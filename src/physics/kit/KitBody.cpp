@@ -1,9 +1,9 @@
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 
-#include "physics/KitCollisionListener.h"
-#include "physics/KitConvert.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitCollisionListener.h"
+#include "physics/kit/KitConvert.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
 
 #include <btBulletDynamicsCommon.h>
 

@@ -5,7 +5,7 @@
 
 #include "math/Quaternion.h"
 #include "math/Vector3.h"
-#include "physics/KitMassProperties.h"
+#include "physics/kit/KitMassProperties.h"
 
 class btRigidBody;
 class btCompoundShape;

@@ -1,7 +1,7 @@
-#include "physics/KitBoxPhantom.h"
+#include "physics/kit/KitBoxPhantom.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
 
 #include <algorithm>
 #include <cmath>

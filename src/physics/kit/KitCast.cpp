@@ -1,8 +1,8 @@
-#include "physics/KitCast.h"
+#include "physics/kit/KitCast.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitConvert.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitConvert.h"
+#include "physics/kit/KitWorld.h"
 
 #include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>

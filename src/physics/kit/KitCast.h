@@ -1,7 +1,7 @@
 #pragma once
 
 #include "math/Vector3.h"
-#include "physics/KitRayCollector.h"
+#include "physics/kit/KitRayCollector.h"
 
 class KitBody;
 class KitWorld;

@@ -1,4 +1,4 @@
-#include "physics/KitCollisionFilter.h"
+#include "physics/kit/KitCollisionFilter.h"
 
 bool KitCollisionFilterList::IsCollisionEnabled(const KitBody& a, const KitBody& b) const
 {

@@ -1,8 +1,8 @@
-#include "physics/KitCompoundShapes.h"
+#include "physics/kit/KitCompoundShapes.h"
 
-#include "physics/KitConvert.h"
-#include "physics/KitMoppCode.h" // the shape's members need it whole
-#include "physics/KitShape.h"
+#include "physics/kit/KitConvert.h"
+#include "physics/kit/KitMoppCode.h" // the shape's members need it whole
+#include "physics/kit/KitShape.h"
 
 #include <btBulletCollisionCommon.h>
 

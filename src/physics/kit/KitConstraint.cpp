@@ -1,9 +1,9 @@
-#include "physics/KitConstraint.h"
+#include "physics/kit/KitConstraint.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitConvert.h"
-#include "physics/KitJoints.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitConvert.h"
+#include "physics/kit/KitJoints.h"
+#include "physics/kit/KitWorld.h"
 
 #include <btBulletDynamicsCommon.h>
 

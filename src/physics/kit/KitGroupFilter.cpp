@@ -1,4 +1,4 @@
-#include "physics/KitGroupFilter.h"
+#include "physics/kit/KitGroupFilter.h"
 
 uint32_t MakeCollisionFilterInfo(uint32_t group, uint32_t systemGroup)
 {

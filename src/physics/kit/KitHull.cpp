@@ -1,4 +1,4 @@
-#include "physics/KitHull.h"
+#include "physics/kit/KitHull.h"
 
 #include "world/ConvexHull.h"
 

@@ -1,4 +1,4 @@
-#include "physics/KitInputStream.h"
+#include "physics/kit/KitInputStream.h"
 
 #include "core/Stream.h"
 #include "fs/FileSystem.h"

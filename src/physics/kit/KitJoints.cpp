@@ -1,8 +1,8 @@
-#include "physics/KitJoints.h"
+#include "physics/kit/KitJoints.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitConstraint.h"
-#include "physics/KitConvert.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitConstraint.h"
+#include "physics/kit/KitConvert.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/ConstraintSolver/btHinge2Constraint.h>

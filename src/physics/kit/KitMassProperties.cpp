@@ -1,4 +1,4 @@
-#include "physics/KitMassProperties.h"
+#include "physics/kit/KitMassProperties.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "physics/KitMoppCode.h"
+#include "physics/kit/KitMoppCode.h"
 
 #include <BulletCollision/CollisionShapes/btStridingMeshInterface.h>
 

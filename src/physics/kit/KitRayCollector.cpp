@@ -1,7 +1,7 @@
-#include "physics/KitRayCollector.h"
+#include "physics/kit/KitRayCollector.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitCast.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitCast.h"
 
 KitRayCollector::KitRayCollector(const Vector3& from_, const Vector3& to_, KitRayHit& hit_)
     : hit(hit_), from(from_), to(to_)

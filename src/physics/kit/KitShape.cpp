@@ -1,8 +1,8 @@
-#include "physics/KitShape.h"
+#include "physics/kit/KitShape.h"
 
-#include "physics/KitConvert.h"
-#include "physics/KitHull.h"
-#include "physics/KitMoppCode.h"
+#include "physics/kit/KitConvert.h"
+#include "physics/kit/KitHull.h"
+#include "physics/kit/KitMoppCode.h"
 
 #include <BulletCollision/Gimpact/btGImpactShape.h>
 #include <LinearMath/btConvexHullComputer.h>

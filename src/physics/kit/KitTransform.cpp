@@ -1,4 +1,4 @@
-#include "physics/KitTransform.h"
+#include "physics/kit/KitTransform.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "physics/KitVector.h"
+#include "physics/kit/KitVector.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "math/Vector3.h"
-#include "physics/KitCollisionFilter.h"
-#include "physics/KitGroupFilter.h"
+#include "physics/kit/KitCollisionFilter.h"
+#include "physics/kit/KitGroupFilter.h"
 
 class btDiscreteDynamicsWorld;
 class btDefaultCollisionConfiguration;

@@ -1,6 +1,6 @@
-#include "physics/SphereTriangleAgent.h"
+#include "physics/kit/SphereTriangleAgent.h"
 
-#include "physics/KitConvert.h"
+#include "physics/kit/KitConvert.h"
 
 #include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>

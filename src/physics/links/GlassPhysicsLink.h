@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/PhysicsGlassHooks.h"
+#include "physics/world/PhysicsGlassHooks.h"
 #include "world/GlassBodyHooks.h"
 
 // Joins the breakable glass and the physics: the level physics reaches the

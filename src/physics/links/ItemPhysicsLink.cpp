@@ -1,7 +1,7 @@
-#include "physics/ItemPhysicsLink.h"
+#include "physics/links/ItemPhysicsLink.h"
 
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsWorld.h"
 
 ItemPhysicsLink* ItemPhysicsLink::GetLink()
 {

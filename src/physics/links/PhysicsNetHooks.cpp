@@ -1,10 +1,10 @@
-#include "physics/PhysicsNetHooks.h"
+#include "physics/links/PhysicsNetHooks.h"
 
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsEngineLink.h"
-#include "physics/PhysicsGlassHooks.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/links/PhysicsEngineLink.h"
+#include "physics/world/PhysicsGlassHooks.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/Entity.h"
 
 namespace {

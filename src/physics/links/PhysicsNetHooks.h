@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/NetPhysicsHooks.h"
+#include "net/replication/NetPhysicsHooks.h"
 
 // The physics module's side of the network's road to physics: the engine
 // that PhysicsEngineLink made for the Engine (installed by InstallPhysicsLink).

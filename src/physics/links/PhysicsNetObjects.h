@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/NetObjectHooks.h"
+#include "net/channel/NetObjectHooks.h"
 
 // The replication records' road to the physics objects and player
 // controllers of entities (installed by InstallPhysicsLink).

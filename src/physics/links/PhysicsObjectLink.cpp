@@ -1,10 +1,10 @@
-#include "physics/PhysicsObjectLink.h"
+#include "physics/links/PhysicsObjectLink.h"
 
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/Missile.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/objects/Missile.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/Entity.h"
 #include "world/WorldMesh.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/PhysicsObjectHooks.h"
+#include "physics/world/PhysicsObjectHooks.h"
 
 // The level world's road to the physics objects: their steps and per-frame
 // updates, the movable level meshes' objects, and the object operations the

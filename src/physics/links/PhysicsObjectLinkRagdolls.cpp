@@ -1,11 +1,11 @@
 // The physics step's ragdoll hooks and the ragdoll lookups of the world.
-#include "physics/PhysicsObjectLink.h"
+#include "physics/links/PhysicsObjectLink.h"
 
 #include "engine/Engine.h"
 #include "models/Model.h"
-#include "net/NetManager.h"
-#include "physics/HavokRagdoll.h"
-#include "physics/HavokWorld.h"
+#include "net/manager/NetManager.h"
+#include "physics/ragdolls/HavokRagdoll.h"
+#include "physics/world/HavokWorld.h"
 
 namespace {
 

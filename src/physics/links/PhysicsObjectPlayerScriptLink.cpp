@@ -1,9 +1,9 @@
 // The PLAYER entries' road to a player's physics object and controller.
-#include "physics/PhysicsObjectScriptLink.h"
+#include "physics/links/PhysicsObjectScriptLink.h"
 
 #include "engine/Engine.h"
-#include "net/NetManager.h"
-#include "physics/PhysicsObject.h"
+#include "net/manager/NetManager.h"
+#include "physics/objects/PhysicsObject.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The PLAYER recording entries' road to a player's controller.
-#include "physics/PhysicsObjectScriptLink.h"
+#include "physics/links/PhysicsObjectScriptLink.h"
 
-#include "physics/PhysicsObject.h"
-#include "physics/PlayerController.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/movement/PlayerController.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "physics/PhysicsObjectScriptLink.h"
+#include "physics/links/PhysicsObjectScriptLink.h"
 
-#include "physics/KitBody.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/ScriptTraceCopy.h"
+#include "physics/kit/KitBody.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/links/ScriptTraceCopy.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
 

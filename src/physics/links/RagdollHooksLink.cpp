@@ -1,6 +1,6 @@
-#include "physics/RagdollHooksLink.h"
+#include "physics/links/RagdollHooksLink.h"
 
-#include "physics/HavokRagdoll.h"
+#include "physics/ragdolls/HavokRagdoll.h"
 
 RagdollHooksLink* RagdollHooksLink::Get()
 {

@@ -1,10 +1,10 @@
-#include "physics/ScriptBodyLink.h"
+#include "physics/links/ScriptBodyLink.h"
 
 #include "engine/Engine.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/World.h"
 
 #include <cstdint>

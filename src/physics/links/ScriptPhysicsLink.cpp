@@ -1,11 +1,11 @@
-#include "physics/ScriptPhysicsLink.h"
+#include "physics/links/ScriptPhysicsLink.h"
 
 #include "engine/Engine.h"
-#include "physics/KitBody.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/TraceResult.h"
+#include "physics/kit/KitBody.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/TraceResult.h"
 #include "world/World.h"
 
 namespace {

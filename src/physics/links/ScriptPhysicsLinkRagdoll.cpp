@@ -1,14 +1,14 @@
 // The script entries' road to a Model's ragdoll. The bindings reach these
 // only with a Model that holds a ragdoll holder; a holder whose ragdoll was
 // not built answers as no ragdoll.
-#include "physics/ScriptPhysicsLink.h"
+#include "physics/links/ScriptPhysicsLink.h"
 
 #include "bindings/ScriptPhysicsObjectHooks.h"
 #include "models/Model.h"
-#include "physics/HavokRagdoll.h"
-#include "physics/KitBody.h"
-#include "physics/PhysicsObjectScriptLink.h"
-#include "physics/ScriptTraceCopy.h"
+#include "physics/ragdolls/HavokRagdoll.h"
+#include "physics/kit/KitBody.h"
+#include "physics/links/PhysicsObjectScriptLink.h"
+#include "physics/links/ScriptTraceCopy.h"
 
 namespace {
 

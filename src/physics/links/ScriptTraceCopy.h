@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bindings/ScriptPhysicsObjectHooks.h"
-#include "physics/TraceResult.h"
+#include "physics/world/TraceResult.h"
 
 // A trace hit as the script entries hand it out.
 inline void CopyTraceHit(const TraceResult& result, ScriptTraceHit& hit)

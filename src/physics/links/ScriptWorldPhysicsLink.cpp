@@ -1,9 +1,9 @@
-#include "physics/ScriptWorldPhysicsLink.h"
+#include "physics/links/ScriptWorldPhysicsLink.h"
 
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/ScriptTraceCopy.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/links/ScriptTraceCopy.h"
 #include "world/World.h"
 
 #include <cmath>

@@ -9,13 +9,13 @@
 #include "core/LogFile.h"
 #include "core/SystemInfo.h"
 #include "math/Quaternion.h"
-#include "physics/FloorCheckCollector.h"
-#include "physics/KitBody.h"
-#include "physics/KitVector.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsTuning.h"
-#include "physics/PlayerController.h"
-#include "physics/PlayerControllerPhantom.h"
+#include "physics/world/FloorCheckCollector.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitVector.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsTuning.h"
+#include "physics/movement/PlayerController.h"
+#include "physics/movement/PlayerControllerPhantom.h"
 
 namespace {
 

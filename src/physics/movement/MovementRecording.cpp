@@ -25,7 +25,7 @@
 //     0  end of the recording, nothing follows.
 // A replay reads any marker other than 0 and 171 as an input record, and
 // stops at the end of the file when the end marker is missing.
-#include "physics/PlayerController.h"
+#include "physics/movement/PlayerController.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "physics/PhysicsObjectFrameTime.h"
+#include "physics/movement/PhysicsObjectFrameTime.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
-#include "physics/PlayerController.h"
-#include "physics/PhysicsObjectFrameTime.h"
+#include "physics/movement/PlayerController.h"
+#include "physics/movement/PhysicsObjectFrameTime.h"
 
 #include <cmath>
 #include <limits>
 
-#include "physics/KitBody.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsTuning.h"
-#include "physics/PlayerControllerPhantom.h"
+#include "physics/kit/KitBody.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsTuning.h"
+#include "physics/movement/PlayerControllerPhantom.h"
 #include "world/Entity.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "math/Vector3.h"
-#include "net/PlayerInput.h"
+#include "net/channel/PlayerInput.h"
 
 class Entity;
 class KitBody;

@@ -1,11 +1,11 @@
-#include "physics/PlayerControllerPhantom.h"
+#include "physics/movement/PlayerControllerPhantom.h"
 
 #include <algorithm>
 
-#include "physics/KitBody.h"
-#include "physics/KitCast.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitCast.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitWorld.h"
 
 namespace {
 

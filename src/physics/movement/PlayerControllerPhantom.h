@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "math/Vector3.h"
-#include "physics/KitBoxPhantom.h"
+#include "physics/kit/KitBoxPhantom.h"
 
 class KitBody;
 class KitWorld;

@@ -5,11 +5,11 @@
 // predicting client has too, and the float work stays in single precision.
 #include <cmath>
 
-#include "physics/KitBody.h"
-#include "physics/KitVector.h"
-#include "physics/PhysicsTuning.h"
-#include "physics/PlayerController.h"
-#include "physics/PlayerControllerPhantom.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitVector.h"
+#include "physics/world/PhysicsTuning.h"
+#include "physics/movement/PlayerController.h"
+#include "physics/movement/PlayerControllerPhantom.h"
 #include "script/Script.h"
 #include "world/Entity.h"
 #include "world/World.h"

@@ -1,8 +1,8 @@
-#include "physics/ProbePhantom.h"
+#include "physics/movement/ProbePhantom.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitCast.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitCast.h"
+#include "physics/kit/KitWorld.h"
 
 ProbePhantom::ProbePhantom(const Vector3& min, const Vector3& max, float minimumMass_)
     : minimumMass(minimumMass_), box(min, max)

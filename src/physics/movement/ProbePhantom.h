@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "math/Vector3.h"
-#include "physics/KitBoxPhantom.h"
-#include "physics/KitRayCollector.h"
+#include "physics/kit/KitBoxPhantom.h"
+#include "physics/kit/KitRayCollector.h"
 
 class KitBody;
 class KitWorld;

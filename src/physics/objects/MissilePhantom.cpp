@@ -1,8 +1,8 @@
-#include "physics/MissilePhantom.h"
+#include "physics/objects/MissilePhantom.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitWorld.h"
 
 MissilePhantom::MissilePhantom(KitWorld& w, KitBody* ownerBody, const Vector3& min, const Vector3& max,
                                uint32_t filterInfo)

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "math/Vector3.h"
-#include "physics/KitBoxPhantom.h"
-#include "physics/KitCast.h"
+#include "physics/kit/KitBoxPhantom.h"
+#include "physics/kit/KitCast.h"
 
 class KitBody;
 class KitWorld;

@@ -1,7 +1,7 @@
-#include "physics/ObjectAction.h"
+#include "physics/objects/ObjectAction.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitVector.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitVector.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "math/Vector3.h"
-#include "physics/KitAction.h"
+#include "physics/kit/KitAction.h"
 
 #include <cstdint>
 

@@ -1,18 +1,18 @@
 // The physics object: life cycle, the world and active list, and the pose of
 // the body seen through the pivot between the entity's origin and the body's.
-#include "physics/PhysicsObject.h"
+#include "physics/objects/PhysicsObject.h"
 
-#include "physics/ActiveMeshesDeactivator.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitAction.h"
-#include "physics/KitBody.h"
-#include "physics/KitRayCollector.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
-#include "physics/Missile.h"
-#include "physics/ProbePhantom.h"
-#include "physics/TraceResult.h"
-#include "physics/havokCollisionListener.h"
+#include "physics/world/ActiveMeshesDeactivator.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitAction.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitRayCollector.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/Missile.h"
+#include "physics/movement/ProbePhantom.h"
+#include "physics/world/TraceResult.h"
+#include "physics/world/havokCollisionListener.h"
 
 #include <cmath>
 

@@ -17,16 +17,16 @@
 // type is known, the record's values follow (the linear-movement flag as a
 // bool byte).
 
-#include "physics/PhysicsObjectActionList.h"
+#include "physics/objects/PhysicsObjectActionList.h"
 
 #include "core/SaveToken.h"
 #include "core/Stream.h"
 #include "core/StreamValue.h"
-#include "net/NetMessage.h"
-#include "physics/KitBody.h"
-#include "physics/KitVector.h"
-#include "physics/KitWorld.h"
-#include "physics/havokCollisionListener.h"
+#include "net/channel/NetMessage.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitVector.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/havokCollisionListener.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/ObjectAction.h"
+#include "physics/objects/ObjectAction.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,13 +1,13 @@
 // The object's per-step actions and its own gravity, kept in its action list.
 // The list is made with the first action; every switch does nothing without
 // a body.
-#include "physics/PhysicsObject.h"
+#include "physics/objects/PhysicsObject.h"
 
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
-#include "physics/ObjectAction.h"
-#include "physics/PhysicsObjectActionList.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/ObjectAction.h"
+#include "physics/objects/PhysicsObjectActionList.h"
 
 namespace {
 

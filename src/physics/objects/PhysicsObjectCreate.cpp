@@ -1,14 +1,14 @@
 // The one place where physics objects are made: primitive bodies (players
 // included) and bodies from level meshes.
-#include "physics/PhysicsWorld.h"
+#include "physics/world/PhysicsWorld.h"
 
 #include "engine/Engine.h"
 #include "models/AnimatedMesh.h"
 #include "models/Model.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsObject.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/PhysicsObject.h"
 #include "world/Entity.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"

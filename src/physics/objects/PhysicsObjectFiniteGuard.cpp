@@ -2,10 +2,10 @@
 // or velocity would spread through its entity's box into zones, blasts and
 // the replicated records; such a body is put back where its entity last
 // stood, at rest, and the administrator is told once per object.
-#include "physics/PhysicsObject.h"
+#include "physics/objects/PhysicsObject.h"
 
 #include "core/AdminMessages.h"
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 #include "world/Entity.h"
 
 #include <cmath>

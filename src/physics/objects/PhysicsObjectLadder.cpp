@@ -1,9 +1,9 @@
 // The movement step of a player inside a ladder zone: no gravity, the input
 // moves the body, and looking up or down climbs at the ladder speeds.
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectSinglePlayer.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/objects/PhysicsObjectSinglePlayer.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 
 using namespace single_player;
 

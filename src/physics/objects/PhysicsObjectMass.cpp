@@ -1,16 +1,16 @@
 // How the object's body reacts: mass and inertia, rotation freedom, centre of
 // mass, material, damping (raised while the world is underwater), collision
 // group, line-trace exclusion, the debris deactivator and the glass link.
-#include "physics/PhysicsObject.h"
+#include "physics/objects/PhysicsObject.h"
 
-#include "physics/ActiveMeshesDeactivator.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/Missile.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/KitMassProperties.h"
+#include "physics/world/ActiveMeshesDeactivator.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/objects/Missile.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/kit/KitMassProperties.h"
 
 #include <cfloat>
 #include <cmath>

@@ -2,10 +2,10 @@
 // multiplayer form) take in the same order: the ladder and flying paths,
 // the slide count, the timers, what a take-off records, the steering in the
 // air, the step-climbing change and the return of control after a shock.
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectSinglePlayer.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/objects/PhysicsObjectSinglePlayer.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 #include "world/World.h"
 
 #include <cmath>

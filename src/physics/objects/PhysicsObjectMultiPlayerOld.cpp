@@ -2,12 +2,12 @@
 // and shape of ExecAction on the MultiPlayerMove tuning, without ice zones,
 // flinging, transporters or riding, with a velocity jump and walking that
 // accelerates and brakes by the tuning's own rates.
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectSinglePlayer.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/objects/PhysicsObjectSinglePlayer.h"
 
 #include "core/LogFile.h"
-#include "physics/KitBody.h"
-#include "physics/PhysicsObjectWatch.h"
+#include "physics/kit/KitBody.h"
+#include "physics/objects/PhysicsObjectWatch.h"
 #include "world/World.h"
 
 #include <algorithm>

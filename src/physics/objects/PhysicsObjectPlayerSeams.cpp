@@ -1,12 +1,12 @@
 // The object's player operations, through its player controller.
-#include "physics/PhysicsObject.h"
+#include "physics/objects/PhysicsObject.h"
 
 #include "core/SystemInfo.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PlayerController.h"
-#include "net/PlayerInput.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/movement/PlayerController.h"
+#include "net/channel/PlayerInput.h"
 
 void PhysicsObject::CreatePlayerController(const Vector3& position)
 {

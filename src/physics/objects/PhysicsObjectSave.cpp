@@ -22,16 +22,16 @@
 //   zero; f32 stored fall speed; Vector3 last position; i32 frames since
 //   the last wall check; u8 (bit 0 restore flag, bit 1 attached or attach
 //   requested).
-#include "physics/PhysicsObject.h"
+#include "physics/objects/PhysicsObject.h"
 
 #include "core/SaveToken.h"
 #include "core/SectionReader.h"
 #include "core/StreamValue.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
-#include "physics/ObjectAction.h"
-#include "physics/PhysicsObjectActionList.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/ObjectAction.h"
+#include "physics/objects/PhysicsObjectActionList.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
 

@@ -2,16 +2,16 @@
 // directions become one impulse on the body, after deciding whether the
 // player is on a ladder, flung, riding a body, on the ground, in the air,
 // sliding, shocked or on ice, and what stands in front of it.
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectSinglePlayer.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/objects/PhysicsObjectSinglePlayer.h"
 
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
-#include "physics/ObjectAction.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObjectActionList.h"
-#include "physics/PhysicsObjectWatch.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/ObjectAction.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/objects/PhysicsObjectActionList.h"
+#include "physics/objects/PhysicsObjectWatch.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

@@ -4,7 +4,7 @@
 // engine's time scale and the World whose zones they test.
 
 #include "math/Vector3.h"
-#include "physics/PhysicsTuning.h"
+#include "physics/world/PhysicsTuning.h"
 
 #include <cstdint>
 

@@ -1,17 +1,17 @@
 // The small operations around the single-player movement step: landing
 // detection, shock, the jump query, riding on a body below, and what the
 // step shares with the probe and the ladder.
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectSinglePlayer.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/objects/PhysicsObjectSinglePlayer.h"
 
 #include "engine/Engine.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitAction.h"
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
-#include "physics/ObjectAction.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PlayerController.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitAction.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/ObjectAction.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/movement/PlayerController.h"
 #include "script/Script.h"
 #include "world/WorldHost.h"
 

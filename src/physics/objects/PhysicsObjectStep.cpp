@@ -1,17 +1,17 @@
 // The object in time: capped impulses with a queue for the rest, hits and
 // spin, the per-frame update and the work after each physics step.
-#include "physics/PhysicsObject.h"
+#include "physics/objects/PhysicsObject.h"
 
 #include "engine/Engine.h"
 #include "models/Model.h"
-#include "net/NetManager.h"
-#include "physics/FlyingCheckCollector.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/Missile.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObjectWatch.h"
+#include "net/manager/NetManager.h"
+#include "physics/world/FlyingCheckCollector.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/objects/Missile.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/objects/PhysicsObjectWatch.h"
 #include "script/Script.h"
 #include "world/Entity.h"
 

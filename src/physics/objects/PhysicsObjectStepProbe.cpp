@@ -1,11 +1,11 @@
 // The look-ahead of the single-player step (what stands in front of the
 // player) and the floor snapping that undoes sinking into geometry.
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectSinglePlayer.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/objects/PhysicsObjectSinglePlayer.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
-#include "physics/ProbePhantom.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/movement/ProbePhantom.h"
 
 namespace {
 

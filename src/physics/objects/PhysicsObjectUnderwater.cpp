@@ -1,10 +1,10 @@
 // The swimming step of a player: the movement bits steer along the full
 // three-dimensional look and side directions; without input the body brakes.
 // Gravity, jumps and landings are left alone.
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectSinglePlayer.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/objects/PhysicsObjectSinglePlayer.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 
 using namespace single_player;
 

@@ -1,6 +1,6 @@
-#include "physics/PhysicsObjectWatch.h"
+#include "physics/objects/PhysicsObjectWatch.h"
 
-#include "physics/PhysicsObject.h"
+#include "physics/objects/PhysicsObject.h"
 #include "world/Entity.h"
 #include "world/World.h"
 #include "world/WorldHost.h"

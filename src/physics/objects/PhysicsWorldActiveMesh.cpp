@@ -1,6 +1,6 @@
-#include "physics/HavokWorld.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsWorld.h"
 
 Entity* PhysicsWorld::GetActiveMeshEntity(int16_t index) const
 {

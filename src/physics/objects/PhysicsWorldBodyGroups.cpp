@@ -1,10 +1,10 @@
 // Level meshes and objects switched in groups: level bodies in and out of the
 // simulation, collision listeners for many objects at once.
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/Entity.h"
 #include "world/WorldMesh.h"
 

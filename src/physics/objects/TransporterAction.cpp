@@ -1,13 +1,13 @@
 // The transporter's rule: it finds what touches it through the broadphase and
 // a closest-point test, and carries it along the carrying velocity.
-#include "physics/ObjectAction.h"
+#include "physics/objects/ObjectAction.h"
 
 #include "models/Model.h"
 #include "models/RagdollHooks.h"
-#include "physics/KitBody.h"
-#include "physics/KitCast.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsObject.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitCast.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/PhysicsObject.h"
 #include "world/Entity.h"
 
 #include <vector>

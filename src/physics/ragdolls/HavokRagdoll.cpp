@@ -1,14 +1,14 @@
-#include "physics/HavokRagdoll.h"
+#include "physics/ragdolls/HavokRagdoll.h"
 
 #include "models/Model.h"
-#include "physics/ActiveMeshesDeactivator.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitAction.h"
-#include "physics/KitBody.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitWorld.h"
-#include "physics/ObjectAction.h"
-#include "physics/havokCollisionListener.h"
+#include "physics/world/ActiveMeshesDeactivator.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitAction.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/ObjectAction.h"
+#include "physics/world/havokCollisionListener.h"
 
 #include <cmath>
 #include <cstring>

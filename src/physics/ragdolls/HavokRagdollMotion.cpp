@@ -1,19 +1,19 @@
 // The ragdoll between animation and simulation: following the animated
 // joints, enabling and disabling, and the step hooks that hand the bodies'
 // poses back to the joints.
-#include "physics/HavokRagdoll.h"
+#include "physics/ragdolls/HavokRagdoll.h"
 
 #include "models/Model.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitAction.h"
-#include "physics/KitBody.h"
-#include "physics/KitConstraint.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitJoints.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsTuning.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitAction.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitConstraint.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitJoints.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsTuning.h"
 
 namespace {
 

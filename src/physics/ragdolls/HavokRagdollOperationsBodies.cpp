@@ -1,10 +1,10 @@
 // Mass, inertia, velocities, placement, impulses and pinning of a ragdoll's
 // bodies, one joint's body or all of them.
-#include "physics/HavokRagdoll.h"
+#include "physics/ragdolls/HavokRagdoll.h"
 
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // An explosion's push on a ragdoll's bodies, and its report to the scripts.
-#include "physics/HavokRagdoll.h"
+#include "physics/ragdolls/HavokRagdoll.h"
 
 #include "models/Model.h"
-#include "physics/HavokWorld.h"
-#include "physics/HavokWorldExplosion.h"
-#include "physics/KitBody.h"
-#include "physics/KitCast.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/blasts/HavokWorldExplosion.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitCast.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
 #include "script/Script.h"
 
 #include <cmath>

@@ -1,12 +1,12 @@
 // The ragdoll's constraints and actions seen from its joints: the bodies
 // linked to a joint, breaking a joint loose, the lookups from a kit body or
 // constraint back to the ragdoll's joints, and the breaking thresholds.
-#include "physics/HavokRagdoll.h"
+#include "physics/ragdolls/HavokRagdoll.h"
 
-#include "physics/KitAction.h"
-#include "physics/KitBody.h"
-#include "physics/KitConstraint.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitAction.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitConstraint.h"
+#include "physics/kit/KitWorld.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,12 +1,12 @@
 // Per-body settings of a ragdoll: line traces, damping (and its underwater
 // form), contact listeners, material, the deactivation size, and eternal
 // freezing.
-#include "physics/HavokRagdoll.h"
+#include "physics/ragdolls/HavokRagdoll.h"
 
-#include "physics/ActiveMeshesDeactivator.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/havokCollisionListener.h"
+#include "physics/world/ActiveMeshesDeactivator.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/world/havokCollisionListener.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // A ray against the ragdoll's own bodies only: the nearest hit wins.
-#include "physics/HavokRagdoll.h"
+#include "physics/ragdolls/HavokRagdoll.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitCast.h"
-#include "physics/TraceResult.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitCast.h"
+#include "physics/world/TraceResult.h"
 #include "world/Entity.h"
 
 bool HavokRagdoll::LineTrace(const Vector3& from, const Vector3& to, TraceResult& out) const

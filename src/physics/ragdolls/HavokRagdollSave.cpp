@@ -25,20 +25,20 @@
 // A load reads the whole section before it changes anything: a short
 // section, a body count other than the ragdoll's, or a constraint or action
 // record of another kind leaves the ragdoll as it was.
-#include "physics/HavokRagdoll.h"
+#include "physics/ragdolls/HavokRagdoll.h"
 
 #include "core/LogFile.h"
 #include "core/SaveToken.h"
 #include "core/SectionReader.h"
 #include "core/StreamValue.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitAction.h"
-#include "physics/KitBody.h"
-#include "physics/KitConstraint.h"
-#include "physics/KitJoints.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/havokCollisionListener.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitAction.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitConstraint.h"
+#include "physics/kit/KitJoints.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/havokCollisionListener.h"
 
 #include <vector>
 

@@ -1,22 +1,22 @@
 // The world's ragdolls: finding templates, building instances from them,
 // the single body of a physics object made from a model's scene file, and
 // the release of a ragdoll's kit objects.
-#include "physics/HavokWorld.h"
+#include "physics/world/HavokWorld.h"
 
 #include "core/LogFile.h"
 #include "models/AnimatedMesh.h"
 #include "models/Model.h"
-#include "physics/HavokRagdoll.h"
-#include "physics/KitAction.h"
-#include "physics/KitBody.h"
-#include "physics/KitCompoundShapes.h"
-#include "physics/KitConstraint.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/RagdollHull.h"
-#include "physics/RagdollTemplate.h"
+#include "physics/ragdolls/HavokRagdoll.h"
+#include "physics/kit/KitAction.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitCompoundShapes.h"
+#include "physics/kit/KitConstraint.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/ragdolls/RagdollHull.h"
+#include "physics/ragdolls/RagdollTemplate.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "physics/HavokRagdoll.h"
+#include "physics/ragdolls/HavokRagdoll.h"
 
 #include "engine/Engine.h"
-#include "physics/HavokWorld.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/World.h"
 
 RagdollHolder::~RagdollHolder()

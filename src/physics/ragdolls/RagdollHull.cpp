@@ -1,10 +1,10 @@
-#include "physics/RagdollHull.h"
+#include "physics/ragdolls/RagdollHull.h"
 
 #include "core/String.h"
-#include "physics/ConvexHullBuild.h"
-#include "physics/ConvexHullCache.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/RagdollTemplate.h"
+#include "physics/kit/ConvexHullBuild.h"
+#include "physics/kit/ConvexHullCache.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/ragdolls/RagdollTemplate.h"
 
 void GetRagdollHull(PhysicsEngine& engine, const String& modelFile, const RagdollTemplateBody& body, float scale,
                     std::vector<Vector4>& planes, std::vector<Vector3>& vertices, float& volume)

@@ -1,6 +1,6 @@
-#include "physics/RagdollSceneReader.h"
+#include "physics/ragdolls/RagdollSceneReader.h"
 
-#include "physics/InstalledHooks.h"
+#include "physics/world/InstalledHooks.h"
 
 RagdollSceneReader* RagdollSceneReader::Get()
 {

@@ -1,4 +1,4 @@
-#include "physics/RagdollTemplate.h"
+#include "physics/ragdolls/RagdollTemplate.h"
 
 RagdollTemplate::~RagdollTemplate()
 {

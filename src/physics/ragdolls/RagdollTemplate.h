@@ -5,7 +5,7 @@
 #include "math/Matrix4.h"
 #include "math/Quaternion.h"
 #include "math/Vector3.h"
-#include "physics/KitJoints.h"
+#include "physics/kit/KitJoints.h"
 
 #include <cstdint>
 

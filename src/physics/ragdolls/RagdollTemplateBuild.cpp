@@ -1,7 +1,7 @@
 // Building a ragdoll template: the integrity test of multiplayer model
 // files, the scene file through the installed reader, the limits of what a
 // ragdoll can hold, and the per-body parameters of the ".rde" ini file.
-#include "physics/HavokWorld.h"
+#include "physics/world/HavokWorld.h"
 
 #include "core/Crc.h"
 #include "core/IniFile.h"
@@ -11,10 +11,10 @@
 #include "fs/FileSystem.h"
 #include "models/AnimatedMesh.h"
 #include "models/Model.h"
-#include "physics/HavokRagdoll.h"
+#include "physics/ragdolls/HavokRagdoll.h"
 #include "physics/RagdollIntegrity.h"
-#include "physics/RagdollSceneReader.h"
-#include "physics/RagdollTemplate.h"
+#include "physics/ragdolls/RagdollSceneReader.h"
+#include "physics/ragdolls/RagdollTemplate.h"
 #include "script/Script.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "physics/ActiveMeshesDeactivator.h"
+#include "physics/world/ActiveMeshesDeactivator.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "physics/BreakableConstraintListener.h"
+#include "physics/world/BreakableConstraintListener.h"
 
 #include "engine/Engine.h"
-#include "physics/PhysicsObjectHooks.h"
+#include "physics/world/PhysicsObjectHooks.h"
 #include "script/Script.h"
 #include "world/World.h"
 

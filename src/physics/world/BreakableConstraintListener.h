@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/KitConstraint.h"
+#include "physics/kit/KitConstraint.h"
 
 // Tells the scripts that a breakable joint of an entity gave way
 // (BREAKABLE_BROKEN with the entity and the two ragdoll joints it joined).

@@ -1,7 +1,7 @@
-#include "physics/DeathZoneBorder.h"
+#include "physics/world/DeathZoneBorder.h"
 
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
 #include "script/Script.h"
 #include "world/Entity.h"
 

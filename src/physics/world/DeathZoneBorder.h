@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/KitBorderListener.h"
+#include "physics/kit/KitBorderListener.h"
 
 class HavokWorld;
 

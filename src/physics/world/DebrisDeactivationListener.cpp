@@ -1,6 +1,6 @@
-#include "physics/DebrisDeactivationListener.h"
+#include "physics/world/DebrisDeactivationListener.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 #include "world/Entity.h"
 
 #include <cstdlib>

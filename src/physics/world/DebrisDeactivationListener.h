@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/KitActivationListener.h"
+#include "physics/kit/KitActivationListener.h"
 
 // Gives level-mesh debris that falls asleep a time to die of 10 to 19 s.
 class DebrisDeactivationListener : public KitActivationListener {

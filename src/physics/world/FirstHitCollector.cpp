@@ -1,6 +1,6 @@
-#include "physics/FirstHitCollector.h"
+#include "physics/world/FirstHitCollector.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 
 bool FirstHitCollector::Accepts(KitBody* candidate)
 {

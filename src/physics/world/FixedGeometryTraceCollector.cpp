@@ -1,6 +1,6 @@
-#include "physics/FixedGeometryTraceCollector.h"
+#include "physics/world/FixedGeometryTraceCollector.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 
 bool FixedGeometryTraceCollector::Accepts(KitBody* candidate)
 {

@@ -1,6 +1,6 @@
-#include "physics/FloorCheckCollector.h"
+#include "physics/world/FloorCheckCollector.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 
 bool FloorCheckCollector::Accepts(KitBody* candidate)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/FloorCheckCollector.h"
+#include "physics/world/FloorCheckCollector.h"
 
 // The flying check: as the floor check, but sees the barriers of group 27.
 class FlyingCheckCollector : public FloorCheckCollector {

@@ -1,6 +1,6 @@
-#include "physics/GrenadeTraceCollector.h"
+#include "physics/world/GrenadeTraceCollector.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 #include "world/Entity.h"
 
 bool GrenadeTraceCollector::Accepts(KitBody* candidate)

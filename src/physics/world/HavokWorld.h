@@ -5,7 +5,7 @@
 #include "core/String.h"
 #include "math/AABB.h"
 #include "math/Vector3.h"
-#include "physics/ActiveMeshGroup.h"
+#include "physics/world/ActiveMeshGroup.h"
 
 #include <cstdint>
 #include <map>

@@ -1,14 +1,14 @@
-#include "physics/HavokWorld.h"
+#include "physics/world/HavokWorld.h"
 
 #include "core/Crc.h"
 
-#include "physics/ConvexHullBuild.h"
-#include "physics/ConvexHullCache.h"
-#include "physics/KitBody.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitMassProperties.h"
-#include "physics/KitShape.h"
-#include "physics/PhysicsEngine.h"
+#include "physics/kit/ConvexHullBuild.h"
+#include "physics/kit/ConvexHullCache.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitMassProperties.h"
+#include "physics/kit/KitShape.h"
+#include "physics/world/PhysicsEngine.h"
 #include "world/WorldMesh.h"
 
 #include <bit>

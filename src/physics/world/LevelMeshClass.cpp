@@ -1,4 +1,4 @@
-#include "physics/LevelMeshClass.h"
+#include "physics/world/LevelMeshClass.h"
 
 #include <cstring>
 

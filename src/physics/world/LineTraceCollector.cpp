@@ -1,6 +1,6 @@
-#include "physics/LineTraceCollector.h"
+#include "physics/world/LineTraceCollector.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 
 bool LineTraceCollector::Accepts(KitBody* candidate)
 {

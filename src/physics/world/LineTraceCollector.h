@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/KitRayCollector.h"
+#include "physics/kit/KitRayCollector.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "core/Array.h"
 #include "math/Vector3.h"
-#include "physics/PhysicsTuning.h"
+#include "physics/world/PhysicsTuning.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "physics/PhysicsGlassHooks.h"
+#include "physics/world/PhysicsGlassHooks.h"
 
-#include "physics/InstalledHooks.h"
+#include "physics/world/InstalledHooks.h"
 
 PhysicsGlassHooks* PhysicsGlassHooks::GetInstance()
 {

@@ -1,7 +1,7 @@
-#include "physics/PhysicsObjectHooks.h"
+#include "physics/world/PhysicsObjectHooks.h"
 
-#include "physics/InstalledHooks.h"
-#include "physics/KitBody.h"
+#include "physics/world/InstalledHooks.h"
+#include "physics/kit/KitBody.h"
 
 PhysicsObjectHooks* PhysicsObjectHooks::GetInstance()
 {

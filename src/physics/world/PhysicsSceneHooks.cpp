@@ -1,6 +1,6 @@
-#include "physics/PhysicsSceneHooks.h"
+#include "physics/world/PhysicsSceneHooks.h"
 
-#include "physics/InstalledHooks.h"
+#include "physics/world/InstalledHooks.h"
 
 PhysicsSceneHooks* PhysicsSceneHooks::Get()
 {

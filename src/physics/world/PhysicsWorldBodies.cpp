@@ -1,11 +1,11 @@
 // Single kit bodies as the scripts see them: pose, velocity, pinning, trace
 // exclusion and the owning mesh's group.
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitHull.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitHull.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/Entity.h"
 #include "world/WorldMesh.h"
 

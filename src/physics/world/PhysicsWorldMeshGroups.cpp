@@ -1,7 +1,7 @@
 // The World's mesh-group operations reach the level's physics world here.
-#include "physics/PhysicsWorld.h"
+#include "physics/world/PhysicsWorld.h"
 
-#include "physics/HavokWorld.h"
+#include "physics/world/HavokWorld.h"
 
 void PhysicsWorld::SetTimeToDeleteMeshGroup(uint8_t group, float time, float spread)
 {

@@ -1,7 +1,7 @@
-#include "physics/PhysicsWorld.h"
+#include "physics/world/PhysicsWorld.h"
 
-#include "physics/KitBody.h"
-#include "physics/PhysicsObjectHooks.h"
+#include "physics/kit/KitBody.h"
+#include "physics/world/PhysicsObjectHooks.h"
 #include "world/Portal.h"
 #include "world/World.h"
 #include "world/Zone.h"

@@ -1,7 +1,7 @@
-#include "physics/PlayerBallsTraceCollector.h"
+#include "physics/world/PlayerBallsTraceCollector.h"
 
-#include "physics/KitBody.h"
-#include "physics/PhysicsObjectHooks.h"
+#include "physics/kit/KitBody.h"
+#include "physics/world/PhysicsObjectHooks.h"
 #include "world/Entity.h"
 
 bool PlayerBallsTraceCollector::Accepts(KitBody* candidate)

@@ -1,6 +1,6 @@
-#include "physics/RegionPhantom.h"
+#include "physics/world/RegionPhantom.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 #include "script/Script.h"
 
 namespace {

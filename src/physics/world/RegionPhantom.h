@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/KitPhantomListener.h"
+#include "physics/kit/KitPhantomListener.h"
 
 class Entity;
 

@@ -1,6 +1,6 @@
-#include "physics/WallThroughTraceCollector.h"
+#include "physics/world/WallThroughTraceCollector.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 
 bool WallThroughTraceCollector::Accepts(KitBody* candidate)
 {

@@ -1,10 +1,10 @@
-#include "physics/havokCollisionListener.h"
+#include "physics/world/havokCollisionListener.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitContactEvent.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsGlassHooks.h"
-#include "physics/PhysicsObjectHooks.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitContactEvent.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsGlassHooks.h"
+#include "physics/world/PhysicsObjectHooks.h"
 #include "script/Script.h"
 #include "world/Entity.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/KitCollisionListener.h"
+#include "physics/kit/KitCollisionListener.h"
 
 #include <cstdint>
 

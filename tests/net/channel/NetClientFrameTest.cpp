@@ -4,9 +4,9 @@
 
 #include <numeric>
 
-#include "PeerLink.h"
-#include "net/FrameRecord.h"
-#include "net/PlayerInput.h"
+#include "net/PeerLink.h"
+#include "net/channel/FrameRecord.h"
+#include "net/channel/PlayerInput.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "NetLibraryFixture.h"
+#include "net/NetLibraryFixture.h"
 
-#include "net/PendingScriptMessage.h"
+#include "net/channel/PendingScriptMessage.h"
 
 #include <string>
 

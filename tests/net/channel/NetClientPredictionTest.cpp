@@ -1,4 +1,4 @@
-#include "NetEntityRecordFixture.h"
+#include "net/NetEntityRecordFixture.h"
 
 namespace {
 

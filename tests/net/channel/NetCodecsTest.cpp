@@ -1,11 +1,11 @@
-#include "net/NetCodecs.h"
+#include "net/channel/NetCodecs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "FakeNetHost.h"
-#include "NetTestUtil.h"
+#include "net/FakeNetHost.h"
+#include "net/NetTestUtil.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "NetTestUtil.h"
-#include "net/PhysicsParamDictionary.h"
-#include "net/ServerInfo.h"
-#include "net/StringDictionary.h"
+#include "net/NetTestUtil.h"
+#include "net/channel/PhysicsParamDictionary.h"
+#include "net/listing/ServerInfo.h"
+#include "net/channel/StringDictionary.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <string>
 
-#include "FakeNetHost.h"
-#include "NetManagerFixture.h"
-#include "PeerLink.h"
-#include "net/NetPeer.h"
+#include "net/FakeNetHost.h"
+#include "net/NetManagerFixture.h"
+#include "net/PeerLink.h"
+#include "net/channel/NetPeer.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "PeerLink.h"
-#include "net/EntitySnapshot.h"
-#include "net/FrameRecord.h"
+#include "net/PeerLink.h"
+#include "net/channel/EntitySnapshot.h"
+#include "net/channel/FrameRecord.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "net/NetMessage.h"
+#include "net/channel/NetMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "NetTestUtil.h"
+#include "net/NetTestUtil.h"
 
 TEST(NetMessage, WritesLittleEndianValuesBackToBack)
 {

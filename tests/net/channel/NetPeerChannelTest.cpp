@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#include "FakeNetHost.h"
-#include "PeerLink.h"
-#include "net/NetPeer.h"
+#include "net/FakeNetHost.h"
+#include "net/PeerLink.h"
+#include "net/channel/NetPeer.h"
 
 namespace {
 

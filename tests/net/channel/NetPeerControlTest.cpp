@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "PeerLink.h"
+#include "net/PeerLink.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
-#include "net/NetPeerHost.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/NetPeerHost.h"
 
 namespace {
 

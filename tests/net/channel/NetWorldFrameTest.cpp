@@ -4,9 +4,9 @@
 #include <map>
 #include <random>
 
-#include "PeerLink.h"
-#include "net/EntitySnapshot.h"
-#include "net/FrameRecord.h"
+#include "net/PeerLink.h"
+#include "net/channel/EntitySnapshot.h"
+#include "net/channel/FrameRecord.h"
 
 namespace {
 

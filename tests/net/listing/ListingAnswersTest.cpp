@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "e2e/ListingQueryClient.h"
-#include "net/ListingAnswers.h"
-#include "net/ListingHeartbeat.h"
-#include "net/ListingQuery.h"
-#include "net/ListingValues.h"
-#include "net/ServerInfo.h"
+#include "net/listing/ListingAnswers.h"
+#include "net/listing/ListingHeartbeat.h"
+#include "net/listing/ListingQuery.h"
+#include "net/listing/ListingValues.h"
+#include "net/listing/ServerInfo.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "LoopbackEnd.h"
 #include "e2e/ListingQueryClient.h"
-#include "net/ListingService.h"
-#include "net/ListingValues.h"
-#include "net/NatNegotiation.h"
-#include "net/ServerInfo.h"
+#include "net/listing/ListingService.h"
+#include "net/listing/ListingValues.h"
+#include "net/listing/NatNegotiation.h"
+#include "net/listing/ServerInfo.h"
 
 namespace {
 

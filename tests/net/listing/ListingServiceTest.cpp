@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "e2e/ListingQueryClient.h"
-#include "net/ListingChallenge.h"
-#include "net/ListingReplyLimits.h"
-#include "net/ListingService.h"
-#include "net/ListingValues.h"
-#include "net/NetManager.h"
-#include "net/ServerListing.h"
+#include "net/listing/ListingChallenge.h"
+#include "net/listing/ListingReplyLimits.h"
+#include "net/listing/ListingService.h"
+#include "net/listing/ListingValues.h"
+#include "net/manager/NetManager.h"
+#include "net/manager/ServerListing.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "LoopbackEnd.h"
-#include "NetManagerFixture.h"
+#include "net/NetManagerFixture.h"
 #include "engine/Engine.h"
-#include "net/NatNegotiation.h"
-#include "net/NatNegotiationCallbacks.h"
+#include "net/listing/NatNegotiation.h"
+#include "net/listing/NatNegotiationCallbacks.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LoopbackEnd.h"
-#include "net/NatNegotiation.h"
+#include "net/listing/NatNegotiation.h"
 
 namespace {
 

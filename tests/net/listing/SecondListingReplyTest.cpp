@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "net/SecondListingReply.h"
-#include "net/ServerInfo.h"
+#include "net/listing/SecondListingReply.h"
+#include "net/listing/ServerInfo.h"
 #include "script/Script.h"
 #include "script/ScriptFixture.h"
 

@@ -6,8 +6,8 @@
 
 #include "LoopbackEnd.h"
 #include "TestClient.h"
-#include "net/SecondListing.h"
-#include "net/ServerInfo.h"
+#include "net/listing/SecondListing.h"
+#include "net/listing/ServerInfo.h"
 #include "script/ScriptFixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "net/ConnectionCredentials.h"
-#include "net/IdPool.h"
-#include "net/NetManager.h"
-#include "net/RateLimiter.h"
+#include "net/manager/ConnectionCredentials.h"
+#include "net/channel/IdPool.h"
+#include "net/manager/NetManager.h"
+#include "net/listing/RateLimiter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "NetManagerFixture.h"
+#include "net/NetManagerFixture.h"
 
 namespace {
 

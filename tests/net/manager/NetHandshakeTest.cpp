@@ -1,6 +1,6 @@
 #include <cctype>
 
-#include "NetManagerFixture.h"
+#include "net/NetManagerFixture.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "NetLibraryFixture.h"
+#include "net/NetLibraryFixture.h"
 
 #include "bindings/ScriptHandles.h"
 #include "engine/Engine.h"
-#include "net/NetScriptLibrary.h"
-#include "net/PendingScriptMessage.h"
+#include "net/manager/NetScriptLibrary.h"
+#include "net/channel/PendingScriptMessage.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "NetManagerFixture.h"
+#include "net/NetManagerFixture.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "NetEntityRecordFixture.h"
+#include "net/NetEntityRecordFixture.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "net/NetManager.h"
+#include "net/manager/NetManager.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "NetEntityRecordFixture.h"
+#include "net/NetEntityRecordFixture.h"
 
-#include "net/MissileSnapshot.h"
-#include "net/PlayerMoveSnapshot.h"
+#include "net/channel/MissileSnapshot.h"
+#include "net/channel/PlayerMoveSnapshot.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "net/PlayerInput.h"
-#include "net/PlayerMoveSnapshot.h"
+#include "net/channel/PlayerInput.h"
+#include "net/channel/PlayerMoveSnapshot.h"
 
 namespace {
 

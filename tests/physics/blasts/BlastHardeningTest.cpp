@@ -1,15 +1,15 @@
 // Blasts against script handlers that change the level under them and
 // against arguments that are not finite numbers.
-#include "ExplosionTestUtil.h"
+#include "physics/ExplosionTestUtil.h"
 
 #include "engine/Engine.h"
-#include "net/NetManager.h"
-#include "physics/ActiveMeshGroup.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/PlayerController.h"
-#include "physics/ScriptWorldPhysicsLink.h"
+#include "net/manager/NetManager.h"
+#include "physics/world/ActiveMeshGroup.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/movement/PlayerController.h"
+#include "physics/links/ScriptWorldPhysicsLink.h"
 
 #include <cmath>
 #include <limits>

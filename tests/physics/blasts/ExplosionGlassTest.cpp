@@ -2,7 +2,7 @@
 // within r k, with real panes.
 #include "world/GlassTestUtil.h"
 
-#include "physics/HavokWorld.h"
+#include "physics/world/HavokWorld.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Blasts among the level's objects: serials, strict reach and falloff, the
 // push point, immunity and missiles.
-#include "ExplosionTestUtil.h"
+#include "physics/ExplosionTestUtil.h"
 
-#include "physics/Missile.h"
+#include "physics/objects/Missile.h"
 
 #include <cmath>
 

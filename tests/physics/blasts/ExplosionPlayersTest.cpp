@@ -1,12 +1,12 @@
 // Blasts on players: the multiplayer sight test, shock, the controller push
 // with its airborne lift, upward factor and alternate rocket jump.
-#include "ExplosionTestUtil.h"
+#include "physics/ExplosionTestUtil.h"
 
 #include "engine/Engine.h"
 #include "models/AnimatedMesh.h"
 #include "models/Model.h"
-#include "net/NetManager.h"
-#include "physics/PlayerController.h"
+#include "net/manager/NetManager.h"
+#include "physics/movement/PlayerController.h"
 
 #include <cmath>
 #include <memory>

@@ -1,9 +1,9 @@
 // Blasts after the object pass: mesh groups with their chain, ragdolls, and
 // script handlers that start blasts, destroy what was hit or end the level.
-#include "ExplosionTestUtil.h"
+#include "physics/ExplosionTestUtil.h"
 
-#include "RagdollTestUtil.h"
-#include "physics/ActiveMeshGroup.h"
+#include "physics/RagdollTestUtil.h"
+#include "physics/world/ActiveMeshGroup.h"
 
 #include <algorithm>
 #include <set>

@@ -1,7 +1,7 @@
-#include "physics/KitAction.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitAction.h"
+#include "physics/kit/KitWorld.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <cmath>
 #include <memory>

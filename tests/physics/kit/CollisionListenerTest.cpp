@@ -1,9 +1,9 @@
-#include "physics/HavokErrorHandler.h"
-#include "physics/KitContactEvent.h"
-#include "physics/KitWorld.h"
-#include "physics/havokCollisionListener.h"
+#include "physics/kit/HavokErrorHandler.h"
+#include "physics/kit/KitContactEvent.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/havokCollisionListener.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 namespace {
 

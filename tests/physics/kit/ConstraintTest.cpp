@@ -1,7 +1,7 @@
-#include "physics/KitConstraint.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitConstraint.h"
+#include "physics/kit/KitWorld.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "physics/KitBody.h"
-#include "physics/KitCast.h"
-#include "physics/KitMassProperties.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitCast.h"
+#include "physics/kit/KitMassProperties.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // A body pinned while it joins a world (a player's body under its controller)
 // falls once released, like one that joined free.
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "physics/KitBody.h"
-#include "physics/KitBoxPhantom.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitBoxPhantom.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "physics/KitBody.h"
-#include "physics/KitCast.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitCast.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
 
 #include <gtest/gtest.h>
 

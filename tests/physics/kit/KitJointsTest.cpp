@@ -1,9 +1,9 @@
-#include "physics/KitCompoundShapes.h"
-#include "physics/KitConstraint.h"
-#include "physics/KitJoints.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitCompoundShapes.h"
+#include "physics/kit/KitConstraint.h"
+#include "physics/kit/KitJoints.h"
+#include "physics/kit/KitWorld.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <cmath>
 #include <functional>

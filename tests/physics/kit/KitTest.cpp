@@ -1,10 +1,10 @@
-#include "physics/KitBody.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitRayCollector.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitRayCollector.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <gtest/gtest.h>
 

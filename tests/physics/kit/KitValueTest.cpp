@@ -1,9 +1,9 @@
 #include "math/Quaternion.h"
-#include "physics/KitBody.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitMassProperties.h"
-#include "physics/KitShape.h"
-#include "physics/KitVector.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitMassProperties.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitVector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "physics/KitMoppCode.h"
-#include "physics/KitRayCollector.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitMoppCode.h"
+#include "physics/kit/KitRayCollector.h"
+#include "physics/kit/KitWorld.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <memory>
 

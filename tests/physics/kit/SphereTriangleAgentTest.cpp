@@ -1,8 +1,8 @@
-#include "physics/KitMoppCode.h"
-#include "physics/KitWorld.h"
-#include "physics/SphereTriangleAgent.h"
+#include "physics/kit/KitMoppCode.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/kit/SphereTriangleAgent.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "physics/HavokWorld.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsGlassHooks.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/havokCollisionListener.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsGlassHooks.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/havokCollisionListener.h"
 #include "world/World.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <memory>
 

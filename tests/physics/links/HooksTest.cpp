@@ -1,13 +1,13 @@
-#include "physics/HavokWorld.h"
-#include "physics/LevelPhysicsHooks.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsEngineLink.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/KitWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/links/LevelPhysicsHooks.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/links/PhysicsEngineLink.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/kit/KitWorld.h"
 #include "world/Region.h"
 #include "world/World.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 class HooksTest : public ScriptedTest {};
 

@@ -3,12 +3,12 @@
 #include "bindings/ScriptPhysicsHooks.h"
 #include "bindings/ScriptPhysicsObjectHooks.h"
 #include "engine/Engine.h"
-#include "physics/PhysicsObjectScriptLink.h"
-#include "physics/ScriptPhysicsLink.h"
-#include "physics/havokCollisionListener.h"
+#include "physics/links/PhysicsObjectScriptLink.h"
+#include "physics/links/ScriptPhysicsLink.h"
+#include "physics/world/havokCollisionListener.h"
 
-#include "PhysicsObjectTestUtil.h"
-#include "RagdollTestUtil.h"
+#include "physics/PhysicsObjectTestUtil.h"
+#include "physics/RagdollTestUtil.h"
 
 #include <string>
 

@@ -6,21 +6,21 @@
 
 #include "engine/Engine.h"
 #include "engine/PhysicsLink.h"
-#include "net/FrameRecord.h"
-#include "net/NetCodecs.h"
-#include "net/NetManager.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
-#include "net/NetPhysicsHooks.h"
-#include "net/NetScriptLibrary.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsEngineLink.h"
-#include "physics/PhysicsGlassHooks.h"
-#include "physics/PhysicsWorld.h"
+#include "net/channel/FrameRecord.h"
+#include "net/channel/NetCodecs.h"
+#include "net/manager/NetManager.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
+#include "net/replication/NetPhysicsHooks.h"
+#include "net/manager/NetScriptLibrary.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/links/PhysicsEngineLink.h"
+#include "physics/world/PhysicsGlassHooks.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/PhysicsHooks.h"
 #include "world/World.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "PhysicsObjectTestUtil.h"
+#include "physics/PhysicsObjectTestUtil.h"
 #include "bindings/ScriptBodyHooks.h"
 #include "engine/Engine.h"
-#include "physics/LevelPhysicsHooks.h"
-#include "physics/ScriptBodyLink.h"
-#include "physics/ScriptPhysicsLink.h"
+#include "physics/links/LevelPhysicsHooks.h"
+#include "physics/links/ScriptBodyLink.h"
+#include "physics/links/ScriptPhysicsLink.h"
 #include "world/Region.h"
 #include "world/WorldTestUtil.h"
 

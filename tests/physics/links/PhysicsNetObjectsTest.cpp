@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "PhysicsObjectTestUtil.h"
-#include "net/NetObjectHooks.h"
-#include "net/PlayerInput.h"
-#include "net/PlayerMoveSnapshot.h"
-#include "physics/PhysicsNetObjects.h"
-#include "physics/PlayerController.h"
+#include "physics/PhysicsObjectTestUtil.h"
+#include "net/channel/NetObjectHooks.h"
+#include "net/channel/PlayerInput.h"
+#include "net/channel/PlayerMoveSnapshot.h"
+#include "physics/links/PhysicsNetObjects.h"
+#include "physics/movement/PlayerController.h"
 
 namespace {
 

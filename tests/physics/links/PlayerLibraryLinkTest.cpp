@@ -2,12 +2,12 @@
 // a real player object standing on a floor of the level's physics world.
 #include <gtest/gtest.h>
 
-#include "PhysicsObjectTestUtil.h"
+#include "physics/PhysicsObjectTestUtil.h"
 #include "bindings/ScriptPhysicsObjectHooks.h"
 #include "engine/Engine.h"
-#include "physics/PhysicsObjectScriptLink.h"
-#include "physics/PlayerController.h"
-#include "physics/ScriptPhysicsLink.h"
+#include "physics/links/PhysicsObjectScriptLink.h"
+#include "physics/movement/PlayerController.h"
+#include "physics/links/ScriptPhysicsLink.h"
 #include "world/WorldTestUtil.h"
 
 #include <cmath>

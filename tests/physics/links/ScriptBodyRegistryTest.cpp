@@ -1,9 +1,9 @@
 #include "bindings/ScriptBodies.h"
 #include "bindings/ScriptPhysicsHooks.h"
-#include "physics/ScriptPhysicsLink.h"
+#include "physics/links/ScriptPhysicsLink.h"
 #include "script/Script.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <memory>
 

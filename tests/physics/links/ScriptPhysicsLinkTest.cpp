@@ -1,11 +1,11 @@
 #include "engine/Engine.h"
-#include "net/NetPhysicsHooks.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsEngineLink.h"
-#include "physics/ScriptPhysicsLink.h"
+#include "net/replication/NetPhysicsHooks.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/links/PhysicsEngineLink.h"
+#include "physics/links/ScriptPhysicsLink.h"
 #include "world/PhysicsHooks.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 // The script globals SetPlayerSpeed and GetPlayerSpeed on the Engine's real
 // physics engine, with the link the program installs.

@@ -2,10 +2,10 @@
 // ragdoll links, on a hand-built ragdoll in a real level world.
 #include "models/AnimatedMesh.h"
 #include "models/ModelLink.h"
-#include "physics/RagdollHooksLink.h"
+#include "physics/links/RagdollHooksLink.h"
 
-#include "LinkedWorldFixture.h"
-#include "RagdollTestUtil.h"
+#include "physics/LinkedWorldFixture.h"
+#include "physics/RagdollTestUtil.h"
 
 #include <string>
 

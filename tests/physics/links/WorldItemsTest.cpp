@@ -2,8 +2,8 @@
 // physics objects in a real level world.
 #include "engine/Engine.h"
 
-#include "ItemPackageFixture.h"
-#include "LinkedWorldFixture.h"
+#include "physics/ItemPackageFixture.h"
+#include "physics/LinkedWorldFixture.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "physics/HavokWorld.h"
-#include "physics/KitWorld.h"
-#include "physics/LevelPhysicsHooks.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsEngineLink.h"
-#include "physics/PhysicsObjectHooks.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/links/LevelPhysicsHooks.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/links/PhysicsEngineLink.h"
+#include "physics/world/PhysicsObjectHooks.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/Region.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PlayerFixture.h"
+#include "physics/PlayerFixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PhysicsTestUtil.h"
-#include "PlayerFixture.h"
+#include "physics/PhysicsTestUtil.h"
+#include "physics/PlayerFixture.h"
 
 namespace {
 

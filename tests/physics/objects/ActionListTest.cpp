@@ -2,12 +2,12 @@
 // world exactly while the body is, its save-stream section and its network
 // form. Expected bytes are laid out here by hand.
 
-#include "ActionTestUtil.h"
+#include "physics/ActionTestUtil.h"
 
 #include "fs/MemFile.h"
-#include "net/NetMessage.h"
-#include "physics/PhysicsObjectActionList.h"
-#include "physics/havokCollisionListener.h"
+#include "net/channel/NetMessage.h"
+#include "physics/objects/PhysicsObjectActionList.h"
+#include "physics/world/havokCollisionListener.h"
 
 #include <gtest/gtest.h>
 

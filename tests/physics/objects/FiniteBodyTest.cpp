@@ -3,7 +3,7 @@
 // box never take the NaN.
 #include "core/AdminMessages.h"
 
-#include "PhysicsObjectTestUtil.h"
+#include "physics/PhysicsObjectTestUtil.h"
 
 #include <cmath>
 #include <limits>

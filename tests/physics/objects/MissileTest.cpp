@@ -1,10 +1,10 @@
 // Missiles: how each kind flies, sticks and bounces, what the phantom pairs
 // with, the 16-bit velocity, and hit handlers that delete the missile.
-#include "physics/Missile.h"
-#include "physics/MissilePhantom.h"
-#include "physics/PhysicsObjectScriptLink.h"
+#include "physics/objects/Missile.h"
+#include "physics/objects/MissilePhantom.h"
+#include "physics/links/PhysicsObjectScriptLink.h"
 
-#include "PhysicsObjectTestUtil.h"
+#include "physics/PhysicsObjectTestUtil.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "SinglePlayerFixture.h"
+#include "physics/SinglePlayerFixture.h"
 
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObjectSinglePlayer.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/objects/PhysicsObjectSinglePlayer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The per-step rule of each object action on real bodies in a real world.
 
-#include "ActionTestUtil.h"
+#include "physics/ActionTestUtil.h"
 
-#include "physics/ObjectAction.h"
+#include "physics/objects/ObjectAction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // A physics object's action switches and own gravity on objects that the
 // level's physics world makes, in its real kit world.
 
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
-#include "physics/ObjectAction.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectActionList.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/ObjectAction.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/objects/PhysicsObjectActionList.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/Entity.h"
 
 #include <gtest/gtest.h>

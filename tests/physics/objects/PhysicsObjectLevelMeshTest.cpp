@@ -1,5 +1,5 @@
 // Movable level meshes become physics objects of their own.
-#include "PhysicsObjectTestUtil.h"
+#include "physics/PhysicsObjectTestUtil.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Mass, inertia and material of a physics object's body.
-#include "physics/ActiveMeshesDeactivator.h"
-#include "physics/KitMassProperties.h"
+#include "physics/world/ActiveMeshesDeactivator.h"
+#include "physics/kit/KitMassProperties.h"
 
-#include "PhysicsObjectTestUtil.h"
+#include "physics/PhysicsObjectTestUtil.h"
 
 #include <cfloat>
 #include <cmath>

@@ -2,12 +2,12 @@
 // applies, and loads that must change nothing (wrong token, short streams,
 // a player section for an object without player state).
 #include "fs/MemFile.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/ObjectAction.h"
-#include "physics/PhysicsObjectActionList.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/objects/ObjectAction.h"
+#include "physics/objects/PhysicsObjectActionList.h"
 
-#include "ByteCursor.h"
-#include "PhysicsObjectTestUtil.h"
+#include "physics/ByteCursor.h"
+#include "physics/PhysicsObjectTestUtil.h"
 
 #include <cstring>
 #include <vector>

@@ -1,9 +1,9 @@
 // A physics object in time: capped impulses, the per-frame update, the work
 // after each step, the wall check and the position repair.
 #include "engine/Engine.h"
-#include "physics/PhysicsObjectFrameTime.h"
+#include "physics/movement/PhysicsObjectFrameTime.h"
 
-#include "PhysicsObjectTestUtil.h"
+#include "physics/PhysicsObjectTestUtil.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 // The physics object's body, pose, creation and active list on a real kit world.
-#include "physics/TraceResult.h"
+#include "physics/world/TraceResult.h"
 
-#include "PhysicsObjectTestUtil.h"
+#include "physics/PhysicsObjectTestUtil.h"
 
 #include <cmath>
 

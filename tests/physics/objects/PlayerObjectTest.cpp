@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "PhysicsObjectTestUtil.h"
-#include "net/PlayerInput.h"
-#include "physics/KitBoxPhantom.h"
-#include "physics/PhysicsNetHooks.h"
-#include "physics/PlayerController.h"
-#include "physics/PlayerControllerPhantom.h"
+#include "physics/PhysicsObjectTestUtil.h"
+#include "net/channel/PlayerInput.h"
+#include "physics/kit/KitBoxPhantom.h"
+#include "physics/links/PhysicsNetHooks.h"
+#include "physics/movement/PlayerController.h"
+#include "physics/movement/PlayerControllerPhantom.h"
 #include "world/WorldMesh.h"
 
 namespace {

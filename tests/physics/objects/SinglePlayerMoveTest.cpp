@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SinglePlayerFixture.h"
+#include "physics/SinglePlayerFixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SinglePlayerFixture.h"
-#include "physics/ProbePhantom.h"
+#include "physics/SinglePlayerFixture.h"
+#include "physics/movement/ProbePhantom.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The transporter carries the entity bodies that touch it, each by its kind.
 
-#include "ActionTestUtil.h"
+#include "physics/ActionTestUtil.h"
 
-#include "physics/ObjectAction.h"
-#include "physics/PhysicsObject.h"
+#include "physics/objects/ObjectAction.h"
+#include "physics/objects/PhysicsObject.h"
 #include "world/Entity.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Operations on a ragdoll's joints and bodies, on a hand-built ragdoll in a
 // real level world: joints without bodies, damping, linked bodies, pinning,
 // impulses, rotations, the line trace, the self-explosion and freezing.
-#include "physics/ActiveMeshesDeactivator.h"
-#include "physics/TraceResult.h"
-#include "physics/havokCollisionListener.h"
+#include "physics/world/ActiveMeshesDeactivator.h"
+#include "physics/world/TraceResult.h"
+#include "physics/world/havokCollisionListener.h"
 
-#include "PhysicsObjectTestUtil.h"
-#include "RagdollTestUtil.h"
+#include "physics/PhysicsObjectTestUtil.h"
+#include "physics/RagdollTestUtil.h"
 
 #include <cmath>
 #include <functional>

@@ -4,12 +4,12 @@
 // another record kind, a wrong token).
 #include "core/SaveToken.h"
 #include "fs/MemFile.h"
-#include "physics/ObjectAction.h"
-#include "physics/havokCollisionListener.h"
+#include "physics/objects/ObjectAction.h"
+#include "physics/world/havokCollisionListener.h"
 
-#include "ByteCursor.h"
-#include "PhysicsObjectTestUtil.h"
-#include "RagdollTestUtil.h"
+#include "physics/ByteCursor.h"
+#include "physics/PhysicsObjectTestUtil.h"
+#include "physics/RagdollTestUtil.h"
 
 #include <cstring>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "physics/ConvexHullCache.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObjectHooks.h"
+#include "physics/kit/ConvexHullCache.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsObjectHooks.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <memory>
 

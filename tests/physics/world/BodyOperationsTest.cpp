@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "PhysicsObjectTestUtil.h"
-#include "physics/TraceResult.h"
+#include "physics/PhysicsObjectTestUtil.h"
+#include "physics/world/TraceResult.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,13 +1,13 @@
-#include "physics/FirstHitCollector.h"
-#include "physics/FixedGeometryTraceCollector.h"
-#include "physics/FloorCheckCollector.h"
-#include "physics/FlyingCheckCollector.h"
-#include "physics/GrenadeTraceCollector.h"
-#include "physics/LineTraceCollector.h"
-#include "physics/PlayerBallsTraceCollector.h"
-#include "physics/WallThroughTraceCollector.h"
+#include "physics/world/FirstHitCollector.h"
+#include "physics/world/FixedGeometryTraceCollector.h"
+#include "physics/world/FloorCheckCollector.h"
+#include "physics/world/FlyingCheckCollector.h"
+#include "physics/world/GrenadeTraceCollector.h"
+#include "physics/world/LineTraceCollector.h"
+#include "physics/world/PlayerBallsTraceCollector.h"
+#include "physics/world/WallThroughTraceCollector.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "physics/ActiveMeshesDeactivator.h"
-#include "physics/DebrisDeactivationListener.h"
-#include "physics/KitWorld.h"
+#include "physics/world/ActiveMeshesDeactivator.h"
+#include "physics/world/DebrisDeactivationListener.h"
+#include "physics/kit/KitWorld.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <cmath>
 

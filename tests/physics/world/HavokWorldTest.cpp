@@ -1,14 +1,14 @@
-#include "physics/HavokWorld.h"
-#include "physics/LevelMeshClass.h"
-#include "physics/TraceResult.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObjectHooks.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/world/LevelMeshClass.h"
+#include "physics/world/TraceResult.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsObjectHooks.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/Region.h"
 #include "world/World.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 namespace {
 

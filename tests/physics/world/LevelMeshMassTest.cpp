@@ -1,9 +1,9 @@
 // Movable level meshes turn about the centre of their solid: a level file
 // gives their corners in level space, so the body's origin (the level's
 // origin) may lie far outside the mesh.
-#include "physics/KitMassProperties.h"
+#include "physics/kit/KitMassProperties.h"
 
-#include "PhysicsObjectTestUtil.h"
+#include "physics/PhysicsObjectTestUtil.h"
 
 #include <vector>
 

@@ -1,12 +1,12 @@
-#include "physics/HavokWorld.h"
-#include "physics/KitHull.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/TraceResult.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitHull.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/TraceResult.h"
 #include "world/Region.h"
 #include "world/World.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "net/NetMessage.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsWorld.h"
+#include "net/channel/NetMessage.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsWorld.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "physics/HavokWorld.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObjectHooks.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/TraceResult.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsObjectHooks.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/TraceResult.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <memory>
 

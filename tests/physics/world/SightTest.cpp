@@ -1,13 +1,13 @@
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObjectHooks.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/HavokWorld.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsObjectHooks.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
 #include "world/Portal.h"
 #include "world/World.h"
 #include "world/Zone.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <map>
 #include <memory>

@@ -2,15 +2,15 @@
 // one whose tree was compiled at start-up, and its box must be the one the
 // library itself works out from the triangles; a damaged or foreign cache
 // file is still compiled anew and rewritten.
-#include "physics/HavokWorld.h"
-#include "physics/KitMoppCode.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/TraceResult.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitMoppCode.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/TraceResult.h"
 #include "world/World.h"
 
-#include "PhysicsTestUtil.h"
+#include "physics/PhysicsTestUtil.h"
 
 #include <btBulletCollisionCommon.h>
 #include <sys/stat.h>

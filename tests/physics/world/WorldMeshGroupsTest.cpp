@@ -1,8 +1,8 @@
 // The World's mesh-group operations on real level meshes and the level's
 // active mesh groups: timed deletion, removal and collision groups.
-#include "physics/ActiveMeshGroup.h"
+#include "physics/world/ActiveMeshGroup.h"
 
-#include "LinkedWorldFixture.h"
+#include "physics/LinkedWorldFixture.h"
 
 #include <cstdlib>
 #include <vector>
