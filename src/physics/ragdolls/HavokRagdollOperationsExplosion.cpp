@@ -2,8 +2,8 @@
 #include "physics/ragdolls/HavokRagdoll.h"
 
 #include "models/Model.h"
+#include "physics/world/BlastGeometry.h"
 #include "physics/world/HavokWorld.h"
-#include "physics/blasts/HavokWorldExplosion.h"
 #include "physics/kit/KitBody.h"
 #include "physics/kit/KitCast.h"
 #include "physics/kit/KitGroupFilter.h"

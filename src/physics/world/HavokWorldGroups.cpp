@@ -1,5 +1,6 @@
 #include "physics/world/HavokWorld.h"
-#include "physics/blasts/HavokWorldExplosion.h"
+
+#include "physics/world/BlastGeometry.h"
 
 #include "core/SaveToken.h"
 #include "core/StreamValue.h"
