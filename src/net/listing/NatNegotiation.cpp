@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "net/manager/ServerListing.h"
+#include "net/listing/ListingGameName.h"
 
 namespace {
 

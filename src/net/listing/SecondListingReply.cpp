@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "net/listing/ServerInfo.h"
-#include "net/manager/ServerListing.h"
+#include "net/listing/ListingGameName.h"
 
 namespace {
 

@@ -43,7 +43,6 @@ String CfgText(const char* key)
 } // namespace
 
 ServerListing* gServerListing = &gOwnListing;
-const char* const kListingGameName = "duskhammer";
 
 ServerListing::ServerListing() = default;
 ServerListing::~ServerListing() = default;

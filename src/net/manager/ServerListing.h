@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "net/listing/ListingGameName.h"
 #include "net/listing/ListingKeyNames.h"
 
 class NetManager;
@@ -83,9 +84,6 @@ private:
 };
 
 extern ServerListing* gServerListing;
-
-// Name under which the game is known to the listing service.
-extern const char* const kListingGameName;
 
 // The kit's report of an error while reporting runs.
 void GameSpyAddErrorCallback(int error, const char* message, NetManager* owner);
