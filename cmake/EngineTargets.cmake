@@ -13,12 +13,17 @@ function(engine_library name)
 endfunction()
 
 # One test program per test folder: engine_test(<name> [DEPS targets...]
-# [SERIAL gtest-patterns...]) builds every .cpp of the calling folder and
-# registers its cases with CTest. SERIAL cases measure real time against the
-# server's clock, so CTest runs them with no other test beside them.
+# [SERIAL gtest-patterns...] [FOLDERS sub-folders...]) builds every .cpp of the
+# calling folder and of the sub-folders named, and registers its cases with
+# CTest. SERIAL cases measure real time against the server's clock, so CTest
+# runs them with no other test beside them.
 function(engine_test name)
-    cmake_parse_arguments(ARG "" "" "DEPS;SERIAL" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;SERIAL;FOLDERS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(folder ${ARG_FOLDERS})
+        file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+        list(APPEND sources ${folder_sources})
+    endforeach()
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)

@@ -2,7 +2,7 @@
 // into the Engine as a client has one, and without one as on the server.
 #include "bindings/BindingFixture.h"
 
-#include "net/NetScriptLibrary.h"
+#include "net/manager/NetScriptLibrary.h"
 #include "render/Renderer.h"
 #include "world/Camera.h"
 

@@ -13,7 +13,7 @@
 #include "ServerProcess.h"
 #include "TestClient.h"
 #include "math/Vector3.h"
-#include "net/NetPeer.h"
+#include "net/channel/NetPeer.h"
 
 namespace {
 

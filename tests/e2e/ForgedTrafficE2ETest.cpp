@@ -15,8 +15,8 @@
 
 #include "ServerProcess.h"
 #include "TestClient.h"
-#include "net/NetPeer.h"
-#include "net/PlayerInput.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/PlayerInput.h"
 
 namespace {
 

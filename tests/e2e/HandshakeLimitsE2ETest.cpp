@@ -21,8 +21,8 @@
 #include "NetworkHooks.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
 
 namespace {
 

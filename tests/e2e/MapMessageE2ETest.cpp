@@ -7,7 +7,7 @@
 #include "LoadMapMessage.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
-#include "net/NetPeer.h"
+#include "net/channel/NetPeer.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "NetworkHooks.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
-#include "net/NetPeer.h"
+#include "net/channel/NetPeer.h"
 
 namespace fs = std::filesystem;
 

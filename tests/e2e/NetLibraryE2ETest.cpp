@@ -10,7 +10,7 @@
 #include "NetworkHooks.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
-#include "net/NetPeer.h"
+#include "net/channel/NetPeer.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "TestClient.h"
 #include "core/String.h"
 #include "fs/StdioFile.h"
-#include "net/ConnectionCredentials.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
+#include "net/manager/ConnectionCredentials.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
 
 namespace {
 

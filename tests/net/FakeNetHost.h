@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "NetTestUtil.h"
-#include "net/NetAddress.h"
-#include "net/NetEntity.h"
-#include "net/NetMessage.h"
-#include "net/NetPeerHost.h"
-#include "net/EntitySnapshot.h"
-#include "net/FrameRecord.h"
-#include "net/NetPeer.h"
-#include "net/PlayerInput.h"
+#include "net/channel/NetAddress.h"
+#include "net/channel/NetEntity.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeerHost.h"
+#include "net/channel/EntitySnapshot.h"
+#include "net/channel/FrameRecord.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/PlayerInput.h"
 
 // A peer's surroundings with a clock the test moves and a wire that keeps
 // every datagram sent.

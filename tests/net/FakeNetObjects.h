@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "net/NetObjectHooks.h"
-#include "net/PlayerInput.h"
-#include "net/PlayerMoveSnapshot.h"
+#include "net/channel/NetObjectHooks.h"
+#include "net/channel/PlayerInput.h"
+#include "net/channel/PlayerMoveSnapshot.h"
 
 // The physics layer of the replication records as plain state: each entity
 // may hold one fake object whose every field a test sets and reads. It

@@ -13,12 +13,12 @@
 #include "models/AnimatedMesh.h"
 #include "models/KeyframeAnimation.h"
 #include "models/Model.h"
-#include "net/EntitySnapshot.h"
-#include "net/FrameRecord.h"
-#include "net/MeshNetEntity.h"
-#include "net/ModelNetEntity.h"
-#include "net/NetCodecs.h"
-#include "net/NetPeer.h"
+#include "net/channel/EntitySnapshot.h"
+#include "net/channel/FrameRecord.h"
+#include "net/replication/MeshNetEntity.h"
+#include "net/replication/ModelNetEntity.h"
+#include "net/channel/NetCodecs.h"
+#include "net/channel/NetPeer.h"
 #include "world/Entity.h"
 
 // A peer's surroundings that make, add and delete entities of its own and

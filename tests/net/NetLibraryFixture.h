@@ -3,7 +3,7 @@
 #include "NetManagerFixture.h"
 
 #include "engine/Engine.h"
-#include "net/NetScriptLibrary.h"
+#include "net/manager/NetScriptLibrary.h"
 
 #include <string>
 

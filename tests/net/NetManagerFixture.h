@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TestClient.h"
-#include "net/ConnectionCredentials.h"
-#include "net/NetManager.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
+#include "net/manager/ConnectionCredentials.h"
+#include "net/manager/NetManager.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
 #include "script/Script.h"
 #include "script/ScriptFixture.h"
 

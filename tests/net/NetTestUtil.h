@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "net/NetMessage.h"
+#include "net/channel/NetMessage.h"
 
 // The valid bytes of a message.
 inline std::vector<uint8_t> Bytes(const NetMessage& msg)

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "FakeNetHost.h"
-#include "net/NetPeer.h"
+#include "net/channel/NetPeer.h"
 
 // A client frame message: header fields, then the raw rest.
 inline std::vector<uint8_t> ClientFrame(uint8_t flags, uint32_t newest, uint16_t distance, uint8_t count,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "physics/KitBody.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
 
 #include <cstdint>
 #include <cstring>

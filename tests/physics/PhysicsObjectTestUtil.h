@@ -1,13 +1,13 @@
 #pragma once
 
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectHooks.h"
-#include "physics/PhysicsObjectLink.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsObjectHooks.h"
+#include "physics/links/PhysicsObjectLink.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

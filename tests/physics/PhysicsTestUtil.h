@@ -1,7 +1,7 @@
 #pragma once
 
-#include "physics/KitBody.h"
-#include "physics/KitShape.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitShape.h"
 #include "script/Script.h"
 #include "world/WorldMesh.h"
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <vector>
 
-#include "physics/KitBody.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsTuning.h"
-#include "physics/PlayerController.h"
-#include "physics/PlayerControllerPhantom.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsTuning.h"
+#include "physics/movement/PlayerController.h"
+#include "physics/movement/PlayerControllerPhantom.h"
 
 // A kit world with a floor of level geometry (its top at y = 0) and one
 // size-1.0 player controller standing on it: a box of half extents

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "models/Model.h"
-#include "physics/HavokRagdoll.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitAction.h"
-#include "physics/KitBody.h"
-#include "physics/KitConstraint.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/KitJoints.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
+#include "physics/ragdolls/HavokRagdoll.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitAction.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitConstraint.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/kit/KitJoints.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
 #include "world/World.h"
 
 // A small ragdoll built by hand the way the world builds one from a

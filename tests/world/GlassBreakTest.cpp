@@ -1,7 +1,7 @@
 #include "GlassTestUtil.h"
 
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
 
 #include <cstdlib>
 

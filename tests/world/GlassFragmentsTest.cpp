@@ -1,9 +1,9 @@
 #include "GlassSectionWriter.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
-#include "physics/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/HavokWorld.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 // joints) as the game data holds it.
 #include "SceneFixtures.h"
 #include "SceneJoints.h"
-#include "physics/KitInputStream.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitInputStream.h"
+#include "physics/kit/KitWorld.h"
 #include "physics/import/HkeErrorContext.h"
 #include "physics/import/HkeTokenizer.h"
 #include "physics/import/HkeWorld.h"

@@ -7,11 +7,11 @@
 //  - ColdMeshBody / RawBulletCold: the same with the tree compiled anew
 //    (the server also writes its cache file).
 #include "BenchTerrain.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
 

@@ -1,12 +1,12 @@
 // Time of one 1/45 s step of a level world: a level mesh of about 10,000
 // triangles and 0, 50 or 200 dynamic boxes dropped onto it.
 #include "BenchTerrain.h"
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
 

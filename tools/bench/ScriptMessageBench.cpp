@@ -3,8 +3,8 @@
 // Lua loop. Each call checks the message handle in the handle table; the
 // message is rewound between iterations so its buffer never fills up.
 #include "bindings/ScriptHandles.h"
-#include "net/NetMessage.h"
-#include "net/NetScriptLibrary.h"
+#include "net/channel/NetMessage.h"
+#include "net/manager/NetScriptLibrary.h"
 #include "script/Script.h"
 
 #include <benchmark/benchmark.h>

@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "net/FrameRecord.h"
-#include "net/MeshNetEntity.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
-#include "net/NetPeerHost.h"
+#include "net/channel/FrameRecord.h"
+#include "net/replication/MeshNetEntity.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/NetPeerHost.h"
 #include "world/Entity.h"
 
 namespace {

@@ -7,14 +7,14 @@
 //  - Destroying: the same objects; every pane breaks and every group is set
 //    off (the chain runs). Panes and groups are made again between
 //    iterations, outside the timing.
-#include "physics/GlassPhysicsLink.h"
-#include "physics/HavokWorld.h"
-#include "physics/LevelPhysicsHooks.h"
-#include "physics/PhysicsEngineLink.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectHooks.h"
-#include "physics/PhysicsObjectLink.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/links/GlassPhysicsLink.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/links/LevelPhysicsHooks.h"
+#include "physics/links/PhysicsEngineLink.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsObjectHooks.h"
+#include "physics/links/PhysicsObjectLink.h"
+#include "physics/world/PhysicsWorld.h"
 #include "script/Script.h"
 #include "world/Entity.h"
 #include "world/Glass.h"

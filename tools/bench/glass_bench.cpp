@@ -2,11 +2,11 @@
 // PrecreateFragments cuts it ten times with a fixed seed, builds the
 // fragment meshes and gives each its body outside the physics world. The
 // fragments are released between iterations, outside the timing.
-#include "physics/GlassPhysicsLink.h"
-#include "physics/LevelPhysicsHooks.h"
-#include "physics/PhysicsEngineLink.h"
-#include "physics/PhysicsObjectHooks.h"
-#include "physics/PhysicsObjectLink.h"
+#include "physics/links/GlassPhysicsLink.h"
+#include "physics/links/LevelPhysicsHooks.h"
+#include "physics/links/PhysicsEngineLink.h"
+#include "physics/world/PhysicsObjectHooks.h"
+#include "physics/links/PhysicsObjectLink.h"
 #include "world/Glass.h"
 #include "world/GlassLink.h"
 #include "world/World.h"

@@ -1,16 +1,16 @@
 // Physics steps of a level world with 100 missiles: every step the kit world
 // steps and each missile sweeps its box along its velocity, bouncing off
 // (kind 2) or sticking to (kind 0) the floor and walls of a closed room.
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
-#include "physics/Missile.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectHooks.h"
-#include "physics/PhysicsObjectLink.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/Missile.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/world/PhysicsObjectHooks.h"
+#include "physics/links/PhysicsObjectLink.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

@@ -5,10 +5,10 @@
 // the world's broadphase and reports the changes) beside the library's own
 // box query of the same boxes into a reused list, so the ratio is read from
 // one run.
-#include "physics/KitBody.h"
-#include "physics/KitBoxPhantom.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitBoxPhantom.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>

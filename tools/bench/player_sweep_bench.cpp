@@ -4,9 +4,9 @@
 // down. Ours (KitCastBox) beside the library's own cast of the same box
 // against the same mesh, so the ratio is read from one run.
 #include "BenchTerrain.h"
-#include "physics/KitBody.h"
-#include "physics/KitCast.h"
-#include "physics/KitShape.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitCast.h"
+#include "physics/kit/KitShape.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>

@@ -11,10 +11,10 @@
 // world of their own (world and interpolation transforms set and the
 // broadphase box refreshed, the least that moving a body in a world takes).
 #include "BenchTerrain.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObjectHooks.h"
-#include "physics/PhysicsObjectLink.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsObjectHooks.h"
+#include "physics/links/PhysicsObjectLink.h"
+#include "physics/world/PhysicsWorld.h"
 #include "world/WorldMesh.h"
 
 #include "RagdollTestUtil.h"

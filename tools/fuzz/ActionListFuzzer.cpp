@@ -11,12 +11,12 @@
 #include "FuzzFiles.h"
 
 #include "fs/MemFile.h"
-#include "net/NetMessage.h"
-#include "physics/KitBody.h"
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
-#include "physics/PhysicsObjectActionList.h"
-#include "physics/havokCollisionListener.h"
+#include "net/channel/NetMessage.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
+#include "physics/objects/PhysicsObjectActionList.h"
+#include "physics/world/havokCollisionListener.h"
 
 #include <cstdlib>
 #include <vector>

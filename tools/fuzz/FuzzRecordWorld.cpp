@@ -2,13 +2,13 @@
 
 #include "models/KeyframeAnimation.h"
 #include "models/Model.h"
-#include "net/EntitySnapshot.h"
-#include "net/FrameRecord.h"
-#include "net/MeshNetEntity.h"
-#include "net/ModelNetEntity.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
-#include "net/NetPeerHost.h"
+#include "net/channel/EntitySnapshot.h"
+#include "net/channel/FrameRecord.h"
+#include "net/replication/MeshNetEntity.h"
+#include "net/replication/ModelNetEntity.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/NetPeerHost.h"
 
 FuzzRecordWorld::FuzzRecordWorld()
 {

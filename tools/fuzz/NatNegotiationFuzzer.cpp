@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "net/NatNegotiation.h"
-#include "net/SecondListing.h"
-#include "net/SecondListingReply.h"
-#include "net/ServerInfo.h"
+#include "net/listing/NatNegotiation.h"
+#include "net/listing/SecondListing.h"
+#include "net/listing/SecondListingReply.h"
+#include "net/listing/ServerInfo.h"
 #include "script/Script.h"
 
 namespace {

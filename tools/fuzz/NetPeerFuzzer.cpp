@@ -34,14 +34,14 @@
 
 #include "FuzzFiles.h"
 #include "FuzzRecordWorld.h"
-#include "net/EntitySnapshot.h"
-#include "net/FrameRecord.h"
-#include "net/NetAddress.h"
-#include "net/NetEntity.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
-#include "net/NetPeerHost.h"
-#include "net/PendingScriptMessage.h"
+#include "net/channel/EntitySnapshot.h"
+#include "net/channel/FrameRecord.h"
+#include "net/channel/NetAddress.h"
+#include "net/channel/NetEntity.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/NetPeerHost.h"
+#include "net/channel/PendingScriptMessage.h"
 
 namespace {
 

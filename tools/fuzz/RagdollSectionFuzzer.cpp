@@ -12,10 +12,10 @@
 #include "FuzzFiles.h"
 
 #include "fs/MemFile.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsObjectHooks.h"
-#include "physics/PhysicsObjectLink.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsObjectHooks.h"
+#include "physics/links/PhysicsObjectLink.h"
+#include "physics/world/PhysicsWorld.h"
 
 #include "RagdollTestUtil.h"
 

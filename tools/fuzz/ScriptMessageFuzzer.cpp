@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "bindings/ScriptHandles.h"
-#include "net/NetMessage.h"
-#include "net/NetScriptLibrary.h"
+#include "net/channel/NetMessage.h"
+#include "net/manager/NetScriptLibrary.h"
 #include "script/Script.h"
 
 namespace {

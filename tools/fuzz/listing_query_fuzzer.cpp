@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "net/ListingChallenge.h"
-#include "net/ListingService.h"
-#include "net/ListingValues.h"
+#include "net/listing/ListingChallenge.h"
+#include "net/listing/ListingService.h"
+#include "net/listing/ListingValues.h"
 
 namespace {
 

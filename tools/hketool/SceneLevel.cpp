@@ -1,10 +1,10 @@
 #include "HkeToolCommands.h"
 
-#include "physics/HavokWorld.h"
-#include "physics/KitBody.h"
-#include "physics/LevelPhysicsHooks.h"
-#include "physics/PhysicsEngine.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/HavokWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/links/LevelPhysicsHooks.h"
+#include "physics/world/PhysicsEngine.h"
+#include "physics/world/PhysicsWorld.h"
 #include "physics/scene/HkeSceneLoader.h"
 #include "world/World.h"
 

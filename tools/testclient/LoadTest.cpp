@@ -35,7 +35,7 @@
 #include <arpa/inet.h>
 
 #include "TestClient.h"
-#include "net/NetPeer.h"
+#include "net/channel/NetPeer.h"
 
 namespace {
 

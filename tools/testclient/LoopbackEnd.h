@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "net/NetAddress.h"
+#include "net/channel/NetAddress.h"
 
 // A UDP socket on 127.0.0.1 standing in for a master, a service, a partner
 // or a stranger.

@@ -1,11 +1,11 @@
 #include "RecordDecoder.h"
 
-#include "net/EntitySnapshot.h"
-#include "net/FrameRecord.h"
-#include "net/NetCodecs.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
-#include "net/PlayerMoveSnapshot.h"
+#include "net/channel/EntitySnapshot.h"
+#include "net/channel/FrameRecord.h"
+#include "net/channel/NetCodecs.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/PlayerMoveSnapshot.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "math/Vector3.h"
-#include "net/NetEntity.h"
+#include "net/channel/NetEntity.h"
 
 // What one creation or update record said, as the test client read it.
 struct DecodedRecord {

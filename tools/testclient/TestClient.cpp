@@ -12,11 +12,11 @@
 #include <cstring>
 
 #include "core/String.h"
-#include "net/ConnectionCredentials.h"
-#include "net/NetManager.h"
-#include "net/NetMessage.h"
-#include "net/NetPeer.h"
-#include "net/PendingScriptMessage.h"
+#include "net/manager/ConnectionCredentials.h"
+#include "net/manager/NetManager.h"
+#include "net/channel/NetMessage.h"
+#include "net/channel/NetPeer.h"
+#include "net/channel/PendingScriptMessage.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "LoadMapMessage.h"
 #include "RecordDecoder.h"
 #include "core/Array.h"
-#include "net/NetAddress.h"
-#include "net/NetPeerHost.h"
-#include "net/PlayerInput.h"
+#include "net/channel/NetAddress.h"
+#include "net/channel/NetPeerHost.h"
+#include "net/channel/PlayerInput.h"
 
 class NetPeer;
 struct ScriptMessageRecord;

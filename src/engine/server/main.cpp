@@ -1,6 +1,6 @@
 #include "engine/ServerProgram.h"
-#include "net/NetEngineLink.h"
-#include "physics/PhysicsEngineLink.h"
+#include "net/manager/NetEngineLink.h"
+#include "physics/links/PhysicsEngineLink.h"
 #include "physics/scene/HkeSceneLoader.h"
 #include "render/effects/EffectInstall.h"
 

@@ -1,7 +1,7 @@
 #include "physics/import/HkeAction.h"
 
-#include "physics/KitAction.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitAction.h"
+#include "physics/kit/KitWorld.h"
 #include "physics/import/HkeConstraint.h"
 #include "physics/import/HkeErrorContext.h"
 #include "physics/import/HkeFieldReaders.h"

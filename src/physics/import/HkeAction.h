@@ -5,7 +5,7 @@
 
 #include "math/Quaternion.h"
 #include "math/Vector3.h"
-#include "physics/KitAction.h"
+#include "physics/kit/KitAction.h"
 #include "physics/import/HkeObject.h"
 
 class HkeTokenizer;

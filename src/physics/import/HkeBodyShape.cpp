@@ -1,7 +1,7 @@
 #include "physics/import/HkeBodyShape.h"
 
-#include "physics/KitCompoundShapes.h"
-#include "physics/KitShape.h"
+#include "physics/kit/KitCompoundShapes.h"
+#include "physics/kit/KitShape.h"
 
 bool IsIdentityPlacement(const KitTransform& placement)
 {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "physics/KitTransform.h"
+#include "physics/kit/KitTransform.h"
 
 class KitShape;
 

@@ -1,7 +1,7 @@
 #include "physics/import/HkeConstraint.h"
 
-#include "physics/KitConstraint.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitConstraint.h"
+#include "physics/kit/KitWorld.h"
 #include "physics/import/HkeAction.h"
 
 HkeConstraint::HkeConstraint(HkeFastConstraintSolver* o, bool l) : owner(o), limited(l) {}

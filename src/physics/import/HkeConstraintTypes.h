@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/KitTransform.h"
+#include "physics/kit/KitTransform.h"
 #include "physics/import/HkeConstraint.h"
 #include "physics/import/HkeFieldReaders.h"
 

@@ -1,6 +1,6 @@
 #include "physics/import/HkeFilters.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 
 void HkeGroupFilter::EnableCollisions(uint32_t a, uint32_t b)
 {

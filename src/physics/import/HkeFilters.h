@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "physics/KitCollisionFilter.h"
+#include "physics/kit/KitCollisionFilter.h"
 
 class KitBody;
 

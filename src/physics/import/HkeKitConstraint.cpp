@@ -1,7 +1,7 @@
 #include "physics/import/HkeConstraintTypes.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitConstraint.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitConstraint.h"
 #include "physics/import/HkeErrorContext.h"
 #include "physics/import/HkeRigidBody.h"
 #include "physics/import/HkeSubspace.h"

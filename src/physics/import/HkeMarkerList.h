@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "physics/KitTransform.h"
+#include "physics/kit/KitTransform.h"
 #include "physics/import/HkeObject.h"
 
 class HkeTokenizer;

@@ -1,6 +1,6 @@
 #include "physics/import/HkeMassProperties.h"
 
-#include "physics/KitHull.h"
+#include "physics/kit/KitHull.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "math/Vector3.h"
-#include "physics/KitTransform.h"
+#include "physics/kit/KitTransform.h"
 
 // Mass properties of a solid of uniform density: its volume, mass, centre of
 // mass and inertia tensor about that centre (rows). All zero for a shape

@@ -1,6 +1,6 @@
 #include "physics/import/HkeConstraintTypes.h"
 
-#include "physics/KitJoints.h"
+#include "physics/kit/KitJoints.h"
 #include "physics/import/HkeRigidBody.h"
 #include "physics/import/HkeTokenizer.h"
 

@@ -1,13 +1,13 @@
 #include "physics/import/HkePrimitive.h"
 
-#include "physics/KitShape.h"
+#include "physics/kit/KitShape.h"
 #include "physics/import/HkeErrorContext.h"
 #include "physics/import/HkeGeometry.h"
 #include "physics/import/HkeRigidBody.h"
 #include "physics/import/HkeSubspace.h"
 #include "physics/import/HkeTokenizer.h"
 #include "physics/import/HkeWorld.h"
-#include "physics/KitMoppCode.h"
+#include "physics/kit/KitMoppCode.h"
 
 #include <cmath>
 

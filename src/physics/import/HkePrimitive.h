@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "physics/KitShape.h"
-#include "physics/KitTransform.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitTransform.h"
 #include "physics/import/HkeMassProperties.h"
 #include "physics/import/HkeObject.h"
 

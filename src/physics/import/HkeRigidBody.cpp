@@ -1,7 +1,7 @@
 #include "physics/import/HkeRigidBody.h"
 
-#include "physics/KitShape.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitShape.h"
+#include "physics/kit/KitWorld.h"
 #include "physics/import/HkeBodyShape.h"
 #include "physics/import/HkeErrorContext.h"
 #include "physics/import/HkeMassProperties.h"

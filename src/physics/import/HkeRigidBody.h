@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "physics/KitBody.h"
-#include "physics/KitTransform.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitTransform.h"
 #include "physics/import/HkeObject.h"
 
 class HkeTokenizer;

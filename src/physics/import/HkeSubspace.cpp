@@ -1,7 +1,7 @@
 #include "physics/import/HkeSubspace.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
 #include "physics/import/HkeAction.h"
 #include "physics/import/HkeConstraint.h"
 #include "physics/import/HkeErrorContext.h"

@@ -1,6 +1,6 @@
 #include "physics/import/HkeTokenizer.h"
 
-#include "physics/KitInputStream.h"
+#include "physics/kit/KitInputStream.h"
 #include "physics/import/HkeErrorContext.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "physics/import/HkeWorld.h"
 
-#include "physics/KitWorld.h"
+#include "physics/kit/KitWorld.h"
 #include "physics/import/HkeAction.h"
 #include "physics/import/HkeConstraint.h"
 #include "physics/import/HkeErrorContext.h"

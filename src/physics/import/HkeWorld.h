@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "physics/KitCollisionFilter.h"
+#include "physics/kit/KitCollisionFilter.h"
 #include "physics/import/HkeObject.h"
 
 class KitWorld;

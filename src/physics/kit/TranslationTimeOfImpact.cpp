@@ -1,4 +1,4 @@
-#include "physics/TranslationTimeOfImpact.h"
+#include "physics/kit/TranslationTimeOfImpact.h"
 
 #include <BulletCollision/CollisionShapes/btConvexShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "physics/PhysicsSceneHooks.h"
+#include "physics/world/PhysicsSceneHooks.h"
 
 // Where a scene body's compiled tree came from.
 enum HkeSceneMopp {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/RagdollSceneReader.h"
+#include "physics/ragdolls/RagdollSceneReader.h"
 
 // Reads ragdoll templates from physics scene files through the importer:
 // the bodies (named after the model's bones), the joints the scene's

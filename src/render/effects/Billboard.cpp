@@ -19,7 +19,7 @@
 #include "core/SaveToken.h"
 #include "math/AABB.h"
 #include "math/TransformCoord.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/PhysicsWorld.h"
 #include "render/Renderer.h"
 #include "render/device/ApplyTextureTransform.h"
 #include "render/device/RenderDevice.h"

@@ -3,7 +3,7 @@
 #include "math/AABB.h"
 #include "math/TransformCoord.h"
 #include "models/Model.h"
-#include "physics/PhysicsObject.h"
+#include "physics/objects/PhysicsObject.h"
 #include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
 #include "render/effects/EffectHelpers.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "NetEntityRecordFixture.h"
-#include "PeerLink.h"
+#include "net/NetEntityRecordFixture.h"
+#include "net/PeerLink.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "HkeImportRun.h"
 #include "SceneBlocks.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 #include "physics/import/HkeAction.h"
 #include "physics/import/HkeRigidBody.h"
 

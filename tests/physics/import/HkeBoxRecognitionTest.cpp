@@ -3,8 +3,8 @@
 #include "HkeImportRun.h"
 #include "SceneBlocks.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitShape.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitShape.h"
 #include "physics/import/HkeGeometry.h"
 #include "physics/import/HkePrimitive.h"
 #include "physics/import/HkeRigidBody.h"

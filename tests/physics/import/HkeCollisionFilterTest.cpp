@@ -3,7 +3,7 @@
 #include "HkeImportRun.h"
 #include "SceneBlocks.h"
 
-#include "physics/KitBody.h"
+#include "physics/kit/KitBody.h"
 #include "physics/import/HkeFilters.h"
 #include "physics/import/HkeRigidBody.h"
 

@@ -2,9 +2,9 @@
 
 #include "SceneJoints.h"
 
-#include "physics/KitBody.h"
-#include "physics/KitConstraint.h"
-#include "physics/KitJoints.h"
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitConstraint.h"
+#include "physics/kit/KitJoints.h"
 #include "physics/import/HkeConstraintTypes.h"
 #include "physics/import/HkeRigidBody.h"
 #include "physics/import/HkeSubspace.h"

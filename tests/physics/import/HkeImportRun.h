@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "physics/KitInputStream.h"
-#include "physics/KitWorld.h"
+#include "physics/kit/KitInputStream.h"
+#include "physics/kit/KitWorld.h"
 #include "physics/import/HkeErrorContext.h"
 #include "physics/import/HkeTokenizer.h"
 #include "physics/import/HkeWorld.h"

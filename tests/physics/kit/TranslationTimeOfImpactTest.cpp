@@ -1,4 +1,4 @@
-#include "physics/TranslationTimeOfImpact.h"
+#include "physics/kit/TranslationTimeOfImpact.h"
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>

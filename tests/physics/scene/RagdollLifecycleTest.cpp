@@ -1,13 +1,13 @@
 #include "RagdollFixture.h"
 
 #include "models/ModelGib.h"
-#include "net/NetManager.h"
-#include "physics/KitAction.h"
-#include "physics/KitConstraint.h"
-#include "physics/KitGroupFilter.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsObjectLink.h"
-#include "physics/havokCollisionListener.h"
+#include "net/manager/NetManager.h"
+#include "physics/kit/KitAction.h"
+#include "physics/kit/KitConstraint.h"
+#include "physics/kit/KitGroupFilter.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/links/PhysicsObjectLink.h"
+#include "physics/world/havokCollisionListener.h"
 
 #include <cmath>
 

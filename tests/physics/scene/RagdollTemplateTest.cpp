@@ -1,8 +1,8 @@
 #include "RagdollFixture.h"
 
-#include "physics/ConvexHullCache.h"
-#include "physics/KitShape.h"
-#include "physics/PhysicsObject.h"
+#include "physics/kit/ConvexHullCache.h"
+#include "physics/kit/KitShape.h"
+#include "physics/objects/PhysicsObject.h"
 
 #include <cmath>
 

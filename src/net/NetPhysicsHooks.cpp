@@ -1,9 +1,0 @@
-#include "net/NetPhysicsHooks.h"
-
-namespace {
-
-NetPhysicsHooks gAbsentNetPhysicsHooks;
-
-} // namespace
-
-NetPhysicsHooks* gNetPhysicsHooks = &gAbsentNetPhysicsHooks;

@@ -1,0 +1,3 @@
+#include "net/listing/ListingGameName.h"
+
+const char* const kListingGameName = "duskhammer";

@@ -1,0 +1,9 @@
+#include "net/replication/NetPhysicsHooks.h"
+
+namespace {
+
+NetPhysicsHooks gAbsentNetPhysicsHooks;
+
+} // namespace
+
+NetPhysicsHooks* gNetPhysicsHooks = &gAbsentNetPhysicsHooks;

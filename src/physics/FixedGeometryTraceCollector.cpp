@@ -1,8 +1,0 @@
-#include "physics/FixedGeometryTraceCollector.h"
-
-#include "physics/KitBody.h"
-
-bool FixedGeometryTraceCollector::Accepts(KitBody* candidate)
-{
-    return candidate->IsFixed();
-}

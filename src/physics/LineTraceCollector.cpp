@@ -1,8 +1,0 @@
-#include "physics/LineTraceCollector.h"
-
-#include "physics/KitBody.h"
-
-bool LineTraceCollector::Accepts(KitBody* candidate)
-{
-    return candidate->GetProperty(KIT_PROPERTY_NO_TRACE) == 0;
-}

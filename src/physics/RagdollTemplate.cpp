@@ -1,9 +1,0 @@
-#include "physics/RagdollTemplate.h"
-
-RagdollTemplate::~RagdollTemplate()
-{
-    for (int i = 0; i < constraints.Count(); ++i) {
-        delete constraints[i].data;
-        delete constraints[i].limited;
-    }
-}

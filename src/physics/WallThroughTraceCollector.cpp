@@ -1,9 +1,0 @@
-#include "physics/WallThroughTraceCollector.h"
-
-#include "physics/KitBody.h"
-
-bool WallThroughTraceCollector::Accepts(KitBody* candidate)
-{
-    uint32_t info = candidate->GetFilterInfo();
-    return candidate->IsFixed() && info != 7 && info != 27;
-}

@@ -1,0 +1,106 @@
+#include "physics/kit/KitBoxPhantom.h"
+
+#include "physics/kit/KitBody.h"
+#include "physics/kit/KitWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool Contains(const std::vector<KitBody*>& list, const KitBody* body)
+{
+    return std::find(list.begin(), list.end(), body) != list.end();
+}
+
+bool Erase(std::vector<KitBody*>& list, const KitBody* body)
+{
+    auto it = std::find(list.begin(), list.end(), body);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+} // namespace
+
+KitBoxPhantom::KitBoxPhantom(const Vector3& min, const Vector3& max, uint32_t filterInfo_)
+    : boxMin(min), boxMax(max), filterInfo(filterInfo_)
+{
+}
+
+KitBoxPhantom::~KitBoxPhantom()
+{
+    if (world)
+        world->RemovePhantom(this);
+}
+
+bool KitBoxPhantom::IsOverlapping(const KitBody* body) const
+{
+    return Contains(kept, body);
+}
+
+void KitBoxPhantom::SetBox(const Vector3& min, const Vector3& max)
+{
+    boxMin = min;
+    boxMax = max;
+    if (world)
+        Refresh();
+}
+
+// True when both lists hold the same bodies, whatever their order (neither
+// holds a body twice).
+bool KitBoxPhantom::SameBodies(const std::vector<KitBody*>& a, const std::vector<KitBody*>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (KitBody* body : a)
+        if (!Contains(b, body))
+            return false;
+    return true;
+}
+
+void KitBoxPhantom::Refresh()
+{
+    found.clear();
+    bool valid = true;
+    for (int k = 0; k < 3; ++k)
+        valid = valid && boxMin[k] <= boxMax[k];
+    if (valid && world)
+        world->QueryBox(boxMin, boxMax, found);
+    // Most refreshes find the bodies already seen: nothing to report, and
+    // nothing to copy.
+    if (SameBodies(found, seen))
+        return;
+    // Bodies that left first, then the new ones, each checked again because
+    // a listener may delete bodies or this phantom's world may change (or
+    // refresh this phantom again, which reuses found: work on copies).
+    const std::vector<KitBody*> now = found;
+    const std::vector<KitBody*> before = seen;
+    for (KitBody* b : before)
+        if (!Contains(now, b))
+            Drop(b);
+    for (KitBody* b : now) {
+        if (!world || Contains(seen, b) || !KitBody::IsLive(b) || b->GetWorld() != world)
+            continue;
+        seen.push_back(b);
+        if (!listener || listener->OverlapStarted(*this, b))
+            if (Contains(seen, b))
+                kept.push_back(b);
+    }
+}
+
+void KitBoxPhantom::Drop(KitBody* body)
+{
+    Erase(seen, body);
+    if (Erase(kept, body) && listener)
+        listener->OverlapStopped(*this, body);
+}
+
+void KitBoxPhantom::DropAll()
+{
+    while (!seen.empty())
+        Drop(seen.back());
+    while (!kept.empty())
+        Drop(kept.back());
+}
