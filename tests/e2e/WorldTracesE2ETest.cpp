@@ -12,6 +12,14 @@ namespace {
 // only (the floor under the crate), a line through empty air, and up into the
 // glass pane, whose body then breaks the pane through CheckStartGlass.
 const char* const kTraces = R"(
+-- The cuts are random: a sliver too thin for a body is dropped, so any
+-- fragment of the pane counts, not only the first.
+function AnyFragment(pane)
+    for i = 0, 10 do
+        if Found(string.format("%sphys%02d", pane, i)) then return true end
+    end
+    return false
+end
 local loadLevel = Game.LoadLevel
 function Game:LoadLevel(name)
     loadLevel(self, name)
@@ -42,7 +50,7 @@ function Game:LoadLevel(name)
         and WORLD.CheckStartGlass(nil, 11, 4.5, 11) == false and Found("glass_skylight"))
     PANE_FRAME = WORLD.GetFrameCounter()
     Report("Pane breaks", WORLD.CheckStartGlass(hit[9], 11, 4.5, 11, 1, 0, -1, 0) == true)
-    Report("Pane gone, fragments in", not Found("glass_skylight") and Found("glass_skylightphys00"))
+    Report("Pane gone, fragments in", not Found("glass_skylight") and AnyFragment("glass_skylight"))
 end
 local getMsg = Game_GetMsg
 function Game_GetMsg(name, a, b, c, d, e, f, g, h, i, j)
