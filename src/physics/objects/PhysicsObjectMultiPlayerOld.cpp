@@ -85,8 +85,11 @@ void PhysicsObject::ExecActionMultiPlayerOld(const Vector3& first, const Vector3
         return;
 
     StickToFloor();
-    if (KitBody* below = FindUnderBody(0.05f * r); below && !below->IsFixed())
-        v -= below->GetLinearVelocity();
+    Vector3 platform(0.0f, 0.0f, 0.0f);
+    if (KitBody* below = FindUnderBody(0.05f * r); below && !below->IsFixed()) {
+        platform = below->GetLinearVelocity();
+        v -= platform;
+    }
     if (v.y < -10.0f && !s.jumpHeld)
         actionBits &= ~kJump;
     EnableGravity(true);
@@ -191,6 +194,9 @@ void PhysicsObject::ExecActionMultiPlayerOld(const Vector3& first, const Vector3
 
     const float target = static_cast<float>(s.moveSpeed / ts);
     const float mass = body->GetMass();
+    // Riding a fast body: its upward push is cancelled unless jump is held.
+    if (platform.Length() > 5.0f && s.jumpKeyTimer <= 0.0f && v.y > 0.0f)
+        body->ApplyLinearImpulse(Vector3(0.0f, -mass * v.y, 0.0f));
     Vector3 dv;
     bool walking = false;
     if (doJump) {

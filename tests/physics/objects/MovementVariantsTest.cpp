@@ -5,11 +5,15 @@
 #include "physics/world/PhysicsEngine.h"
 #include "physics/objects/PhysicsObjectSinglePlayer.h"
 
+#include <optional>
+
 namespace {
 
 constexpr uint32_t kForward = 2;
 constexpr uint32_t kBack = 4;
 constexpr uint32_t kStrafeAlong = 16;
+constexpr uint8_t kInAir = 0x2;
+constexpr uint8_t kBunnyHopWindow = 0x4;
 constexpr uint32_t kJump = 32;
 
 const Vector3 kLookUp(0.0f, 1.0f, 0.0f);
@@ -136,6 +140,92 @@ TEST_F(MovementVariantsTest, OldMultiplayerLandingsAreReportedUnlessSuppressed)
             Step();
         }
         EXPECT_EQ(Landings().size(), suppressed ? 0u : 1u) << suppressed;
+        Remove(player);
+    }
+}
+
+// One step of the older multiplayer form from a prepared state: a keyframed
+// platform under the feet (or none), the player in the air at height 20 or
+// standing, and what the step leaves of the velocity and the move speed.
+// Forward is (0, 0, -1) and the side (1, 0, 0).
+TEST_F(MovementVariantsTest, OldMultiplayerPlatformsBunnyHopsAndAirControl)
+{
+    struct Case {
+        const char* what;
+        Vector3 platform{0, 0, 0}; // velocity of a body under the feet; zero: none
+        bool high = false;         // in the air at height 20
+        uint8_t flags = 0;
+        float jumpKeyTimer = 0.0f;
+        float timeSinceLanding = 1.0f;
+        float timeSinceJump = 1.0f;
+        float timeSinceBunnyHop = 10.0f;
+        float moveSpeed = 9.0f;
+        uint32_t airBits = 0;
+        float difficulty = 0.0f;
+        Vector3 velocity{0, 0, 0};
+        uint32_t bits = 0;
+        float seconds = 1.0f / 45.0f;
+        std::optional<Vector3> velocityAfter = std::nullopt;
+        std::optional<float> moveSpeedAfter = std::nullopt;
+    };
+    const Case cases[] = {
+        // Riding: an upward speed relative to a body faster than 5 is taken
+        // away unless jump is held; a slow body keeps it.
+        {.what = "fast platform cancels the lift", .platform = {6, 0, 0}, .velocity = {6, 3, 0},
+         .velocityAfter = Vector3(6, 0, 0)},
+        {.what = "fast platform, jump held", .platform = {6, 0, 0}, .jumpKeyTimer = 0.1f, .timeSinceJump = 0.1f,
+         .velocity = {6, 3, 0}, .bits = kJump, .velocityAfter = Vector3(6, 3, 0)},
+        {.what = "slow platform keeps the lift", .platform = {4, 0, 0}, .velocity = {4, 3, 0},
+         .velocityAfter = Vector3(4, 3, 0)},
+        {.what = "fast platform, sinking", .platform = {6, 0, 0}, .velocity = {6, -1, 0},
+         .velocityAfter = Vector3(6, -1, 0)},
+        // Bunny hops: speed + (40 - speed)^1.4 x 0.1 x (1 - s x difficulty).
+        {.what = "hop pressed 0.05 s before landing", .flags = kInAir, .jumpKeyTimer = 0.05f, .difficulty = 2.0f,
+         .velocity = {20, 0, 0}, .bits = kJump, .moveSpeedAfter = 25.6714f},
+        {.what = "hop at landing without difficulty", .flags = kInAir, .jumpKeyTimer = 0.05f,
+         .velocity = {20, 0, 0}, .bits = kJump, .moveSpeedAfter = 26.6289f},
+        {.what = "hop 0.1 s after landing", .flags = kBunnyHopWindow, .timeSinceLanding = 0.1f, .moveSpeed = 20.0f,
+         .difficulty = 2.0f, .bits = kJump, .moveSpeedAfter = 25.0085f},
+        {.what = "hop too soon after the last one", .flags = kBunnyHopWindow, .timeSinceLanding = 0.1f,
+         .timeSinceBunnyHop = 0.1f, .moveSpeed = 20.0f, .bits = kJump, .moveSpeedAfter = 20.0f},
+        // Air control, in 1/60 s: 0.2 of the gap to 9 along the take-off's
+        // input while the motion follows the input, 0.002 otherwise.
+        {.what = "air, moving along the input", .high = true, .flags = kInAir, .airBits = kForward,
+         .velocity = {0, 0, -5}, .bits = kForward, .seconds = 1.0f / 60.0f, .velocityAfter = Vector3(0, 0, -5.8f)},
+        {.what = "air, input across the motion", .high = true, .flags = kInAir, .airBits = kForward,
+         .velocity = {0, 0, -5}, .bits = kStrafeAlong, .seconds = 1.0f / 60.0f,
+         .velocityAfter = Vector3(0, 0, -5.008f)},
+    };
+    for (const Case& c : cases) {
+        PhysicsObject* player = NewPlayer(Vector3(0.0f, c.high ? 20.0f : 0.0f, 0.0f));
+        KitBody* platform = nullptr;
+        if (c.platform.Length() != 0.0f) {
+            platform = AddBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 0.3f, 1.0f), 1, KIT_MOTION_KEYFRAMED, 10.0f);
+            platform->SetLinearVelocity(c.platform);
+            Body(player).SetPosition(Vector3(0.0f, 0.3f + 5.5f * kR, 0.0f));
+        }
+        Tuning(player).multiPlayerMove.BunnyHopDifficulty = c.difficulty;
+        PlayerMoveState& s = State(player);
+        s.flags = c.flags;
+        s.jumpKeyTimer = c.jumpKeyTimer;
+        s.timeSinceLanding = c.timeSinceLanding;
+        s.timeSinceJump = c.timeSinceJump;
+        s.timeSinceBunnyHop = c.timeSinceBunnyHop;
+        s.moveSpeed = c.moveSpeed;
+        s.airActionBits = c.airBits;
+        Body(player).SetLinearVelocity(c.velocity);
+        MoveOld(player, c.bits, c.seconds);
+        if (c.velocityAfter) {
+            const Vector3 v = Body(player).GetLinearVelocity();
+            EXPECT_NEAR(v.x, c.velocityAfter->x, 1e-3f) << c.what;
+            EXPECT_NEAR(v.y, c.velocityAfter->y, 1e-3f) << c.what;
+            EXPECT_NEAR(v.z, c.velocityAfter->z, 1e-3f) << c.what;
+        }
+        if (c.moveSpeedAfter) {
+            EXPECT_NEAR(s.moveSpeed, *c.moveSpeedAfter, 1e-3f) << c.what;
+        }
+        if (platform)
+            Level().GetKitWorld()->RemoveBody(platform);
         Remove(player);
     }
 }
