@@ -125,7 +125,7 @@ int WptSetPos(lua_State* L)
     const Vector3 p = PointArg(script, 2);
     if (EditTarget target = EditingTarget()) {
         if (!target.graph)
-            target.pathfinder->SetPos(index, p);
+            target.pathfinder->SetPos(index, p, false);
         else if (GraphWaypoint(*target.graph, index))
             target.graph->SetPos(index, p, true);
     }

@@ -99,7 +99,10 @@ public:
         (void)position;
         return -1;
     }
-    virtual void SetPos(int index, const Vector3& position) { (void)index, (void)position; }
+    virtual void SetPos(int index, const Vector3& position, bool recalculate)
+    {
+        (void)index, (void)position, (void)recalculate;
+    }
     virtual bool GetEditWaypointPosition(int index, Vector3& out) const
     {
         (void)index, (void)out;

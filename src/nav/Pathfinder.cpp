@@ -1,5 +1,7 @@
 #include "nav/Pathfinder.h"
 
+#include "core/LogFile.h"
+#include "core/SystemInfo.h"
 #include "nav/NavGeometry.h"
 #include "nav/WorldNavigation.h"
 #include "world/Portal.h"
@@ -239,12 +241,16 @@ void Pathfinder::PrepareFloors()
 {
     EmptyPaths();
     CreateWorldZones();
+    gLog.Printf("Prepare Floors: start\n");
+    const double start = GetTimeSeconds();
     if (world.zones.Count() == 0) {
         defaultZone.GenerateFloors(world, -1);
-        return;
+    } else {
+        for (int i = 0; i < zoneCount; i++)
+            zones[i].GenerateFloors(world, i);
     }
-    for (int i = 0; i < zoneCount; i++)
-        zones[i].GenerateFloors(world, i);
+    gLog.Printf("Prepare Floors: end\n");
+    gLog.Printf("Prepare Floors time: %f\n", GetTimeSeconds() - start);
 }
 
 static std::unique_ptr<NavPathfinder> MakePathfinder(World& world)

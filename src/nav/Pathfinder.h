@@ -78,7 +78,9 @@ public:
     int AddWaypoint(const Vector3& position) override;
     // The waypoint exactly at oldPosition moves; nothing when none lies there.
     void MoveWaypointAt(const Vector3& oldPosition, const Vector3& newPosition, bool recalculate);
-    void SetPos(int index, const Vector3& position) override;
+    // Waypoint index of the edit zone moves; its links get their new lengths
+    // only when recalculate is set.
+    void SetPos(int index, const Vector3& position, bool recalculate) override;
     bool GetEditWaypointPosition(int index, Vector3& out) const override;
     void RecalculateLinks(int index);
     void RemoveWaypointAt(const Vector3& position);

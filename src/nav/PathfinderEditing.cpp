@@ -57,11 +57,11 @@ void Pathfinder::MoveWaypointAt(const Vector3& oldPosition, const Vector3& newPo
         zone->MoveWaypointAt(oldPosition, newPosition, recalculate);
 }
 
-void Pathfinder::SetPos(int index, const Vector3& position)
+void Pathfinder::SetPos(int index, const Vector3& position, bool recalculate)
 {
     PathfinderZone* zone = GetEditZone();
     if (zone != nullptr && IsWaypointOf(*zone, index))
-        zone->SetWaypointPos(index, position, false);
+        zone->SetWaypointPos(index, position, recalculate);
 }
 
 bool Pathfinder::GetEditWaypointPosition(int index, Vector3& out) const

@@ -133,6 +133,20 @@ TEST_F(PathfinderEditingTest, EditsActOnTheZoneOfTheViewerOnly)
                 EXPECT_EQ(LinkValue(b, 0, 1), 5.0f) << "links recalculated";
                 EXPECT_EQ(LinkValue(b, 2, 1), 5.0f);
             }},
+        {"SetPos recalculates the moved waypoint's links only when asked", nothing,
+            [](Pathfinder& p) {
+                p.SetPos(1, Vector3(14, 0, 8), false);
+                p.SetPos(2, Vector3(17, 0, 8), true);
+                p.SetPos(4, Vector3(0, 0, 0), true);
+                return 0.0f;
+            },
+            [](const PathfinderZone& b, const PathfinderZone&, float) {
+                EXPECT_EQ(*b.GetWaypointPos(1), Vector3(14, 0, 8));
+                EXPECT_EQ(*b.GetWaypointPos(2), Vector3(17, 0, 8));
+                EXPECT_EQ(LinkValue(b, 0, 1), 1.0f) << "as loaded";
+                EXPECT_EQ(LinkValue(b, 1, 2), 3.0f) << "recalculated";
+                EXPECT_EQ(LinkValue(b, 2, 1), 3.0f) << "recalculated";
+            }},
         {"RecalculateLinks gives every link of the waypoint its length", nothing,
             [](Pathfinder& p) {
                 p.RecalculateLinks(1);
