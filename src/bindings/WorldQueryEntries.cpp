@@ -235,8 +235,8 @@ int WorldSetDrawDynLights(lua_State* L)
     if (World* world = EngineWorld()) {
         world->dynamicLightsMode = mode;
         Renderer* renderer = EngineRenderer();
-        const RenderDevice* device = renderer ? renderer->GetDevice() : nullptr;
-        world->dynamicLightsPerPixel = device && device->capabilityLevel > 4 && mode == 2 ? 1 : 0;
+        if (const RenderDevice* device = renderer ? renderer->GetDevice() : nullptr)
+            world->dynamicLightsPerPixel = device->capabilityLevel > 4 && mode == 2 ? 1 : 0;
     }
     return 0;
 }

@@ -144,15 +144,19 @@ TEST_F(WorldQueries, SetupWaterStoresItsArgumentsInOrder)
     EXPECT_FLOAT_EQ(world.water.first[0], 0.0f);
 }
 
-// No renderer: the dynamic lights keep their mode without the per-pixel
-// flag, and the camera and render-target entries only read their
-// arguments.
+// No renderer: the dynamic lights store only their mode (the per-pixel
+// flag, which needs a device to judge, stays as it was), and the camera and
+// render-target entries only read their arguments.
 TEST_F(WorldQueries, WithoutARendererOnlyTheStoredPartsChange)
 {
-    world.dynamicLightsPerPixel = 1;
-    Run("WORLD.SetDrawDynLights(2)");
-    EXPECT_EQ(world.dynamicLightsMode, 2);
-    EXPECT_EQ(world.dynamicLightsPerPixel, 0);
+    for (const uint8_t perPixel : {0, 1}) {
+        for (const int mode : {0, 2}) {
+            world.dynamicLightsPerPixel = perPixel;
+            Run(("WORLD.SetDrawDynLights(" + std::to_string(mode) + ")").c_str());
+            EXPECT_EQ(world.dynamicLightsMode, mode);
+            EXPECT_EQ(world.dynamicLightsPerPixel, perPixel) << "mode " << mode;
+        }
+    }
     for (const char* call : {"WORLD.SetGameVisible(true)", "WORLD.SetupSky(1)", "WORLD.EnableOcclude(false)",
                              "WORLD.EnableOccludeAntiPortals()", "WORLD.SetRenderTarget(2, 3, 1, 0.5, 2, 0.5, 3, 1)",
                              "WORLD.SetRenderTarget(1, 99)"})
