@@ -40,20 +40,23 @@ TEST(ConnectReplyBudget, AnAddressGetsItsBurstThenItsRate)
 
 TEST(ConnectReplyBudget, FloodingAddressesLeaveTheReserveToNewcomers)
 {
-    // 40 addresses ask 100 times every 10 ms for 3 s: together they would
-    // take 800 replies a second at their own rates, more than the shared 500.
+    // 100 addresses ask 100 times every 50 ms for 3 s: at their own rates
+    // they would take 2000 replies a second, four times the shared 500.
     ConnectReplyBudget budget;
     uint32_t now = 1000;
     long flooders = 0;
-    for (; now < 4000; now += 10) {
-        for (uint32_t a = 0; a < 40; ++a)
+    for (; now <= 4000; now += 50) {
+        for (uint32_t a = 0; a < 100; ++a)
             flooders += Given(budget, Address(1000 + a), 100, now);
     }
-    // They took no more than the shared budget less the reserve.
+    now -= 50;
+    // They took the shared budget down to its reserve, not into it.
     EXPECT_LE(flooders, 1000 + 500 * 3 - 250);
-    // Ten newcomers each get the two replies of a handshake and a retry.
+    // In the same moment ten newcomers each get the replies of a handshake
+    // and a retry.
     for (uint32_t n = 0; n < 10; ++n)
         EXPECT_EQ(Given(budget, Address(2 + n), 2, now), 2) << n;
-    // A flooder still finds nothing while the shared budget is down to its reserve.
-    EXPECT_EQ(Given(budget, Address(1000), 1, now + 20), 0);
+    // An address that asks for more than clients do gets only the first few
+    // from the reserve.
+    EXPECT_EQ(Given(budget, Address(50), 20, now), static_cast<int>(ConnectReplyBudget::kQuietSpent) + 1);
 }
