@@ -119,9 +119,10 @@ public:
     static constexpr uint16_t kDefaultPort = 3455;
     static constexpr int kMaxChallenges = 1000;
     static constexpr int kReceiveBufferSize = 65537;
-    // The server socket's queue in the kernel: a small datagram takes about
-    // a kilobyte of it, so this holds some 200 ms of a flood of 40,000
-    // datagrams a second beside the clients' own, while a step is away.
+    // The server socket's queue in the kernel. The kernel counts twice this
+    // and some 800 bytes for a small datagram, so it holds about 10,000 of
+    // them: a quarter of a second of a flood of 40,000 a second, where the
+    // default holds 256, less than one step's worth.
     static constexpr int kSocketReceiveBytes = 4 * 1024 * 1024;
     // A receive pass reads for at most this long (see Receive).
     static constexpr uint32_t kMaxDrainMs = 50;

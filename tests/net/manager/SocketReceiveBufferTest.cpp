@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 
 #include "net/manager/SocketReceiveBuffer.h"
@@ -16,7 +17,9 @@ TEST(SocketReceiveBuffer, GetsTheSizeAskedForOrTheKernelsCap)
     long cap = 0;
     std::ifstream("/proc/sys/net/core/rmem_max") >> cap;
     ASSERT_GT(cap, 0);
-    const int wanted = 4 * 1024 * 1024;
+    // Past the cap, so that the call tries to pass it: a process that may
+    // not, falls back to the cap.
+    const int wanted = static_cast<int>(std::min<long>(cap + 65536, INT_MAX / 2));
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);
     const int granted = SizeReceiveBuffer(fd, wanted);
