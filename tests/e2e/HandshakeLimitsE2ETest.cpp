@@ -9,15 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "DatagramFlood.h"
 #include "NetworkHooks.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -42,84 +40,8 @@ bool IsOutOfBand(const Bytes& d, uint8_t type)
     return d.size() >= 5 && d[0] == 0xFF && d[1] == 0xFF && d[2] == 0xFF && d[3] == 0xFF && d[4] == type;
 }
 
-// Get-challenge requests with forged source addresses, at a steady rate on
-// a thread of its own until destroyed: each goes out from one of the
-// sockets (one port each) with the next source address of the list as its
-// source, so sockets x addresses sources take turns.
-class SpoofedChallengeFlood {
-public:
-    SpoofedChallengeFlood(const NetAddress& server, int ports, bool anyAddress, std::vector<uint32_t> addresses,
-                          int perSecond)
-        : sources(std::move(addresses))
-    {
-        for (int i = 0; i < ports; ++i) {
-            int fd = socket(AF_INET, SOCK_DGRAM, 0);
-            sockaddr_in local{};
-            local.sin_family = AF_INET;
-            local.sin_addr.s_addr = anyAddress ? htonl(INADDR_ANY) : sources[0];
-            if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0)
-                sockets.push_back(fd);
-            else if (fd >= 0)
-                close(fd);
-        }
-        target.sin_family = AF_INET;
-        target.sin_addr.s_addr = server.address;
-        target.sin_port = htons(server.port);
-        sender = std::thread([this, perSecond] { Run(perSecond); });
-    }
-    ~SpoofedChallengeFlood()
-    {
-        stop = true;
-        sender.join();
-        for (int fd : sockets)
-            close(fd);
-    }
-    bool Ready() const { return !sockets.empty(); }
-    long Sent() const { return sent; }
-
-private:
-    void Run(int perSecond)
-    {
-        static const uint8_t kRequest[] = {0xFF, 0xFF, 0xFF, 0xFF, 2};
-        size_t next = 0;
-        long ticks = 0;
-        Clock::time_point tick = Clock::now();
-        while (!stop && !sockets.empty()) {
-            ++ticks;
-            for (; static_cast<long>(next) < perSecond * ticks / 100; ++next) {
-                int fd = sockets[next % sockets.size()];
-                uint32_t source = sources[(next / sockets.size()) % sources.size()];
-                iovec part{const_cast<uint8_t*>(kRequest), sizeof(kRequest)};
-                alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-                msghdr header{};
-                header.msg_name = &target;
-                header.msg_namelen = sizeof(target);
-                header.msg_iov = &part;
-                header.msg_iovlen = 1;
-                header.msg_control = control;
-                header.msg_controllen = sizeof(control);
-                cmsghdr* c = CMSG_FIRSTHDR(&header);
-                c->cmsg_level = IPPROTO_IP;
-                c->cmsg_type = IP_PKTINFO;
-                c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-                in_pktinfo info{};
-                info.ipi_spec_dst.s_addr = source;
-                std::memcpy(CMSG_DATA(c), &info, sizeof(info));
-                if (sendmsg(fd, &header, 0) == static_cast<ssize_t>(sizeof(kRequest)))
-                    ++sent;
-            }
-            tick += std::chrono::milliseconds(10);
-            std::this_thread::sleep_until(tick);
-        }
-    }
-
-    std::vector<uint32_t> sources;
-    std::vector<int> sockets;
-    sockaddr_in target{};
-    std::atomic<bool> stop{false};
-    std::atomic<long> sent{0};
-    std::thread sender;
-};
+// A get-challenge request: FF FF FF FF 02.
+const std::vector<uint8_t> kGetChallenge = {0xFF, 0xFF, 0xFF, 0xFF, 2};
 
 class HandshakeLimitsE2E : public ::testing::Test {
 protected:
@@ -275,7 +197,7 @@ TEST_F(HandshakeLimitsE2E, NewClientsConnectThroughASpoofedFloodOfChallengeReque
     std::vector<uint32_t> addresses;
     for (uint32_t i = 0; i < 400; ++i)
         addresses.push_back(htonl((127u << 24) | (1u << 16) | ((i / 200) << 8) | (1 + i % 200)));
-    SpoofedChallengeFlood flood(ServerAddress(), 10, true, addresses, 2000);
+    DatagramFlood flood(ServerAddress(), kGetChallenge, 10, addresses, 2000);
     ASSERT_TRUE(flood.Ready());
     usleep(2000000); // past every burst
 
@@ -293,7 +215,7 @@ TEST_F(HandshakeLimitsE2E, AVictimConnectsWhileOtherPortsOfItsAddressFloodChalle
 {
     StartServer();
     // 50 requests a second carrying the victim's address from 200 ports.
-    SpoofedChallengeFlood flood(ServerAddress(), 200, false, {LoopbackAddress(2)}, 50);
+    DatagramFlood flood(ServerAddress(), kGetChallenge, 200, {LoopbackAddress(2)}, 50);
     ASSERT_TRUE(flood.Ready());
     usleep(1500000);
 

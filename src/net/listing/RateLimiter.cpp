@@ -63,7 +63,7 @@ double RateLimiter::Tokens(uint64_t source, uint32_t now)
     return SourceBucket(source, now).tokens;
 }
 
-bool RateLimiter::Allow(uint64_t source, uint32_t now)
+bool RateLimiter::Allow(uint64_t source, uint32_t now, double totalReserve)
 {
     if (!totalStarted) {
         total.tokens = totalBurst;
@@ -72,7 +72,7 @@ bool RateLimiter::Allow(uint64_t source, uint32_t now)
     }
     Refill(total, totalBurst, totalRate, now);
     Bucket& bucket = SourceBucket(source, now);
-    if (bucket.tokens < 1.0 || total.tokens < 1.0)
+    if (bucket.tokens < 1.0 || total.tokens < 1.0 + totalReserve)
         return false;
     bucket.tokens -= 1.0;
     total.tokens -= 1.0;

@@ -13,8 +13,10 @@ public:
     RateLimiter(double perSourceBurst, double perSourceRate, double totalBurst, double totalRate);
 
     // Takes one event for the source; false (nothing taken) when either the
-    // source's bucket or the shared one is empty.
-    bool Allow(uint64_t source, uint32_t now);
+    // source's bucket or the shared one is empty. The shared bucket keeps
+    // `totalReserve` events back from this call: a caller gives a source it
+    // trusts less a reserve, so the sources it trusts more find events left.
+    bool Allow(uint64_t source, uint32_t now, double totalReserve = 0.0);
     // Whether the source's bucket still holds an event, without taking one.
     bool HasBudget(uint64_t source, uint32_t now);
     // The events the source's bucket holds now.

@@ -24,6 +24,7 @@
 #include "net/channel/NetPeer.h"
 #include "net/channel/PendingScriptMessage.h"
 #include "net/manager/ServerListing.h"
+#include "net/manager/SocketReceiveBuffer.h"
 #include "script/Script.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -32,14 +33,6 @@ NetEntityFactory gNetEntityFactory = nullptr;
 
 namespace {
 
-// Out-of-band replies to connect requests: a handshake takes one and a retry
-// a second, so a source (address and port) that sends more than a burst of
-// 40 and then 20 a second is not a client; all sources together get 1000
-// and then 500 a second.
-constexpr double kReplyBurstPerSource = 40.0;
-constexpr double kReplyRatePerSource = 20.0;
-constexpr double kReplyBurstTotal = 1000.0;
-constexpr double kReplyRateTotal = 500.0;
 // Challenges: stateless, so a flood of spoofed requests fills no table and
 // costs only the replies. A source gets 10 and then 5 a second; one address
 // (over all its ports) 200 and then 100 a second, so that no address takes
@@ -125,8 +118,7 @@ String GetSocketErrorText()
 }
 
 NetManager::NetManager()
-    : replyLimiter(kReplyBurstPerSource, kReplyRatePerSource, kReplyBurstTotal, kReplyRateTotal),
-      challengeLimiter(kChallengeBurstPerSource, kChallengeRatePerSource, kChallengeRateTotal, kChallengeRateTotal),
+    : challengeLimiter(kChallengeBurstPerSource, kChallengeRatePerSource, kChallengeRateTotal, kChallengeRateTotal),
       challengeAddressShare(kChallengeBurstPerAddress, kChallengeRatePerAddress, 1e9, 1e9),
       passwordLimiter(kPasswordFailuresPerMinute, kPasswordFailuresPerMinute / 60.0, 1e9, 1e9)
 {
@@ -412,6 +404,17 @@ bool NetManager::OpenSocket(uint16_t port, bool isServer, const String& interfac
                     fd);
     localAddress = NetAddress::FromSockAddr(bound);
     gLog.Printf("Socket bound: %s\n", localAddress.ToString().Text());
+    // The default queue holds a few hundred datagrams: a burst of junk
+    // between two steps would push the clients' datagrams out of it.
+    if (isServer) {
+        int granted = SizeReceiveBuffer(fd, kSocketReceiveBytes);
+        gLog.Printf("Socket receive buffer: %d bytes\n", granted);
+        if (granted / 2 < kSocketReceiveBytes)
+            PrintAdminMessage(stdout,
+                              "WARNING: the server socket's receive buffer is %d bytes, not the %d asked for "
+                              "(net.core.rmem_max caps it); a burst of datagrams may crowd clients out.\n",
+                              granted / 2, kSocketReceiveBytes);
+    }
     socketFd = fd;
     state = ENetIdle;
     return true;

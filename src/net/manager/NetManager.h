@@ -6,6 +6,7 @@
 
 #include "core/Array.h"
 #include "core/String.h"
+#include "net/manager/ConnectReplyBudget.h"
 #include "net/manager/HandshakeChallenge.h"
 #include "net/channel/IdPool.h"
 #include "net/listing/NatNegotiation.h"
@@ -118,6 +119,13 @@ public:
     static constexpr uint16_t kDefaultPort = 3455;
     static constexpr int kMaxChallenges = 1000;
     static constexpr int kReceiveBufferSize = 65537;
+    // The server socket's queue in the kernel. The kernel counts twice this
+    // and some 800 bytes for a small datagram, so it holds about 10,000 of
+    // them: a quarter of a second of a flood of 40,000 a second, where the
+    // default holds 256, less than one step's worth.
+    static constexpr int kSocketReceiveBytes = 4 * 1024 * 1024;
+    // A receive pass reads for at most this long (see Receive).
+    static constexpr uint32_t kMaxDrainMs = 50;
     // Client ids 0..254; 255 means all clients or the server.
     static constexpr int kMaxClientId = 254;
     // Failed password answers an address may give per minute.
@@ -344,8 +352,8 @@ public:
     uint32_t noticesHeldBack = 0;
 
 protected:
-    // Out-of-band replies pass this limit per source and in total; false
-    // when the reply is to be dropped.
+    // Replies to connect requests pass the budget of the address and the
+    // shared one; false when the reply is to be dropped.
     bool AllowReply(const NetAddress& to);
     bool AllowChallengeReply(const NetAddress& to);
     // A new entry in state Challenged, replacing the oldest when full.
@@ -414,7 +422,7 @@ private:
     std::unordered_map<EntityKey, uint32_t, EntityKeyHash> entityNetIds;
     Array<NetEntity*> netEntities;
     std::unordered_map<int32_t, NetEntity*> netEntityById;
-    RateLimiter replyLimiter;
+    ConnectReplyBudget replyBudget;
     RateLimiter challengeLimiter;
     RateLimiter challengeAddressShare;
     HandshakeChallenge challengeKey;

@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kListingRefreshSends = 300;
 constexpr uint32_t kBandwidthWindowMs = 10000;
+// The clock is read once in this many datagrams of a receive pass.
+constexpr int kDrainClockEvery = 64;
 
 // Combination of statistics records: the earliest start, the acknowledged
 // count left alone, every other counter summed.
@@ -67,7 +69,18 @@ void NetManager::Receive()
     if (!receiveBuffer)
         receiveBuffer = new NetMessage(kReceiveBufferSize);
     NetAddress from;
-    while (ReceiveDatagram(from, *receiveBuffer)) {
+    // The socket is read empty, but a flood faster than the server can take
+    // would keep it from ever being empty and stop the world and every
+    // client with it. A pass therefore reads for at most kMaxDrainMs and
+    // leaves the rest queued in the kernel for the next step: under such a
+    // flood the world slows instead of stopping, and what the queue cannot
+    // hold is lost, the clients' datagrams in proportion with the junk, as
+    // it would be anyway. Below that rate nothing changes.
+    const uint32_t drainStart = GetTime();
+    auto drainTimeIsUp = [&](int read) {
+        return read > 0 && read % kDrainClockEvery == 0 && GetTime() - drainStart >= kMaxDrainMs;
+    };
+    for (int read = 0; !drainTimeIsUp(read) && ReceiveDatagram(from, *receiveBuffer); ++read) {
         int size = receiveBuffer->GetSize();
         if (size == 0)
             continue;

@@ -32,8 +32,8 @@ String Truncated(const String& text, int limit)
     return text.Mid(limit, 0);
 }
 
-// Budgets are kept per address and port: other ports of an address cannot
-// spend a client's.
+// Challenge budgets are kept per address and port as well: other ports of
+// an address cannot spend a client's.
 uint64_t SourceKey(const NetAddress& address)
 {
     return (uint64_t(address.address) << 16) | address.port;
@@ -53,7 +53,7 @@ String NetManager::GetScriptNetVersion() const
 
 bool NetManager::AllowReply(const NetAddress& to)
 {
-    return replyLimiter.Allow(SourceKey(to), GetTime());
+    return replyBudget.Allow(to.address, GetTime());
 }
 
 bool NetManager::AllowChallengeReply(const NetAddress& to)

@@ -125,6 +125,36 @@ TEST_F(HandshakeLimits, EachSourceHasItsOwnChallengeBudget)
     EXPECT_EQ(ChallengeOf(neighbour).size(), 10u);
 }
 
+TEST_F(HandshakeLimits, ThePortsOfOneAddressShareOneConnectReplyBudget)
+{
+    // Junk connect requests, twice from each of 50 ports of one address:
+    // the address gets the replies one source could, not 50 times that.
+    const Bytes junk = {0xFF, 0xFF, 0xFF, 0xFF, 4, 'j', 'u', 'n', 'k'};
+    std::vector<TestClient*> ports;
+    for (int i = 0; i < 50; ++i)
+        ports.push_back(&ClientAt(2));
+    auto repliesTo = [&](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            for (TestClient* p : ports)
+                p->SendRaw(junk);
+        }
+        manager->Receive();
+        int replies = 0;
+        Bytes d;
+        for (TestClient* p : ports) {
+            while (p->ReceiveRaw(d, 0))
+                ++replies;
+        }
+        return replies;
+    };
+    EXPECT_EQ(repliesTo(2), static_cast<int>(ConnectReplyBudget::kBurstPerAddress));
+    // Another address connects at once.
+    EXPECT_EQ(Connect(ClientAt(3)), Accepted(0));
+    // A second later the address has a second's rate again.
+    manager->now += 1000;
+    EXPECT_EQ(repliesTo(1), static_cast<int>(ConnectReplyBudget::kRatePerAddress));
+}
+
 TEST_F(HandshakeLimits, ACutDatagramIsDroppedAndTheNextOneRead)
 {
     TestClient& longest = ClientAt(2);
