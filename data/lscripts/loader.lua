@@ -71,8 +71,10 @@ function Game:LoadLevel(name)
         WORLD.ApplyTweaks()
         WORLD.Release()
         self.levelFailed = WORLD.LoadMap("../Data/Levels/" .. level .. "/" .. level .. ".mpk", name) == false
-        WORLD.Init()
+        -- Placed before the level's physics is built, so that their bodies
+        -- are made where they stand and rest there until something moves them.
         PlaceStands(level)
+        WORLD.Init()
         -- The level's waypoint-set navigation, named after its .wpm: the
         -- .wps beside the level in levels.pak, the .fls at the same path on
         -- the disk.
