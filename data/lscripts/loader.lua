@@ -42,6 +42,25 @@ function Game:Init()
     self.frags = {}
 end
 
+-- Where a level's movable meshes stand, by level and mesh name. Such a mesh
+-- is made about its own origin, which a level file leaves at the level's
+-- origin; a missile flies that origin with a box around it, so the mesh
+-- must be centred on it to fly and collide where it is drawn.
+Game.stands = {
+    dm_sacred = {
+        crate_phys = { 4.5, 0.5, 4.5 },
+    },
+}
+
+local function PlaceStands(level)
+    for name, at in pairs(Game.stands[level] or {}) do
+        local entity = WORLD.FindEntityByName(name)
+        if entity and entity ~= 0 then
+            ENTITY.SetPosition(entity, at[1], at[2], at[3])
+        end
+    end
+end
+
 -- Levels live in levels.pak as <name>/<name>.mpk.
 function Game:LoadLevel(name)
     self.levelName = name
@@ -52,6 +71,9 @@ function Game:LoadLevel(name)
         WORLD.ApplyTweaks()
         WORLD.Release()
         self.levelFailed = WORLD.LoadMap("../Data/Levels/" .. level .. "/" .. level .. ".mpk", name) == false
+        -- Placed before the level's physics is built, so that their bodies
+        -- are made where they stand and rest there until something moves them.
+        PlaceStands(level)
         WORLD.Init()
         -- The level's waypoint-set navigation, named after its .wpm: the
         -- .wps beside the level in levels.pak, the .fls at the same path on

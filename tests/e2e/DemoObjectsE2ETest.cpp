@@ -191,10 +191,9 @@ TEST_F(DemoObjectsE2E, BoomTwiceFindsTheCrateWhereItIs)
     EXPECT_GT(afterSecond.blasts, afterFirst.blasts) << server.Output();
 }
 
-// After "launch" the crate's origin (the level's origin, which its missile
-// flies) sticks in the west wall at 1.0,2.0,10.5; its box follows: the
-// mesh's own box (centred at 4.5,0.5,4.5 from that origin) moved there,
-// not a box spanning all space centred at the level's origin.
+// After "launch" the crate's origin (its centre, which its missile flies)
+// sticks by the west wall at 1.0,2.0,10.5; its box follows: the mesh's own
+// box moved there, not a box spanning all space.
 TEST_F(DemoObjectsE2E, AfterLaunchTheCratesBoxIsAtTheWall)
 {
     Start();
@@ -203,9 +202,9 @@ TEST_F(DemoObjectsE2E, AfterLaunchTheCratesBoxIsAtTheWall)
     Walk(500, false);
     Probe at;
     ASSERT_TRUE(ProbeCrate(at)) << server.Output();
-    EXPECT_NEAR(at.centre.x, 1.0f + 4.5f, 0.3f) << server.Output();
-    EXPECT_NEAR(at.centre.y, 2.0f + 0.5f, 0.3f) << server.Output();
-    EXPECT_NEAR(at.centre.z, 10.5f + 4.5f, 0.3f) << server.Output();
+    EXPECT_NEAR(at.centre.x, 1.0f, 0.3f) << server.Output();
+    EXPECT_NEAR(at.centre.y, 2.0f, 0.3f) << server.Output();
+    EXPECT_NEAR(at.centre.z, 10.5f, 0.3f) << server.Output();
 }
 
 // The demo under real play: two clients walk the load test's square for

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -48,7 +50,78 @@ function Game_Tick(delta)
 end
 )";
 
+// Console commands of the test: "where" prints the crate's box centre (each
+// report numbered, the console redraws old lines); "blast x y z" sets off a
+// small blast at a point, whose EXPLOSION messages boom.lua prints.
+const char* const kCrateCommands = R"(
+local wheres = 0
+local onCommand = Hud_OnConsoleCommand
+function Hud_OnConsoleCommand(text)
+    local _, _, x, y, z = string.find(text, "^blast (%S+) (%S+) (%S+)$")
+    if x then
+        WORLD.Explosion2(tonumber(x), tonumber(y), tonumber(z), 50, 2, -1, 0, 10)
+        DSConsole_AddMessage("Blast set off")
+        return
+    elseif text == "where" then
+        wheres = wheres + 1
+        local cx, cy, cz = ENTITY.GetCenter(WORLD.FindEntityByName("crate_phys"))
+        DSConsole_AddMessage(string.format("Where %d: %.2f,%.2f,%.2f", wheres, cx, cy, cz))
+        return
+    end
+    onCommand(text)
+end
+)";
+
+struct Point {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// The three numbers after the last occurrence of the head in the output.
+bool ReadPoint(ServerProcess& server, const std::string& head, Point& out)
+{
+    if (!server.WaitForOutput(head, 10000))
+        return false;
+    server.WaitForOutput("\x01never", 100); // the rest of the line
+    const std::string& text = server.Output();
+    const size_t at = text.rfind(head);
+    return std::sscanf(text.c_str() + at + head.size(), "%f,%f,%f", &out.x, &out.y, &out.z) == 3;
+}
+
+float Distance(const Point& a, const Point& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
 } // namespace
+
+// The launched crate stays together: where the console says it hit, its box
+// is (the box blasts look for, grown from the vertices a client draws), and
+// a small blast there reaches it.
+TEST(LaunchE2E, TheCratesBoxIsWhereItHitAndABlastThereReachesIt)
+{
+    ServerProcess server;
+    server.AppendToLoader(kCrateCommands);
+    server.Start({"+interface", "127.0.0.1"});
+    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
+    server.Type("launch\r");
+    Point hit;
+    ASSERT_TRUE(ReadPoint(server, "COLLISION_WITH_OTHER_ENTITY: crate_phys hit wall_west at ", hit))
+        << server.Output();
+    server.WaitForOutput("\x01never", 500); // it sticks: let a few steps pass
+    server.Type("where\r");
+    Point centre;
+    ASSERT_TRUE(ReadPoint(server, "Where 1: ", centre)) << server.Output();
+    EXPECT_LT(Distance(centre, hit), 1.5f) << "hit " << hit.x << "," << hit.y << "," << hit.z << " box centre "
+                                           << centre.x << "," << centre.y << "," << centre.z;
+
+    char command[96];
+    std::snprintf(command, sizeof(command), "blast %.2f %.2f %.2f\r", hit.x, hit.y, hit.z);
+    server.Type(command);
+    ASSERT_TRUE(server.WaitForOutput("Blast set off")) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput("EXPLOSION: crate_phys at", 3000)) << server.Output();
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+}
 
 // The demo's "launch" on the real server: the level's crate flies west as a
 // sticking missile, reports its one hit on the console, and stays at the

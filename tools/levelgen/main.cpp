@@ -102,7 +102,13 @@ int main(int argc, char** argv) {
     meshes.Push(MakeBox("wall_east", V{32, 0, 0}, V{33, 6, 16}, "stone_wall"));
     meshes.Push(MakeBox("wall_middle_a", V{15.5f, 0, 0}, V{16.5f, 6, 6}, "stone_wall"));
     meshes.Push(MakeBox("wall_middle_b", V{15.5f, 0, 10}, V{16.5f, 6, 16}, "stone_wall"));
-    meshes.Push(MakeBox("crate_phys", V{4, 0, 4}, V{5, 1, 5}, "crate"));
+    // The movable crate is made about its own origin: a level mesh's origin
+    // is the level's origin until the scripts move it, and a missile flies
+    // its body's origin with a box of its size around it, so only a crate
+    // centred on its origin flies, collides and is drawn in one place.
+    // Game:LoadLevel (loader.lua) sets it on its stand in hall a, its box
+    // from 4,0,4 to 5,1,5.
+    meshes.Push(MakeBox("crate_phys", V{-0.5f, -0.5f, -0.5f}, V{0.5f, 0.5f, 0.5f}, "crate"));
     meshes.Push(MakeBox("hall_b_barrier_actgrp2", V{24, 0, 7}, V{25, 3, 9}, "notex"));
     // A step low enough for players to climb and a block too high for them,
     // both across the way along z.
@@ -137,14 +143,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The crate's parts: its four quarters, where the crate stands.
+    // The crate's parts: its four quarters about the crate's origin, as the
+    // parts of an item are placed at the item's position.
     const std::string parts = (std::filesystem::path(out).parent_path() / "crate_parts.dat").string();
     std::vector<Object*> quarters;
     for (int i = 0; i < 4; i++) {
-        const float x = 4.0f + 0.5f * static_cast<float>(i & 1);
-        const float z = 4.0f + 0.5f * static_cast<float>(i >> 1);
+        const float x = -0.5f + 0.5f * static_cast<float>(i & 1);
+        const float z = -0.5f + 0.5f * static_cast<float>(i >> 1);
         const std::string name = "crate_part" + std::to_string(i + 1);
-        quarters.push_back(MakeBox(name.c_str(), V{x, 0, z}, V{x + 0.5f, 1, z + 0.5f}, "crate"));
+        quarters.push_back(MakeBox(name.c_str(), V{x, -0.5f, z}, V{x + 0.5f, 0.5f, z + 0.5f}, "crate"));
     }
     saved = WriteObjectPackage(parts, "crate_parts", quarters);
     for (Object* o : quarters) {

@@ -3,10 +3,11 @@
 -- across hall A into the west wall, where it stays. Its hit comes back as
 -- COLLISION_WITH_OTHER_ENTITY and is printed on the console.
 --
--- A missile flies its body's origin with a box of the object's size around
--- it. A level mesh's origin is the level's origin, inside the corner of the
--- walls, so the crate is first put where that origin has a clear way west:
--- 2 above the floor, between the pillar and the north wall.
+-- A missile flies its body's origin with a box of the object's size (1, so
+-- 2 across) around it. The crate is made centred on its origin (see
+-- Game.stands), so the box it flies, the box blasts find and the crate a
+-- client draws stay together. It is first put where it has a clear way
+-- west: 2 above the floor, between the pillar and the north wall.
 
 Launch = {
     crate = nil,
