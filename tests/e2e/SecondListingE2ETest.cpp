@@ -6,9 +6,12 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LoopbackEnd.h"
@@ -112,6 +115,29 @@ std::vector<uint8_t> Negotiation(uint8_t type, const std::vector<uint8_t>& cooki
     return m;
 }
 
+// Whether a UDP socket of this machine is bound to the port on 127.0.0.1,
+// from the kernel's table (/proc/net/udp: "0100007F:PORT" in hex).
+bool IsBoundOnLoopback(int port)
+{
+    char wanted[32];
+    std::snprintf(wanted, sizeof(wanted), " 0100007F:%04X ", port);
+    FILE* table = std::fopen("/proc/net/udp", "r");
+    if (!table)
+        return false;
+    char line[512];
+    bool bound = false;
+    while (!bound && std::fgets(line, sizeof(line), table))
+        bound = std::strstr(line, wanted) != nullptr;
+    std::fclose(table);
+    return bound;
+}
+
+long long NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 TEST(SecondListingE2E, QstatReadsTheServerOnTheSecondService)
@@ -207,4 +233,38 @@ TEST(SecondListingE2E, NegotiationServiceAcknowledgesThenReportsTheMissingPartne
     ASSERT_TRUE(server.WaitForOutput("NAT Negotiation error: Partner did not register with the NAT Negotiation Server"))
         << server.Output();
     EXPECT_NE(server.Output().find("Received client cookie: -2147483647"), std::string::npos) << server.Output();
+}
+
+// The second listing starts after the first listing's reporting start, so
+// its query port opens only once the scripts have set up their own listing
+// keys (which here take 1.5 s); the game socket is open all that time.
+TEST(SecondListingE2E, TheQueryPortOpensAfterTheScriptsSetUpTheirListingKeys)
+{
+    ServerProcess server;
+    server.AppendToLoader(R"(
+local setupKeys = Game_SetupCustomGameSpyVariables
+function Game_SetupCustomGameSpyVariables()
+    setupKeys()
+    local start = os.clock()
+    while os.clock() - start < 1.5 do end
+end
+)");
+    long long gameOpened = -1;
+    long long queryOpened = -1;
+    std::thread watch([&] {
+        for (long long end = NowMs() + 30000; NowMs() < end && (gameOpened < 0 || queryOpened < 0);) {
+            if (gameOpened < 0 && IsBoundOnLoopback(server.Port()))
+                gameOpened = NowMs();
+            if (queryOpened < 0 && IsBoundOnLoopback(server.Port() + 123))
+                queryOpened = NowMs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    server.Start({"+interface", "127.0.0.1"});
+    bool started = server.WaitForOutput("Map DM_Sacred (");
+    watch.join();
+    ASSERT_TRUE(started) << server.Output();
+    ASSERT_GE(gameOpened, 0);
+    ASSERT_GE(queryOpened, 0);
+    EXPECT_GE(queryOpened - gameOpened, 1000);
 }

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
+#include "net/listing/ListingGameKey.h"
 #include "net/listing/NatNegotiationCallbacks.h"
 #include "net/manager/NetManager.h"
 #include "net/channel/NetMessage.h"
@@ -201,19 +203,23 @@ void NetManager::ConnectToListedServer(const ListedServerEntry& entry)
     state = ENetChallengeRequested;
     NetAddress target = entry.publicAddress;
     if (entry.hasPrivateAddress) {
+        std::unique_ptr<ServerBrowser> browser;
+        {
+            ListingGameKey gameKey;
+            browser = gServerListing->NewServerBrowser(kListingGameName, kListingGameName, gameKey.Text(), 0, 10, 1,
+                                                       this);
+        }
         if (entry.publicAddress.address == ownPublicAddress) {
             target = entry.privateAddress;
         } else if (!entry.acceptsDirectConnections) {
             int32_t cookie = 0;
             ConfigureNatNegotiation();
             if (!DrawCookie(cookie)) {
+                browser.reset();
                 NatNegotiationClientDoneCallback(-1, NetAddress(), this);
                 return;
             }
-            if (listingMasterAddress.address != 0) {
-                std::vector<uint8_t> request = BuildCookieRequest(entry.publicAddress, cookie);
-                SendNegotiationDatagram(listingMasterAddress, request.data(), static_cast<int>(request.size()));
-            }
+            browser->SendCookie(entry.publicAddress.ToStringNoPort().Text(), entry.publicAddress.port, cookie);
             natNegotiation->Start(cookie, ENatRoleClient, GetTime());
             state = ENetNatNegotiating;
             return;

@@ -158,8 +158,11 @@ public:
     String GetLocalAddressText(uint32_t* port);
     bool CheckScriptsSecure(uint32_t& checksum);
 
-    // Listing start and mode.
+    // Listing start and mode. Reporting to the first listing starts only
+    // when the engine found the master list available, before the second
+    // listing starts.
     void StartServerListing();
+    void StartMasterReporting();
     void SetGameMode(int mode);
     void UpdateListingMode();
 

@@ -6,6 +6,7 @@
 
 #include "core/LogFile.h"
 #include "engine/Engine.h"
+#include "net/listing/ListingGameKey.h"
 #include "net/manager/NetManager.h"
 #include "net/manager/ServerListing.h"
 #include "script/Script.h"
@@ -58,35 +59,43 @@ void NetManager::StartServerListing()
     if (state > ENetIdle)
         RemoveAllPeers();
     state = ENetServer;
-    ConfigureNatNegotiation();
+    if (!reportingActive && gEngine && gEngine->masterServerAvailable)
+        StartMasterReporting();
     StartSecondListing();
-    if (reportingActive || !gEngine || !gEngine->masterServerAvailable)
-        return;
-    gServerListing->RegisterKey(100, "max_spectators");
-    gServerListing->RegisterKey(101, "passworded");
-    gServerListing->RegisterKey(102, "DHTVProxy");
-    if (gScript.IsOpen())
-        gScript.CallFunction("Game_SetupCustomGameSpyVariables", 0, "");
-    int result = gServerListing->StartReporting(socketFd, htons(localAddress.port), kListingGameName, isPublic != 0,
-                                                this);
-    gLog.Printf("%s", isPublic ? "Public server reported to GameSpy\n" : "LAN server reported to GameSpy\n");
-    if (result == 0) {
-        reportingActive = 1;
-        return;
+}
+
+void NetManager::StartMasterReporting()
+{
+    int result;
+    {
+        ListingGameKey gameKey;
+        gServerListing->RegisterKey(100, "max_spectators");
+        gServerListing->RegisterKey(101, "passworded");
+        gServerListing->RegisterKey(102, "DHTVProxy");
+        if (gScript.IsOpen())
+            gScript.CallFunction("Game_SetupCustomGameSpyVariables", 0, "");
+        result = gServerListing->StartReporting(socketFd, htons(localAddress.port), kListingGameName, gameKey.Text(),
+                                                isPublic != 0, this);
     }
-    reportingActive = 0;
-    char text[256];
-    if (result == 3)
-        std::snprintf(text, sizeof(text),
-                      "GameSpy Init Error: a DNS lookup (for the master server) failed\nGameSpy inactive!\n");
-    else if (result == 5)
-        std::snprintf(text, sizeof(text),
-                      "GameSpy Init Error: no challenge was received from the master - either the master is down, "
-                      "or a firewall is blocking UDP\nGameSpy inactive!\n");
-    else
-        std::snprintf(text, sizeof(text), "GameSpy Init Error: unknown error value given by GameSpy: %d\nGameSpy inactive!\n",
-                      result);
-    Notify(EMessageNotice, text);
+    gLog.Printf("%s", isPublic ? "Public server reported to GameSpy\n" : "LAN server reported to GameSpy\n");
+    reportingActive = result == 0 ? 1 : 0;
+    if (result != 0) {
+        char text[256];
+        if (result == 3)
+            std::snprintf(text, sizeof(text),
+                          "GameSpy Init Error: a DNS lookup (for the master server) failed\nGameSpy inactive!\n");
+        else if (result == 5)
+            std::snprintf(text, sizeof(text),
+                          "GameSpy Init Error: no challenge was received from the master - either the master is "
+                          "down, or a firewall is blocking UDP\nGameSpy inactive!\n");
+        else
+            std::snprintf(text, sizeof(text),
+                          "GameSpy Init Error: unknown error value given by GameSpy: %d\nGameSpy inactive!\n", result);
+        Notify(EMessageNotice, text);
+    }
+    // The cookies of NAT negotiation come with the reporting, whether or not
+    // it started.
+    ConfigureNatNegotiation();
 }
 
 void GameSpyAddErrorCallback(int, const char* message, NetManager* owner)

@@ -16,6 +16,7 @@
 #include "net/listing/ListingService.h"
 #include "net/listing/ListingValues.h"
 #include "net/manager/NetManager.h"
+#include "net/manager/SecondListingSettings.h"
 #include "script/Script.h"
 
 namespace {
@@ -59,7 +60,7 @@ void ServerListing::RegisterKey(int key, const char* name)
     keyNames.Register(key, name);
 }
 
-int ServerListing::StartReporting(int socket, uint16_t, const char*, bool isPublic_, NetManager* owner_)
+int ServerListing::StartReporting(int socket, uint16_t, const char*, const char*, bool isPublic_, NetManager* owner_)
 {
     Shutdown();
     String master = CfgText("ListingMaster");
@@ -88,6 +89,14 @@ int ServerListing::StartReporting(int socket, uint16_t, const char*, bool isPubl
     // the first heartbeat waits for the first frame.
     firstHeartbeatDue = true;
     return 0;
+}
+
+std::unique_ptr<ServerBrowser> ServerListing::NewServerBrowser(const char*, const char*, const char*, int, int, int,
+                                                               NetManager* owner_)
+{
+    NetAddress master; // stays none when the setting is empty or does not resolve
+    ReadMasterSetting("ListingMaster", master);
+    return std::make_unique<ServerBrowser>(*owner_, master);
 }
 
 void ServerListing::HandleQuery(const uint8_t* data, int size, uint32_t address, uint16_t port)

@@ -5,6 +5,7 @@
 
 #include "net/listing/ListingGameName.h"
 #include "net/listing/ListingKeyNames.h"
+#include "net/listing/ServerBrowser.h"
 
 class NetManager;
 class ListingService;
@@ -36,9 +37,19 @@ public:
     // Key numbers 50..254 are taken, others ignored.
     virtual void RegisterKey(int key, const char* name);
     // Starts reporting on the server's socket; 0 on success, 3 when the
-    // master's name does not resolve.
-    virtual int StartReporting(int socket, uint16_t portNetworkOrder, const char* gameName, bool isPublic,
-                               NetManager* owner);
+    // master's name does not resolve. The game key is read during the call
+    // and kept nowhere: our master asks no proof of it.
+    virtual int StartReporting(int socket, uint16_t portNetworkOrder, const char* gameName, const char* gameKey,
+                               bool isPublic, NetManager* owner);
+    // A server-browsing object for a connecting client, sending through the
+    // owner's socket to the master of the Cfg setting ListingMaster. The
+    // game key is read during the call and kept nowhere; the versions and
+    // the update count are the browsing protocol's, which has no list query
+    // here that they would shape.
+    virtual std::unique_ptr<ServerBrowser> NewServerBrowser(const char* listedGame, const char* queryingGame,
+                                                            const char* gameKey, int queryingVersion,
+                                                            int maxConcurrentUpdates, int protocolVersion,
+                                                            NetManager* owner);
     // A query datagram (';' or FE FD) from an IPv4 source (network byte
     // order, port in host order).
     virtual void HandleQuery(const uint8_t* data, int size, uint32_t address, uint16_t port);

@@ -16,6 +16,7 @@
 #include "engine/Engine.h"
 #include "net/listing/NatNegotiation.h"
 #include "net/listing/NatNegotiationCallbacks.h"
+#include "net/listing/RecordingServerListing.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ protected:
 
     LoopbackEnd master;
     LoopbackEnd service;
+    RecordingServerListing listing;
     Engine engine;
     std::unique_ptr<ClockedNetManager> manager;
     uint16_t port = 0;
@@ -237,6 +239,7 @@ protected:
 
 TEST_F(NatClientTest, DirectRoadsSendTheGetChallengeWithoutANegotiation)
 {
+    // Behind a router, a browsing object is made first and let go unused.
     struct Case {
         const char* name;
         bool hasPrivate;
@@ -250,6 +253,7 @@ TEST_F(NatClientTest, DirectRoadsSendTheGetChallengeWithoutANegotiation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        listing.events.clear();
         ListedServerEntry entry = BehindRouter();
         entry.hasPrivateAddress = c.hasPrivate;
         entry.acceptsDirectConnections = c.direct;
@@ -259,6 +263,8 @@ TEST_F(NatClientTest, DirectRoadsSendTheGetChallengeWithoutANegotiation)
         EXPECT_TRUE(IsGetChallenge((c.toPrivate ? privateEnd : server).Receive(200)));
         EXPECT_TRUE((c.toPrivate ? server : privateEnd).Receive(20).empty());
         EXPECT_TRUE(master.Receive(20).empty());
+        EXPECT_EQ(listing.events, c.hasPrivate ? std::vector<std::string>{"browser duskhammer duskhammer 0 10 1"}
+                                               : std::vector<std::string>{});
     }
 }
 
@@ -266,6 +272,7 @@ TEST_F(NatClientTest, BehindARouterTheCookieGoesToTheMasterAndTheNegotiationRuns
 {
     ASSERT_TRUE(manager->ConnectThroughNatNegotiation(BehindRouter(), String(""), false));
     EXPECT_EQ(manager->GetState(), ENetNatNegotiating);
+    EXPECT_EQ(listing.events, std::vector<std::string>{"browser duskhammer duskhammer 0 10 1"});
     Bytes request = master.Receive(200);
     ASSERT_EQ(request.size(), 21u);
     EXPECT_EQ(request[2], 0x02);

@@ -11,6 +11,7 @@
 
 #include "LoopbackEnd.h"
 #include "net/listing/NatNegotiation.h"
+#include "net/listing/ServerBrowser.h"
 
 namespace {
 
@@ -274,6 +275,34 @@ TEST(NatClientMessage, CookieRequestNamesTheServer)
     Bytes header = Packet(0, 0x01020304);
     expected.insert(expected.end(), header.begin(), header.end());
     EXPECT_EQ(request, expected);
+}
+
+// The browsing object names the listed server by its dotted text; text that
+// is no dotted address, or no master, sends nothing.
+TEST(NatClientMessage, TheBrowserSendsTheCookieRequestToTheMaster)
+{
+    RecordingLink link;
+    LoopbackEnd master;
+    Bytes expected = {0, 21, 0x02, 203, 0, 113, 7, 0x0D, 0x7F};
+    Bytes header = Packet(0, -5);
+    expected.insert(expected.end(), header.begin(), header.end());
+    struct Case {
+        const char* name;
+        bool withMaster;
+        const char* server;
+        bool sent;
+    } cases[] = {
+        {"dotted address", true, "203.0.113.7", true},
+        {"not dotted", true, "example.invalid", false},
+        {"empty text", true, "", false},
+        {"no master", false, "203.0.113.7", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerBrowser browser(link, c.withMaster ? master.Address() : NetAddress());
+        EXPECT_EQ(browser.SendCookie(c.server, 3455, -5), c.sent);
+        EXPECT_EQ(master.Receive(c.sent ? 200 : 20), c.sent ? expected : Bytes{});
+    }
 }
 
 } // namespace
