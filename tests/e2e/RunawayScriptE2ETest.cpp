@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <termios.h>
 
 #include "ServerProcess.h"
 
@@ -67,6 +68,122 @@ TEST(RunawayScriptE2E, StopInterruptsAScriptThatNeverReturns)
         ASSERT_NE(warning, std::string::npos) << after;
         EXPECT_LT(after.find("Loader.lua", warning), after.find('\n', warning)) << after;
         EXPECT_EQ(after.find("Script Error"), std::string::npos) << after;
+    }
+}
+
+// Endless loops that catch every error, started by a console command or run
+// in every later step; and scripts that hold the only thread where the
+// interruption cannot reach them: a native call that takes for ever (a
+// pattern that backtracks without end), and a message handler (it runs with
+// the interruption already under way) that loops.
+const char* const CatchingHooks = R"(
+local spinners = {
+    catchspin = function()
+        while true do pcall(function() while true do pcall(function() while true do end end) end end) end
+    end,
+    xcatchspin = function()
+        while true do xpcall(function() while true do end end, function(e) return e end) end
+    end,
+}
+local holders = {
+    nativehold = function() string.find(string.rep("a", 30000), string.rep("a-", 12) .. "b") end,
+    handlerhold = function() xpcall(function() while true do end end, function(e) while true do end end) end,
+}
+local tick = Game_Tick
+function Game_Tick(delta)
+    tick(delta)
+    if spinInTick then io.stderr:write("SPIN STARTS\n") spinInTick() end
+end
+local onCommand = Hud_OnConsoleCommand
+function Hud_OnConsoleCommand(text)
+    local spinner = spinners[text] or spinners[string.gsub(text, "tick$", "")]
+    if spinners[text] then io.stderr:write("SPIN STARTS\n") spinner() end
+    if spinner then spinInTick = spinner end
+    if holders[text] then io.stderr:write("HOLD STARTS\n") holders[text]() end
+    onCommand(text)
+end
+local close = Game.Close
+function Game:Close()
+    close(self)
+    DSConsole_AddWarning("GAME CLOSED")
+end
+)";
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(RunawayScriptE2E, StopEndsAScriptThatCatchesItsInterruption)
+{
+    struct Case {
+        const char* command;
+        int signal;
+    } cases[] = {
+        {"catchspin", SIGTERM},     {"catchspin", SIGINT},   {"catchspin", SIGHUP},
+        {"catchspintick", SIGTERM}, {"xcatchspin", SIGINT}, {"xcatchspintick", SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + strsignal(c.signal));
+        ServerProcess server;
+        server.AppendToLoader(CatchingHooks);
+        server.Start();
+        ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
+        server.Type(std::string(c.command) + "\r");
+        ASSERT_TRUE(server.WaitForOutput("SPIN STARTS")) << server.Output();
+
+        server.RemoveFile("Bin/config.ini");
+        server.Signal(c.signal);
+        // Ended in order (status 0) and at once, not by the deadline for a
+        // script that cannot be interrupted.
+        ASSERT_EQ(server.WaitForExit(2000), 0) << server.Output().substr(0, 4000);
+        EXPECT_TRUE(server.FileExists("Bin/config.ini"));
+        std::string after = server.OutputAfterConsole();
+        EXPECT_NE(after.find("GAME CLOSED"), std::string::npos) << after;
+        // Said once, however often the script caught it.
+        EXPECT_EQ(CountOf(after, "Script interrupted at "), 1) << after.substr(0, 4000);
+        EXPECT_LE(CountOf(server.Output(), "Script interrupted"), 2);
+        EXPECT_EQ(after.find("Script Error"), std::string::npos) << after;
+    }
+}
+
+TEST(RunawayScriptE2E, ScriptHoldingTheStopBeyondReachIsEndedAfterTheDeadline)
+{
+    struct Case {
+        const char* command;
+        int signal;
+    } cases[] = {
+        {"nativehold", SIGTERM},
+        {"handlerhold", SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + strsignal(c.signal));
+        ServerProcess server;
+        server.AppendToLoader(CatchingHooks);
+        server.Start();
+        ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
+        server.Type(std::string(c.command) + "\r");
+        ASSERT_TRUE(server.WaitForOutput("HOLD STARTS")) << server.Output();
+
+        server.RemoveFile("Bin/config.ini");
+        server.Signal(c.signal);
+        // The hold is real: no orderly end comes.
+        EXPECT_EQ(server.WaitForExit(1500), -1) << server.Output();
+        // A few seconds on, the server ends anyway, as a failure, saying so,
+        // with the settings saved and the terminal given back.
+        ASSERT_EQ(server.WaitForExit(8000), 1) << server.Output();
+        EXPECT_TRUE(server.FileExists("Bin/config.ini"));
+        std::string after = server.OutputAfterConsole();
+        EXPECT_NE(after.find("A script held the server 3 s after the stop request: the server ends without closing "
+                             "the game."),
+                  std::string::npos)
+            << server.Output();
+        EXPECT_EQ(after.find("could not be saved"), std::string::npos) << after;
+        termios modes = server.TerminalModes();
+        EXPECT_TRUE((modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_iflag & IXON));
     }
 }
 
