@@ -173,7 +173,9 @@ int EndHeldServerInCopy()
 {
     // The copy's own scripts run uninterrupted.
     TakeStopRequest();
-    PrintAdminMessage(stderr, "A script held the server %u s after the stop request: the server ends without closing the game.\n",
+    PrintAdminMessage(stderr,
+                      "A script held the server %u s after the stop request: the server ends without closing the "
+                      "game.\n",
                       StopDeadlineSeconds);
     gConsole.Draw();
     SaveSettings();

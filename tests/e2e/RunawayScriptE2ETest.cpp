@@ -139,7 +139,10 @@ TEST(RunawayScriptE2E, StopEndsAScriptThatCatchesItsInterruption)
         server.Signal(c.signal);
         // Ended in order (status 0) and at once, not by the deadline for a
         // script that cannot be interrupted.
-        ASSERT_EQ(server.WaitForExit(2000), 0) << server.Output().substr(0, 4000);
+        int status = server.WaitForExit(2000);
+        EXPECT_EQ(status, 0) << server.Output().substr(0, 4000);
+        if (status != 0)
+            continue;
         EXPECT_TRUE(server.FileExists("Bin/config.ini"));
         std::string after = server.OutputAfterConsole();
         EXPECT_NE(after.find("GAME CLOSED"), std::string::npos) << after;
@@ -174,7 +177,10 @@ TEST(RunawayScriptE2E, ScriptHoldingTheStopBeyondReachIsEndedAfterTheDeadline)
         EXPECT_EQ(server.WaitForExit(1500), -1) << server.Output();
         // A few seconds on, the server ends anyway, as a failure, saying so,
         // with the settings saved and the terminal given back.
-        ASSERT_EQ(server.WaitForExit(8000), 1) << server.Output();
+        int status = server.WaitForExit(8000);
+        EXPECT_EQ(status, 1) << server.Output();
+        if (status != 1)
+            continue;
         EXPECT_TRUE(server.FileExists("Bin/config.ini"));
         std::string after = server.OutputAfterConsole();
         EXPECT_NE(after.find("A script held the server 3 s after the stop request: the server ends without closing "
