@@ -1,5 +1,7 @@
-// Scripts that never return or eat all memory: a stop still ends the server
-// in order, and running out of memory ends it with a word why.
+// Scripts that never return, catch their interruption, hold the thread in a
+// native call or eat all memory: a stop still ends the server (in order where
+// the script can be interrupted), and running out of memory ends it with a
+// word why.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -99,6 +101,7 @@ function Hud_OnConsoleCommand(text)
     local spinner = spinners[text] or spinners[string.gsub(text, "tick$", "")]
     if spinners[text] then io.stderr:write("SPIN STARTS\n") spinner() end
     if spinner then spinInTick = spinner end
+    if text == "savehold" then Cfg.Save = function() while true do end end text = "nativehold" end
     if holders[text] then io.stderr:write("HOLD STARTS\n") holders[text]() end
     onCommand(text)
 end
@@ -108,6 +111,33 @@ function Game:Close()
     DSConsole_AddWarning("GAME CLOSED")
 end
 )";
+
+// Starts the server with the hooks and has it run the command until the
+// command's marker shows; the settings file is then removed, so that a save
+// shows.
+::testing::AssertionResult StartRunning(ServerProcess& server, const std::string& command, const char* marker)
+{
+    server.AppendToLoader(CatchingHooks);
+    server.Start();
+    if (!server.WaitForOutput("Map DM_Sacred ("))
+        return ::testing::AssertionFailure() << "no map: " << server.Output();
+    server.Type(command + "\r");
+    if (!server.WaitForOutput(marker))
+        return ::testing::AssertionFailure() << "no " << marker << ": " << server.Output();
+    server.RemoveFile("Bin/config.ini");
+    return ::testing::AssertionSuccess();
+}
+
+// What a forced end says, followed by how the settings fared.
+const std::string HeldEndText =
+    "A script held the server 3 s after the stop request: the server ends without closing the game";
+
+// The shell's line modes and flow control are back.
+bool TerminalGivenBack(const ServerProcess& server)
+{
+    termios modes = server.TerminalModes();
+    return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_iflag & IXON);
+}
 
 int CountOf(const std::string& text, const std::string& part)
 {
@@ -129,13 +159,7 @@ TEST(RunawayScriptE2E, StopEndsAScriptThatCatchesItsInterruption)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + strsignal(c.signal));
         ServerProcess server;
-        server.AppendToLoader(CatchingHooks);
-        server.Start();
-        ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
-        server.Type(std::string(c.command) + "\r");
-        ASSERT_TRUE(server.WaitForOutput("SPIN STARTS")) << server.Output();
-
-        server.RemoveFile("Bin/config.ini");
+        ASSERT_TRUE(StartRunning(server, c.command, "SPIN STARTS"));
         server.Signal(c.signal);
         // Ended in order (status 0) and at once, not by the deadline for a
         // script that cannot be interrupted.
@@ -165,13 +189,7 @@ TEST(RunawayScriptE2E, ScriptHoldingTheStopBeyondReachIsEndedAfterTheDeadline)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + strsignal(c.signal));
         ServerProcess server;
-        server.AppendToLoader(CatchingHooks);
-        server.Start();
-        ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
-        server.Type(std::string(c.command) + "\r");
-        ASSERT_TRUE(server.WaitForOutput("HOLD STARTS")) << server.Output();
-
-        server.RemoveFile("Bin/config.ini");
+        ASSERT_TRUE(StartRunning(server, c.command, "HOLD STARTS"));
         server.Signal(c.signal);
         // The hold is real: no orderly end comes.
         EXPECT_EQ(server.WaitForExit(1500), -1) << server.Output();
@@ -183,14 +201,23 @@ TEST(RunawayScriptE2E, ScriptHoldingTheStopBeyondReachIsEndedAfterTheDeadline)
             continue;
         EXPECT_TRUE(server.FileExists("Bin/config.ini"));
         std::string after = server.OutputAfterConsole();
-        EXPECT_NE(after.find("A script held the server 3 s after the stop request: the server ends without closing "
-                             "the game."),
-                  std::string::npos)
-            << server.Output();
-        EXPECT_EQ(after.find("could not be saved"), std::string::npos) << after;
-        termios modes = server.TerminalModes();
-        EXPECT_TRUE((modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_iflag & IXON));
+        EXPECT_NE(after.find(HeldEndText + ".\r\n"), std::string::npos) << server.Output();
+        EXPECT_TRUE(TerminalGivenBack(server));
     }
+}
+
+// The settings' save holds too: the server still ends, saying they were
+// not saved, and gives the terminal back.
+TEST(RunawayScriptE2E, HeldServerWhoseSaveHangsEndsSayingTheSettingsWereNotSaved)
+{
+    ServerProcess server;
+    ASSERT_TRUE(StartRunning(server, "savehold", "HOLD STARTS"));
+    server.Signal(SIGHUP);
+    ASSERT_EQ(server.WaitForExit(12000), 1) << server.Output();
+    EXPECT_FALSE(server.FileExists("Bin/config.ini"));
+    std::string after = server.OutputAfterConsole();
+    EXPECT_NE(after.find(HeldEndText + "; the settings could not be saved."), std::string::npos) << server.Output();
+    EXPECT_TRUE(TerminalGivenBack(server));
 }
 
 TEST(RunawayScriptE2E, ScriptOutOfMemoryEndsTheServerSayingSo)
