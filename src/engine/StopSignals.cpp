@@ -31,7 +31,10 @@ extern "C" void RequestStop(int)
 
 extern "C" void StopDeadlinePassed(int)
 {
-    if (gDeadlineSeconds > 0 && gForceEnd)
+    // Cancelled while the signal was on its way: the orderly end goes on.
+    if (gDeadlineSeconds <= 0)
+        return;
+    if (gForceEnd)
         gForceEnd();
     _exit(EXIT_FAILURE);
 }
