@@ -1,10 +1,13 @@
 #include "engine/DSConsole.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <ncurses.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +29,13 @@ termios gShellModes{};
 bool gShellModesSaved = false;
 // What the last moments of the screen get to reach a terminal at exit.
 const int FinalOutputTimeoutMs = 1000;
+
+// What leaves the console's screen and keypad mode when there is no time for
+// the library's own end (EndCursesInHaste), learnt as the screen starts.
+char gHastyEnd[128] = "";
+size_t gHastyEndLength = 0;
+// How long a hasty write waits for a terminal that stops reading.
+const int HastyWriteTimeoutMs = 500;
 
 extern "C" void IgnoreResize(int) {}
 // Whether standard input is a terminal, learnt once at Init: the main loop
@@ -54,6 +64,37 @@ void FollowTerminalSize()
         return;
     if (size.ws_row != LINES || size.ws_col != COLS)
         resizeterm(size.ws_row, size.ws_col);
+}
+
+void LearnHastyEnd()
+{
+    for (const char* capability : {"rmkx", "rmcup"}) {
+        const char* text = tigetstr(capability);
+        if (!text || text == reinterpret_cast<const char*>(-1))
+            continue;
+        size_t length = strlen(text);
+        if (gHastyEndLength + length >= sizeof(gHastyEnd))
+            continue;
+        memcpy(gHastyEnd + gHastyEndLength, text, length);
+        gHastyEndLength += length;
+    }
+}
+
+// Safe in a signal handler; gives up on a terminal that takes nothing.
+void WriteInHaste(int descriptor, const char* data, size_t size)
+{
+    while (size > 0) {
+        pollfd ready{descriptor, POLLOUT, 0};
+        if (poll(&ready, 1, HastyWriteTimeoutMs) <= 0)
+            return;
+        ssize_t n = write(descriptor, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
 }
 
 // Starts the library on a descriptor of its own for the terminal (it learns
@@ -86,6 +127,7 @@ void StartScreen()
         start_color();
     DisableFlowControl(STDOUT_FILENO);
     def_prog_mode();
+    LearnHastyEnd();
     if (terminalScreen)
         dup2(gScreenOutput.CaptureDescriptor(), screen);
 }
@@ -120,6 +162,19 @@ void DSConsole::EndCurses()
     }
     // The screen is gone: what it showed that matters is said again below.
     InstallAdminMessageSink(nullptr);
+}
+
+void DSConsole::EndCursesInHaste(const char* text)
+{
+    if (gCursesActive) {
+        int terminal = gScreenOutput.TerminalDescriptor();
+        if (terminal < 0)
+            terminal = STDOUT_FILENO;
+        WriteInHaste(terminal, gHastyEnd, gHastyEndLength);
+        if (gShellModesSaved)
+            tcsetattr(STDOUT_FILENO, TCSANOW, &gShellModes);
+    }
+    WriteInHaste(STDERR_FILENO, text, strlen(text));
 }
 
 bool DSConsole::Update()

@@ -13,6 +13,10 @@ public:
     // Gives the terminal back as it was and repeats the warnings the console
     // showed on standard error.
     static void EndCurses();
+    // The same from a signal handler, for a process that ends at once: the
+    // terminal's screen and modes as they were, then the text on standard
+    // error. Only what is safe in a handler; nothing is repeated.
+    static void EndCursesInHaste(const char* text);
     // Reads one key without waiting, handles it and draws; always true.
     bool Update();
     // Draws each new console line as it comes, else redraws at most five

@@ -15,6 +15,7 @@
 #include "engine/GamePacks.h"
 #include "engine/NonFiniteMark.h"
 #include "engine/Game.h"
+#include "engine/ProcessCopy.h"
 #include "engine/ServerGame.h"
 #include "engine/StartupSettings.h"
 #include "engine/StopSignals.h"
@@ -32,6 +33,15 @@ namespace {
 const char* const ConfigFileName = "config.ini";
 const char* const DefaultMapName = "DM_Sacred";
 const int DefaultPort = 3455;
+
+// A script can hold a stop where no interruption reaches it (a long native
+// call): the server then ends this long after the stop signal, without the
+// orderly end.
+const unsigned StopDeadlineSeconds = 3;
+// For the copy of the process that does what can be done of the end then.
+const int HeldEndTimeoutMs = 3000;
+// Said when even the copy fails; made before any signal can come.
+char gHeldEndFallbackText[256] = "";
 
 // The configuration ran to its end: only then does a save write what the
 // administrator set, not the half of it an interrupted start loaded.
@@ -54,6 +64,7 @@ const GameMode GameModes[] = {
 [[noreturn]] void EndProcess(int status)
 {
     gScript.Close();
+    CancelStopDeadline();
     if (gEngine) {
         Engine* engine = gEngine;
         delete engine;
@@ -146,6 +157,41 @@ void RunConfiguration()
 {
     gScript.DoString("CfgFile = %s", Script::QuoteString(ConfigFileName).c_str());
     gScript.DoString("Cfg:Load();Tweak:Load()");
+}
+
+void SaveSettings()
+{
+    if (gSettingsLoaded)
+        gScript.DoString("Cfg:Save()");
+    else
+        PrintAdminMessage(stderr, "The start was interrupted; the settings were not saved.\n");
+}
+
+// The end of a server whose stop a script holds, run in a copy of the process
+// (EndHeldServer): the copy may run scripts and print, the original may not.
+int EndHeldServerInCopy()
+{
+    // The copy's own scripts run uninterrupted.
+    TakeStopRequest();
+    PrintAdminMessage(stderr,
+                      "A script held the server %u s after the stop request: the server ends without closing the "
+                      "game.\n",
+                      StopDeadlineSeconds);
+    gConsole.Draw();
+    SaveSettings();
+    DSConsole::EndCurses();
+    return 0;
+}
+
+// Runs in the handler of the stop's deadline, while a script holds the only
+// thread at any point of its work: a half-made allocation, a half-changed
+// table. Nothing that point might have left half done is touched here; a copy
+// of the process saves the settings and gives the terminal back.
+void EndHeldServer()
+{
+    if (RunInProcessCopy(EndHeldServerInCopy, HeldEndTimeoutMs) != 0)
+        DSConsole::EndCursesInHaste(gHeldEndFallbackText);
+    _exit(EXIT_FAILURE);
 }
 
 } // namespace
@@ -288,15 +334,13 @@ void ShutdownServer()
     // goes to the terminal it gives back.
     DSConsole::EndCurses();
     TakeStopRequest();
-    if (gSettingsLoaded)
-        gScript.DoString("Cfg:Save()");
-    else
-        PrintAdminMessage(stderr, "The start was interrupted; the settings were not saved.\n");
+    SaveSettings();
     if (gEngine && gScript.IsOpen()) {
         if (!gScript.GetGlobals().GetField("Game").IsNil() && gEngine->world)
             gScript.DoString("Game:Close()");
     }
     gScript.Close();
+    CancelStopDeadline();
     if (gEngine) {
         Engine* engine = gEngine;
         delete engine;
@@ -333,8 +377,13 @@ int ServerMain(int argc, char** argv)
     }
 
     String commandLine = JoinArguments(argc, argv);
+    snprintf(gHeldEndFallbackText, sizeof(gHeldEndFallbackText),
+             "A script held the server %u s after the stop request: the server ends without closing the game; "
+             "the settings could not be saved.\n",
+             StopDeadlineSeconds);
     InstallStopSignals();
-    SetScriptStopCheck(IsStopRequested);
+    SetStopDeadline(StopDeadlineSeconds, EndHeldServer);
+    SetScriptStopCheck(PendingStop);
 
     if (!PreInit()) {
         printf("Cannot initialize Duskhammer.\n");

@@ -8,8 +8,14 @@ extern "C" {
 // server from stopping. Every few thousand instructions a count hook asks the
 // stop check; once the server is to stop, it raises the interruption error,
 // which the host's error roads pass over quietly, so the stop goes on as an
-// orderly end.
-void SetScriptStopCheck(bool (*isStopping)());
+// orderly end. A script may catch the error (pcall, xpcall, a coroutine):
+// from then on the hook runs at every instruction and raises it again, so it
+// reaches the outermost call whatever catches it on the way, until the stop
+// is taken.
+//
+// The check returns 0 while no stop is pending, else a number that names the
+// pending stop and differs from the one before: each stop is reported once.
+void SetScriptStopCheck(unsigned (*pendingStop)());
 void InstallScriptInterrupt(lua_State* L);
 // The error value on top of the stack is the interruption.
 bool IsScriptInterruption(lua_State* L, int index);

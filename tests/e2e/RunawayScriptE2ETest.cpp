@@ -1,10 +1,13 @@
-// Scripts that never return or eat all memory: a stop still ends the server
-// in order, and running out of memory ends it with a word why.
+// Scripts that never return, catch their interruption, hold the thread in a
+// native call or eat all memory: a stop still ends the server (in order where
+// the script can be interrupted), and running out of memory ends it with a
+// word why.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <termios.h>
 
 #include "ServerProcess.h"
 
@@ -68,6 +71,153 @@ TEST(RunawayScriptE2E, StopInterruptsAScriptThatNeverReturns)
         EXPECT_LT(after.find("Loader.lua", warning), after.find('\n', warning)) << after;
         EXPECT_EQ(after.find("Script Error"), std::string::npos) << after;
     }
+}
+
+// Endless loops that catch every error, started by a console command or run
+// in every later step; and scripts that hold the only thread where the
+// interruption cannot reach them: a native call that takes for ever (a
+// pattern that backtracks without end), and a message handler (it runs with
+// the interruption already under way) that loops.
+const char* const CatchingHooks = R"(
+local spinners = {
+    catchspin = function()
+        while true do pcall(function() while true do pcall(function() while true do end end) end end) end
+    end,
+    xcatchspin = function()
+        while true do xpcall(function() while true do end end, function(e) return e end) end
+    end,
+}
+local holders = {
+    nativehold = function() string.find(string.rep("a", 30000), string.rep("a-", 12) .. "b") end,
+    handlerhold = function() xpcall(function() while true do end end, function(e) while true do end end) end,
+}
+local tick = Game_Tick
+function Game_Tick(delta)
+    tick(delta)
+    if spinInTick then io.stderr:write("SPIN STARTS\n") spinInTick() end
+end
+local onCommand = Hud_OnConsoleCommand
+function Hud_OnConsoleCommand(text)
+    local spinner = spinners[text] or spinners[string.gsub(text, "tick$", "")]
+    if spinners[text] then io.stderr:write("SPIN STARTS\n") spinner() end
+    if spinner then spinInTick = spinner end
+    if text == "savehold" then Cfg.Save = function() while true do end end text = "nativehold" end
+    if holders[text] then io.stderr:write("HOLD STARTS\n") holders[text]() end
+    onCommand(text)
+end
+local close = Game.Close
+function Game:Close()
+    close(self)
+    DSConsole_AddWarning("GAME CLOSED")
+end
+)";
+
+// Starts the server with the hooks and has it run the command until the
+// command's marker shows; the settings file is then removed, so that a save
+// shows.
+::testing::AssertionResult StartRunning(ServerProcess& server, const std::string& command, const char* marker)
+{
+    server.AppendToLoader(CatchingHooks);
+    server.Start();
+    if (!server.WaitForOutput("Map DM_Sacred ("))
+        return ::testing::AssertionFailure() << "no map: " << server.Output();
+    server.Type(command + "\r");
+    if (!server.WaitForOutput(marker))
+        return ::testing::AssertionFailure() << "no " << marker << ": " << server.Output();
+    server.RemoveFile("Bin/config.ini");
+    return ::testing::AssertionSuccess();
+}
+
+// What a forced end says, followed by how the settings fared.
+const std::string HeldEndText =
+    "A script held the server 3 s after the stop request: the server ends without closing the game";
+
+// The shell's line modes and flow control are back.
+bool TerminalGivenBack(const ServerProcess& server)
+{
+    termios modes = server.TerminalModes();
+    return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_iflag & IXON);
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(RunawayScriptE2E, StopEndsAScriptThatCatchesItsInterruption)
+{
+    struct Case {
+        const char* command;
+        int signal;
+    } cases[] = {
+        {"catchspin", SIGTERM},     {"catchspin", SIGINT},   {"catchspin", SIGHUP},
+        {"catchspintick", SIGTERM}, {"xcatchspin", SIGINT}, {"xcatchspintick", SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + strsignal(c.signal));
+        ServerProcess server;
+        ASSERT_TRUE(StartRunning(server, c.command, "SPIN STARTS"));
+        server.Signal(c.signal);
+        // Ended in order (status 0) and at once, not by the deadline for a
+        // script that cannot be interrupted.
+        int status = server.WaitForExit(2000);
+        EXPECT_EQ(status, 0) << server.Output().substr(0, 4000);
+        if (status != 0)
+            continue;
+        EXPECT_TRUE(server.FileExists("Bin/config.ini"));
+        std::string after = server.OutputAfterConsole();
+        EXPECT_NE(after.find("GAME CLOSED"), std::string::npos) << after;
+        // Said once, however often the script caught it.
+        EXPECT_EQ(CountOf(after, "Script interrupted at "), 1) << after.substr(0, 4000);
+        EXPECT_LE(CountOf(server.Output(), "Script interrupted"), 2);
+        EXPECT_EQ(after.find("Script Error"), std::string::npos) << after;
+    }
+}
+
+TEST(RunawayScriptE2E, ScriptHoldingTheStopBeyondReachIsEndedAfterTheDeadline)
+{
+    struct Case {
+        const char* command;
+        int signal;
+    } cases[] = {
+        {"nativehold", SIGTERM},
+        {"handlerhold", SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + strsignal(c.signal));
+        ServerProcess server;
+        ASSERT_TRUE(StartRunning(server, c.command, "HOLD STARTS"));
+        server.Signal(c.signal);
+        // The hold is real: no orderly end comes.
+        EXPECT_EQ(server.WaitForExit(1500), -1) << server.Output();
+        // A few seconds on, the server ends anyway, as a failure, saying so,
+        // with the settings saved and the terminal given back.
+        int status = server.WaitForExit(8000);
+        EXPECT_EQ(status, 1) << server.Output();
+        if (status != 1)
+            continue;
+        EXPECT_TRUE(server.FileExists("Bin/config.ini"));
+        std::string after = server.OutputAfterConsole();
+        EXPECT_NE(after.find(HeldEndText + ".\r\n"), std::string::npos) << server.Output();
+        EXPECT_TRUE(TerminalGivenBack(server));
+    }
+}
+
+// The settings' save holds too: the server still ends, saying they were
+// not saved, and gives the terminal back.
+TEST(RunawayScriptE2E, HeldServerWhoseSaveHangsEndsSayingTheSettingsWereNotSaved)
+{
+    ServerProcess server;
+    ASSERT_TRUE(StartRunning(server, "savehold", "HOLD STARTS"));
+    server.Signal(SIGHUP);
+    ASSERT_EQ(server.WaitForExit(12000), 1) << server.Output();
+    EXPECT_FALSE(server.FileExists("Bin/config.ini"));
+    std::string after = server.OutputAfterConsole();
+    EXPECT_NE(after.find(HeldEndText + "; the settings could not be saved."), std::string::npos) << server.Output();
+    EXPECT_TRUE(TerminalGivenBack(server));
 }
 
 TEST(RunawayScriptE2E, ScriptOutOfMemoryEndsTheServerSayingSo)
