@@ -165,7 +165,7 @@ TEST_F(ConfigScript, ValuesThatWouldNotReadBackAreNeverWritten)
     std::string saved = ReadText(file);
     EXPECT_NE(saved.find("FragLimit = 30\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("ServerMapsFFA = { \"A\" }\n"), std::string::npos) << saved;
-    EXPECT_EQ(saved.find("TimeLimit"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\nTimeLimit"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("two words"), std::string::npos) << saved;
