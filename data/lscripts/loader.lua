@@ -219,8 +219,10 @@ function Level_GetActiveMeshesData(meshName)
     return nil
 end
 
-function DuskMenu_MultiplayerErrorCallback(code)
-    Say("Network error " .. tostring(code))
+-- The network's notices (kind 0) and errors (1, 2 a password is wanted),
+-- shown as the engine words them, one console line per line of the text.
+function DuskMenu_MultiplayerErrorCallback(kind, text)
+    Say(tostring(text))
 end
 
 local ConsoleActions = {}

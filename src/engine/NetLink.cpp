@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "engine/Engine.h"
+#include "script/CfgSetting.h"
 #include "script/Script.h"
 
 namespace {
@@ -22,6 +23,11 @@ bool IsAlphanumeric(const char* text)
 
 NetLink* gNetLink = &gAbsentNetLink;
 
+int ReadServerStepRate()
+{
+    return ReadCfgInteger({"ServerFPS", 30, 120, 45, true});
+}
+
 bool NetLink::StartServer(NetManager* manager, const char* mapName, const char* password,
                           const char* interfaceAddress, uint16_t port)
 {
@@ -32,15 +38,7 @@ bool NetLink::StartServer(NetManager* manager, const char* mapName, const char* 
     if (password && !IsAlphanumeric(password))
         return false;
     if (gEngine && gEngine->state == Engine::StateDedicatedServer) {
-        int fps = 45;
-        ScriptValue value = gScript.GetGlobals().GetField("Cfg").GetField("ServerFPS");
-        if (value.IsNumber())
-            fps = value.ToInt();
-        if (fps < 30)
-            fps = 30;
-        if (fps > 120)
-            fps = 120;
-        gEngine->frameInterval = 1.0 / fps;
+        gEngine->frameInterval = 1.0 / ReadServerStepRate();
     }
     return true;
 }

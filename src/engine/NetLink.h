@@ -5,6 +5,10 @@
 class Entity;
 class NetManager;
 
+// Steps a second of the dedicated server: Cfg.ServerFPS, 45 when missing,
+// kept within 30..120.
+int ReadServerStepRate();
+
 // The Engine's road to the network manager. The network module installs its
 // own link in gNetLink. Until then no network manager exists: the server
 // starts without a socket (the password rule and the configured tick rate

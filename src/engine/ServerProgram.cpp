@@ -298,7 +298,7 @@ bool StartServer(const String& commandLine)
 
     std::string mapName =
         ChooseStartMap(cfg.GetField("ServerMaps"), mapListKey ? mapListKey : "ServerMaps", DefaultMapName);
-    int port = ChooseServerPort(cfg.GetField("ServerPort"), DefaultPort);
+    int port = ChooseServerPort(DefaultPort);
 
     String line = BuildEngineCommandLine(commandLine, mapName.c_str(), port);
 

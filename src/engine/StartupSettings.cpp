@@ -1,9 +1,9 @@
 #include "engine/StartupSettings.h"
 
 #include <cctype>
-#include <cmath>
 
 #include "core/AdminMessages.h"
+#include "script/CfgSetting.h"
 #include "script/ScriptValue.h"
 
 bool IsSingleCommandLineWord(const char* name)
@@ -35,15 +35,7 @@ std::string ChooseStartMap(const ScriptValue& serverMaps, const char* listKey, c
     return defaultMap;
 }
 
-int ChooseServerPort(const ScriptValue& serverPort, int defaultPort)
+int ChooseServerPort(int defaultPort)
 {
-    if (!serverPort.IsNumber())
-        return defaultPort;
-    // Truncated toward zero, as the configuration always was read.
-    double number = std::trunc(serverPort.ToNumber());
-    if (number >= 1 && number <= 65535)
-        return static_cast<int>(number);
-    PrintAdminMessage(stderr, "WARNING: ServerPort %.14g is outside 1..65535; using the default port %d\n",
-                      serverPort.ToNumber(), defaultPort);
-    return defaultPort;
+    return ReadCfgInteger({"ServerPort", 1, 65535, static_cast<double>(defaultPort)});
 }

@@ -17,5 +17,6 @@ std::string ChooseStartMap(const ScriptValue& serverMaps, const char* listKey, c
 // True for a name the Engine's parser takes as exactly one value word.
 bool IsSingleCommandLineWord(const char* name);
 
-// The configured port; one outside 1..65535 would wrap to another port.
-int ChooseServerPort(const ScriptValue& serverPort, int defaultPort);
+// The configured port (Cfg.ServerPort); one outside 1..65535 would wrap to
+// another port.
+int ChooseServerPort(int defaultPort);

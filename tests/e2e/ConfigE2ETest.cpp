@@ -198,11 +198,225 @@ TEST(ConfigE2E, PortOutsideTheRangeIsRefusedByItsValue)
         SCOPED_TRACE(ports[i].configured);
         EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
         EXPECT_NE(server.Output().find(std::string("WARNING: ServerPort ") + ports[i].shown +
-                                       " is outside 1..65535; using the default port 3455"),
+                                       " is outside 1..65535; using 3455"),
                   std::string::npos)
             << server.Output();
         EXPECT_NE(server.Output().find("Script Message: port=3455"), std::string::npos) << server.Output();
     }
+}
+
+// A player limit the server cannot enforce (client ids run 0..254) is
+// refused by its value: the record's 16 slots hold, status shows them, and
+// 16 clients join while the 17th is told the server is full (error 6).
+// Today 1e20 and -3 left no slot at all and 4294967297 one, unannounced.
+TEST(ConfigE2E, PlayerLimitTheServerCannotEnforceIsRefusedByItsValue)
+{
+    struct Case {
+        const char* configured;
+        const char* shown;
+    };
+    const Case limits[] = {{"1e20", "1e+20"}, {"-3", "-3"}, {"4294967297", "4294967297"}, {"0", "0"}, {"256", "256"}};
+    std::vector<std::string> configs;
+    for (const Case& limit : limits)
+        configs.push_back(std::string("MaxPlayers = ") + limit.configured + "\n");
+    std::vector<std::unique_ptr<ServerProcess>> servers = StartSideBySide(configs, "");
+    for (size_t i = 0; i < servers.size(); ++i) {
+        ServerProcess& server = *servers[i];
+        SCOPED_TRACE(limits[i].configured);
+        ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
+        EXPECT_NE(server.Output().find(std::string("WARNING: MaxPlayers ") + limits[i].shown +
+                                       " is outside 1..255; using 16"),
+                  std::string::npos)
+            << server.Output();
+        server.Type("status\r");
+        EXPECT_TRUE(server.WaitForOutput("Players: 0/16")) << server.Output();
+
+        // One address each, so that the per-address limit stays out of it.
+        NetAddress at(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port()));
+        std::vector<std::unique_ptr<TestClient>> clients;
+        for (uint32_t n = 1; n <= 17; ++n)
+            clients.push_back(std::make_unique<TestClient>(at, LoopbackAddress(n)));
+        for (size_t c = 0; c < 16; ++c)
+            EXPECT_TRUE(clients[c]->Handshake("nv2", "", "")) << "client " << c << " refused with "
+                                                              << clients[c]->lastError;
+        EXPECT_FALSE(clients[16]->Handshake("nv2", "", ""));
+        EXPECT_EQ(clients[16]->lastError, 6);
+        for (auto& client : clients)
+            client->Close();
+        server.Type("quit\r");
+        EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+        // What held is what the file now says.
+        EXPECT_NE(ReadConfig(server).find("\nMaxPlayers = 16\n"), std::string::npos) << ReadConfig(server);
+    }
+}
+
+// Every other number the server takes from the configuration is refused the
+// same way: named with its value and the value used, and that value is what
+// the saved file holds. Today each was taken silently (wrapped to 32 bits,
+// clamped or turned into "no limit").
+TEST(ConfigE2E, NumbersOutsideWhatTheServerCanEnforceAreRefusedByTheirValue)
+{
+    struct Case {
+        const char* line;
+        const char* warning;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"ServerFPS = 1e20", "ServerFPS 1e+20 is outside 30..120; using 120", "ServerFPS = 120"},
+        {"ServerFPS = -3", "ServerFPS -3 is outside 30..120; using 30", "ServerFPS = 30"},
+        {"MaxSpectators = 4294967297", "MaxSpectators 4294967297 is outside 0..255; using 1", "MaxSpectators = 1"},
+        {"MaxClientsPerAddress = -3", "MaxClientsPerAddress -3 is outside 0..255; using 4", "MaxClientsPerAddress = 4"},
+        {"NetcodeServerFramerate = 4294967297", "NetcodeServerFramerate 4294967297 is outside 1..1000; using 25",
+         "NetcodeServerFramerate = 25"},
+        {"NetcodeServerFramerate = 0", "NetcodeServerFramerate 0 is outside 1..1000; using 25",
+         "NetcodeServerFramerate = 25"},
+        {"NetcodeLocalPlayerSynchroEveryNFrames = -3",
+         "NetcodeLocalPlayerSynchroEveryNFrames -3 is outside 0..2147483647; using 0",
+         "NetcodeLocalPlayerSynchroEveryNFrames = 0"},
+        {"NetcodeMaxPlayerActionsPassed = 1e20", "NetcodeMaxPlayerActionsPassed 1e+20 is outside 1..50; using 50",
+         "NetcodeMaxPlayerActionsPassed = 50"},
+        {"NetcodeMinUpstreamFrameSize = -3", "NetcodeMinUpstreamFrameSize -3 is outside 0..1300; using 0",
+         "NetcodeMinUpstreamFrameSize = 0"},
+        {"NetcodeStatsUpdateDelay = 4294967297", "NetcodeStatsUpdateDelay 4294967297 is outside 1..65535; using 1000",
+         "NetcodeStatsUpdateDelay = 1000"},
+        {"NetcodeStatsNumberToAverageFrom = -3", "NetcodeStatsNumberToAverageFrom -3 is outside 1..1023; using 1",
+         "NetcodeStatsNumberToAverageFrom = 1"},
+        {"ListingReplyBytesPerSecond = 1e20",
+         "ListingReplyBytesPerSecond 1e+20 is outside 1..1000000000; using 65536",
+         "ListingReplyBytesPerSecond = 65536"},
+        {"NetcodeEnemyPredictionInterpolationFactor = -3",
+         "NetcodeEnemyPredictionInterpolationFactor -3 is outside 0..1; using 0",
+         "NetcodeEnemyPredictionInterpolationFactor = 0"},
+    };
+    std::vector<std::string> configs;
+    for (const Case& c : cases)
+        configs.push_back(std::string(c.line) + "\n");
+    std::vector<std::unique_ptr<ServerProcess>> servers = StartSideBySide(configs, "");
+    for (size_t i = 0; i < servers.size(); ++i) {
+        ServerProcess& server = *servers[i];
+        SCOPED_TRACE(cases[i].line);
+        ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
+        EXPECT_NE(server.Output().find(std::string("WARNING: ") + cases[i].warning), std::string::npos)
+            << server.Output();
+        EXPECT_NE(ReadConfig(server).find(std::string("\n") + cases[i].saved + "\n"), std::string::npos)
+            << ReadConfig(server);
+        server.Type("quit\r");
+        EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    }
+}
+
+// Four clients a machine, whatever number past 32 bits the file gives:
+// 4294967297 held one (its low 32 bits) before.
+TEST(ConfigE2E, ClientsPerAddressPastThirtyTwoBitsKeepTheDefault)
+{
+    ServerProcess server;
+    server.WriteConfig("MaxClientsPerAddress = 4294967297\n");
+    server.Start();
+    ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
+    EXPECT_NE(server.Output().find("WARNING: MaxClientsPerAddress 4294967297 is outside 0..255; using 4"),
+              std::string::npos)
+        << server.Output();
+    NetAddress at(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port()));
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int c = 0; c < 5; ++c)
+        clients.push_back(std::make_unique<TestClient>(at, LoopbackAddress(7)));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(clients[c]->Handshake("nv2", "", "")) << "client " << c << " refused with "
+                                                          << clients[c]->lastError;
+    EXPECT_FALSE(clients[4]->Handshake("nv2", "", ""));
+    EXPECT_EQ(clients[4]->lastError, 6);
+    for (auto& client : clients)
+        client->Close();
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+}
+
+// Numbers the server cannot hold (too many digits, an infinity, no number at
+// all) are lines it cannot read: each is named, kept as written through
+// every save, and the next start reads the file the same way. Before, the
+// 400 digits (and the others that read as infinity) were saved as "inf",
+// which no start could read, and the administrator's line was gone.
+TEST(ConfigE2E, NumbersTooLargeToHoldSurviveQuitAsWritten)
+{
+    const std::string lines[] = {
+        "FragLimit = 1" + std::string(399, '0'),
+        "TimeLimit = -1e400",
+        "WarmUpTime = 0x1p99999",
+        "CaptureLimit = inf",
+        "WeaponRespawnTime = nan",
+        "ServerMapsTDM = { \"DM_Sacred\", 1e999 }",
+    };
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+
+    ServerProcess first;
+    first.WriteConfig(text);
+    first.Start();
+    ASSERT_TRUE(first.WaitForOutput(StartedLine)) << first.Output();
+    // The console wraps the long line: its start is enough to name it.
+    for (size_t i = 0; i < std::size(lines); ++i)
+        EXPECT_NE(first.Output().find("Cannot read line " + std::to_string(i + 1) + " of config.ini, kept as it is: " +
+                                      lines[i].substr(0, 40)),
+                  std::string::npos)
+            << lines[i] << "\n"
+            << first.Output();
+    first.Type("quit\r");
+    EXPECT_EQ(first.WaitForExit(), 0) << first.Output();
+    std::string saved = ReadConfig(first);
+    for (const std::string& line : lines)
+        EXPECT_NE(saved.find("\n" + line + "\n"), std::string::npos) << line << "\n" << saved;
+    for (const char* written : {"FragLimit = inf", "TimeLimit = -inf", "WarmUpTime = inf", "\"DM_Sacred\", inf"})
+        EXPECT_EQ(saved.find(written), std::string::npos) << saved;
+    // The settings themselves keep their defaults.
+    EXPECT_NE(saved.find("\nFragLimit = 20\n"), std::string::npos) << saved;
+
+    // The next start (on a port of its own) reads the saved file as the
+    // first read the original, and keeps the lines again.
+    std::string withoutPort;
+    std::istringstream savedLines(saved);
+    for (std::string line; std::getline(savedLines, line);) {
+        if (line.rfind("ServerPort = ", 0) != 0)
+            withoutPort += line + "\n";
+    }
+    ServerProcess next;
+    next.WriteConfig(withoutPort);
+    next.Start();
+    ASSERT_TRUE(next.WaitForOutput(StartedLine)) << next.Output();
+    for (const std::string& line : lines)
+        EXPECT_NE(next.Output().find("kept as it is: " + line.substr(0, 40)), std::string::npos)
+            << line << "\n"
+            << next.Output();
+    next.Type("quit\r");
+    EXPECT_EQ(next.WaitForExit(), 0) << next.Output();
+    for (const std::string& line : lines)
+        EXPECT_NE(ReadConfig(next).find("\n" + line + "\n"), std::string::npos) << line << "\n" << ReadConfig(next);
+}
+
+// A setting a script turned into a NaN cannot be written as a number the
+// server reads: the line it was read from is saved instead, and the admin
+// is told. Before, "WarmUpTime = nan" (or "-nan") replaced it.
+const char* const SpoilWarmUpTime = R"(
+local init = Game.Init
+function Game:Init()
+    init(self)
+    Cfg.WarmUpTime = 0/0
+end
+)";
+
+TEST(ConfigE2E, SettingAScriptSpoiledIsSavedAsItWasRead)
+{
+    ServerProcess server;
+    server.WriteConfig("WarmUpTime = 5\n");
+    server.AppendToLoader(SpoilWarmUpTime);
+    server.Start();
+    ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput("it would not read back; kept as it was: WarmUpTime = 5")) << server.Output();
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    std::string saved = ReadConfig(server);
+    EXPECT_NE(saved.find("\nWarmUpTime = 5\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
 }
 
 // A port another program holds: the server names the port and the system's

@@ -611,6 +611,25 @@ TEST_F(ListingE2E, AMasterThatLeavesAHeartbeatUnansweredIsReportedAndReportingGo
     EXPECT_NE(Find(NextHeartbeat(master, 3000), Texts({"gamemode", "openwaiting"})), std::string::npos);
 }
 
+// The demo as shipped, against a master that never answers (a bound socket
+// that only listens): the console shows the kit's text as the engine words
+// it. Before, the demo's callback dropped the text and showed only
+// "Network error 0".
+TEST(DemoListingE2E, TheConsoleShowsThatTheMasterDoesNotAnswer)
+{
+    ListingQueryClient master(0);
+    ServerProcess server;
+    server.WriteConfig("ListingMaster = \"127.0.0.1:" + std::to_string(master.OwnPort()) + "\"\n");
+    server.Start({"+interface", "127.0.0.1"});
+    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
+    ASSERT_FALSE(NextHeartbeat(master, 3000).empty());
+    EXPECT_TRUE(server.WaitForOutput("GameSpy timeout error!!!", 8000)) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput("Description: The master server did not answer the heartbeat")) << server.Output();
+    EXPECT_EQ(Find(server.Output(), "Network error"), std::string::npos) << server.Output();
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+}
+
 TEST_F(ListingE2E, AMasterThatDoesNotResolveLeavesTheServerUnlisted)
 {
     StartServer("ListingMaster = \"no-such-master.invalid:27900\"\n");

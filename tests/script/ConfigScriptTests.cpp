@@ -140,6 +140,56 @@ TEST_F(ConfigScript, SavedSettingsReadBackUnchanged)
     EXPECT_EQ(Warnings(), 0);
 }
 
+// Every number is saved as text that reads back as the same number:
+// tostring's 14 digits lose the last bits of these.
+TEST_F(ConfigScript, SavedNumbersReadBackExactly)
+{
+    const char* values[] = {"0.1 + 0.2", "1 / 3", "2^53 + 2", "-1e-300 / 3", "1e308"};
+    for (const char* value : values) {
+        Run((std::string("EXPECTED = ") + value + "; Cfg.TimeLimit = EXPECTED; Cfg:Save(); Cfg.TimeLimit = 0; Cfg:Load()")
+                .c_str());
+        EXPECT_TRUE(Eval("Cfg.TimeLimit == EXPECTED")) << value << "\n" << ReadText(file);
+    }
+    EXPECT_EQ(Warnings(), 0);
+}
+
+// What cannot be written as a value Load reads (a NaN or an infinity a
+// script made, one inside a list, a setting under a name Load does not
+// read) is never written: a setting read from the file keeps the line it
+// was read from, the rest is left out, and each is named.
+TEST_F(ConfigScript, ValuesThatWouldNotReadBackAreNeverWritten)
+{
+    WriteConfig("FragLimit = 30\nServerMapsFFA = { \"A\" }\n");
+    Run("Cfg:Load(); Cfg.FragLimit = 0/0; Cfg.ServerMapsFFA = { 'A', 1/0 }; Cfg.TimeLimit = -1/0; "
+        "Cfg[1] = 5; Cfg['two words'] = 2; Cfg:Save()");
+    std::string saved = ReadText(file);
+    EXPECT_NE(saved.find("FragLimit = 30\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ServerMapsFFA = { \"A\" }\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\nTimeLimit"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("two words"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\n1 = "), std::string::npos) << saved;
+    ASSERT_EQ(Warnings(), 3);
+    EXPECT_NE(Warning(1).find("Cannot save FragLimit = "), std::string::npos) << Warning(1);
+    EXPECT_NE(Warning(1).find("kept as it was: FragLimit = 30"), std::string::npos) << Warning(1);
+    EXPECT_NE(Warning(2).find("kept as it was: ServerMapsFFA = { \"A\" }"), std::string::npos) << Warning(2);
+    EXPECT_EQ(Warning(3), "Cannot save TimeLimit = -inf, it would not read back; left out");
+
+    // A number too large to hold is a line Load cannot read, kept as written.
+    const std::string digits = "FragLimit = 1" + std::string(399, '0');
+    WriteConfig(digits + "\nTimeLimit = -1e400\n");
+    Run("Cfg.FragLimit = 20; Cfg.TimeLimit = 15; Cfg[1] = nil; Cfg['two words'] = nil; "
+        "Cfg.ServerMapsFFA = { 'A' }; Cfg:Load()");
+    EXPECT_TRUE(Eval("Cfg.FragLimit == 20 and Cfg.TimeLimit == 15"));
+    ASSERT_EQ(Warnings(), 5);
+    EXPECT_NE(Warning(4).find("kept as it is: " + digits), std::string::npos) << Warning(4);
+    Run("Cfg:Save()");
+    saved = ReadText(file);
+    EXPECT_NE(saved.find("\n" + digits + "\nTimeLimit = -1e400\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
+}
+
 // A save that cannot be written says so and leaves the file as it was.
 TEST_F(ConfigScript, FailedSaveIsWarnedAbout)
 {

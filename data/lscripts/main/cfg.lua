@@ -118,6 +118,13 @@ local function ReadString(text, pos)
     end
 end
 
+-- A number too large for the server (a 400-digit one reads as infinity)
+-- could never be written back as a number it reads: such a line is kept as
+-- the administrator wrote it.
+local function IsFinite(number)
+    return type(number) == "number" and number == number and number ~= math.huge and number ~= -math.huge
+end
+
 local function ReadScalar(text, pos)
     local first = string.sub(text, pos, pos)
     if first == '"' or first == "'" then return ReadString(text, pos) end
@@ -128,7 +135,7 @@ local function ReadScalar(text, pos)
     if word == "false" then return false, after end
     if string.find(word, "^[%+%-]?%.?%d") then
         local number = tonumber(word)
-        if number then return number, after end
+        if IsFinite(number) then return number, after end
     end
     return nil
 end
@@ -172,12 +179,20 @@ local function Quote(text)
     return '"' .. quoted .. '"'
 end
 
+-- The text of a value that ReadValue reads back as the same value; nil for
+-- a value that has none (a NaN or an infinity, a function, a nested list).
+-- tostring keeps 14 digits; a number that needs more gets the 17 that hold
+-- any double.
 local function FormatScalar(value)
     local kind = type(value)
     if kind == "string" then
         return Quote(value)
-    elseif kind == "number" or kind == "boolean" then
+    elseif kind == "boolean" then
         return tostring(value)
+    elseif IsFinite(value) then
+        local text = tostring(value)
+        if tonumber(text) ~= value then text = string.format("%.17g", value) end
+        return text
     end
     return nil
 end
@@ -187,7 +202,8 @@ local function FormatValue(value)
     local items = {}
     for i = 1, table.getn(value) do
         local item = FormatScalar(value[i])
-        if item then table.insert(items, item) end
+        if not item then return nil end
+        table.insert(items, item)
     end
     return "{ " .. table.concat(items, ", ") .. " }"
 end
@@ -207,6 +223,9 @@ end
 local keptLines = {}
 -- Lines already warned about: the file is loaded more than once at start-up.
 local warnedLines = {}
+-- The line each setting was last read from: a value set since that cannot be
+-- written (a script's 0/0) is saved as that line.
+local readLines = {}
 
 function Cfg:Load()
     keptLines = {}
@@ -221,6 +240,7 @@ function Cfg:Load()
         if key and type(Cfg[key]) ~= "function" then value = ParseValue(text) end
         if value ~= nil then
             Cfg[key] = value
+            readLines[key] = line
         elseif string.find(line, "%S") then
             table.insert(keptLines, line)
             if not string.find(line, "^%s*%-%-") and not warnedLines[line] then
@@ -236,14 +256,28 @@ end
 -- the previous file whole.
 function Cfg:Save()
     local name = CfgFile or "config.ini"
+    -- Only names Load reads as a setting; a number or a blank in a name
+    -- would be read back as another setting or none.
     local keys = {}
     for key, value in pairs(Cfg) do
-        if type(value) ~= "function" and FormatValue(value) then table.insert(keys, key) end
+        if type(key) == "string" and string.find(key, "^[%w_]+$") and type(value) ~= "function" then
+            table.insert(keys, key)
+        end
     end
     table.sort(keys)
     local lines = {}
     for i = 1, table.getn(keys) do
-        table.insert(lines, keys[i] .. " = " .. FormatValue(Cfg[keys[i]]))
+        local key = keys[i]
+        local text = FormatValue(Cfg[key])
+        if text then
+            table.insert(lines, key .. " = " .. text)
+        elseif readLines[key] then
+            table.insert(lines, readLines[key])
+            Warn(string.format("Cannot save %s = %s, it would not read back; kept as it was: %s", key,
+                               tostring(Cfg[key]), readLines[key]))
+        else
+            Warn(string.format("Cannot save %s = %s, it would not read back; left out", key, tostring(Cfg[key])))
+        end
     end
     for i = 1, table.getn(keptLines) do
         table.insert(lines, keptLines[i])

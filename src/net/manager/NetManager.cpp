@@ -18,6 +18,7 @@
 #include "core/LogFile.h"
 #include "core/SystemInfo.h"
 #include "engine/Engine.h"
+#include "engine/NetLink.h"
 #include "net/manager/ConnectionCredentials.h"
 #include "net/channel/NetEntity.h"
 #include "net/channel/NetMessage.h"
@@ -25,6 +26,7 @@
 #include "net/channel/PendingScriptMessage.h"
 #include "net/manager/ServerListing.h"
 #include "net/manager/SocketReceiveBuffer.h"
+#include "script/CfgSetting.h"
 #include "script/Script.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -43,6 +45,31 @@ constexpr double kChallengeRatePerSource = 5.0;
 constexpr double kChallengeBurstPerAddress = 200.0;
 constexpr double kChallengeRatePerAddress = 100.0;
 constexpr double kChallengeRateTotal = 64.0 * 1024.0 / 17.0;
+
+// The numbers the manager and its peers take from Cfg, and the values they
+// can enforce. Players and spectators take client ids 0..254, so no limit
+// above 255 holds; 0 clients per address means no limit.
+// A player limit left out keeps the listing record's.
+int ReadPlayerLimit(const char* key, int least, int current)
+{
+    return ReadCfgInteger({key, static_cast<double>(least), NetManager::kMaxClientId + 1, static_cast<double>(current)});
+}
+
+const CfgSetting kMaxClientsPerAddressSetting{"MaxClientsPerAddress", 0, NetManager::kMaxClientId + 1,
+                                              NetManager::kDefaultMaxClientsPerAddress};
+// Statistics: the update delay in milliseconds and the periods the peers'
+// rings (1..1023) average over.
+const CfgSetting kStatsDelaySetting{"NetcodeStatsUpdateDelay", 1, 65535, 1000};
+const CfgSetting kStatsAverageSetting{"NetcodeStatsNumberToAverageFrom", 1, 1023, 1, true};
+// Read by every new peer. A world frame goes out at most every 1000 / rate
+// whole milliseconds; a client's upstream frame is padded to at most 1300
+// bytes.
+const CfgSetting kPeerSettings[] = {
+    {"NetcodeServerFramerate", 1, 1000, NetPeer::kDefaultFrameRate},
+    {"NetcodeLocalPlayerSynchroEveryNFrames", 0, 2147483647, 0},
+    {"NetcodeMaxPlayerActionsPassed", 1, 50, 1, true},
+    {"NetcodeMinUpstreamFrameSize", 0, 1300, 0, true},
+};
 
 ScriptValue CfgField(const char* key)
 {
@@ -124,16 +151,8 @@ NetManager::NetManager()
 {
     serverInfo.SetOwner(this);
     SetClientBandwidth(-1);
-    // Missing keys keep the defaults (1000 ms, 1 period).
-    ScriptValue delay = CfgField("NetcodeStatsUpdateDelay");
-    if (delay.IsNumber())
-        statsPeriod = static_cast<uint32_t>(delay.ToInt());
-    ScriptValue average = CfgField("NetcodeStatsNumberToAverageFrom");
-    if (average.IsNumber()) {
-        // The peers' statistics rings hold 1..1023 periods.
-        int n = average.ToInt();
-        statsPeriodsToAverage = static_cast<uint16_t>(n < 1 ? 1 : (n > 1023 ? 1023 : n));
-    }
+    statsPeriod = static_cast<uint32_t>(ReadCfgInteger(kStatsDelaySetting));
+    statsPeriodsToAverage = static_cast<uint16_t>(ReadCfgInteger(kStatsAverageSetting));
 }
 
 NetManager::~NetManager()
@@ -155,6 +174,12 @@ uint32_t NetManager::GetTime()
 
 bool NetManager::GetCfgInt(const char* key, int& value)
 {
+    for (const CfgSetting& setting : kPeerSettings) {
+        if (std::strcmp(setting.key, key) == 0) {
+            value = ReadCfgInteger(setting);
+            return true;
+        }
+    }
     ScriptValue v = CfgField(key);
     if (!v.IsNumber())
         return false;
@@ -202,14 +227,7 @@ bool NetManager::StartServer(String mapName, String password, String interfaceTe
 
     Disconnect();
 
-    int rate = 45;
-    ScriptValue fps = CfgField("ServerFPS");
-    if (!fps.IsNil())
-        rate = fps.ToInt();
-    if (rate < 30)
-        rate = 30;
-    if (rate > 120)
-        rate = 120;
+    int rate = ReadServerStepRate();
     if (gEngine)
         gEngine->frameInterval = gEngine->state == Engine::StateDedicatedServer ? 1.0 / rate : 0.0;
 
@@ -231,15 +249,14 @@ bool NetManager::StartServer(String mapName, String password, String interfaceTe
         }
     }
 
-    // The listing record has no script binding that sets its player limit:
-    // the configured one is what the console shows, so it is what holds.
-    ScriptValue maxPlayers = CfgField("MaxPlayers");
-    if (maxPlayers.IsNumber())
-        serverInfo.maxPlayers = maxPlayers.ToInt();
-    maxClientsPerAddress = kDefaultMaxClientsPerAddress;
-    ScriptValue perAddress = CfgField("MaxClientsPerAddress");
-    if (perAddress.IsNumber())
-        maxClientsPerAddress = perAddress.ToInt() > 0 ? perAddress.ToInt() : 0;
+    // The configured limits are what the console shows, so they are what
+    // holds from the start, before the scripts report them to the listing.
+    serverInfo.maxPlayers = ReadPlayerLimit("MaxPlayers", 1, serverInfo.maxPlayers);
+    serverInfo.maxSpectators = ReadPlayerLimit("MaxSpectators", 0, serverInfo.maxSpectators);
+    maxClientsPerAddress = ReadCfgInteger(kMaxClientsPerAddressSetting);
+    // The peers read theirs when they connect; a bad one is named now.
+    for (const CfgSetting& setting : kPeerSettings)
+        ReadCfgInteger(setting);
 
     pureScripts = CfgField("PureScripts").ToBool() ? 1 : 0;
     uint32_t checksum = 0;

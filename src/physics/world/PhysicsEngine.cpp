@@ -10,6 +10,7 @@
 #include "physics/world/PhysicsObjectHooks.h"
 #include "physics/world/PhysicsWorld.h"
 #include "world/Entity.h"
+#include "script/CfgSetting.h"
 #include "script/Script.h"
 
 #include <cmath>
@@ -178,10 +179,10 @@ void PhysicsEngine::ApplyTweaks()
     if (t.IsTable()) {
         const TweakKey keys[] = {
             {"NetcodeEnemyPredictionInterpolation", 'b', &tuning.cfg.NetcodeEnemyPredictionInterpolation},
-            {"NetcodeEnemyPredictionInterpolationFactor", 'f', &tuning.cfg.NetcodeEnemyPredictionInterpolationFactor},
         };
         ReadKeys(t, keys);
-        ClampUnit(tuning.cfg.NetcodeEnemyPredictionInterpolationFactor);
+        tuning.cfg.NetcodeEnemyPredictionInterpolationFactor =
+            static_cast<float>(ReadCfgNumber({"NetcodeEnemyPredictionInterpolationFactor", 0, 1, 0, true}));
     }
 
     t = subTable("GlobalData");
