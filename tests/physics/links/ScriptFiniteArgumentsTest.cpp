@@ -269,7 +269,7 @@ TEST_F(ScriptFiniteArguments, FiniteNumbersStillReachTheirObjects)
         "ENTITY.SetPosition(E, 1, 2, 3)",        "ENTITY.SetScale(E, 2)",
         "ENTITY.SetVelocity(E, 1, 2, 3)",        "ENTITY.PO_SetMass(E, 5)",
         "MDL.MoveAllJoints(M, 0, 1, 0)",         "MDL.ApplyVelocitiesToAllJoints(M, 1, 0, 0, 0, 1, 0)",
-        "PHYSICS.SetHavokBodyVelocity(B, 1, 2, 3)", "PHYSICS.SetGravity(-12)",
+        "PHYSICS.SetHavokBodyVelocity(B, 4, 5, 6)", "PHYSICS.SetGravity(-12)",
         "WORLD.HitPhysicObject(B, 3, 2, 0, 5, 0, 0)", "SetPlayerSpeed(12, 2)",
         "ENTITY.Create(0, nil, nil, 2)",
     };
