@@ -15,6 +15,7 @@
 #include "physics/links/ScriptPhysicsLink.h"
 #include "physics/links/ScriptWorldPhysicsLink.h"
 #include "physics/ragdolls/HavokRagdoll.h"
+#include "world/Region.h"
 #include "world/WorldTestUtil.h"
 
 #include "physics/PhysicsObjectTestUtil.h"
@@ -280,4 +281,35 @@ TEST_F(ScriptFiniteArguments, FiniteNumbersStillReachTheirObjects)
         EXPECT_NE(State(), before);
     }
     EXPECT_TRUE(log.lines.empty());
+}
+
+// A corner of a region's shape that is not a number leaves the shape the
+// region has; the warning names the list argument.
+TEST_F(ScriptFiniteArguments, RegionCornersMustBeFinite)
+{
+    Region* region = new Region();
+    world.AddEntity(region);
+    gScript.DoString("CORNERS = {} for i = 0, 7 do CORNERS[i + 1] = {X = i %% 2 * 2, Y = math.floor(i / 2) %% 2 * 2, "
+                     "Z = math.floor(i / 4) * 2} end");
+    gScript.DoString("REGION.BuildFromPoint(%d, CORNERS)", region->index);
+    void* shape = region->phantom;
+    ASSERT_NE(shape, nullptr);
+    for (const char* value : {"0/0", "1/0", "-1/0"}) {
+        gScript.DoString("CORNERS[3].Y = %s REGION.BuildFromPoint(%d, CORNERS)", value, region->index);
+        EXPECT_EQ(region->phantom, shape) << value;
+    }
+    EXPECT_EQ(Warnings("REGION.BuildFromPoint", 2), 1);
+}
+
+// The entry is named however the script reaches it: through another name,
+// or handed to pcall with no name at all.
+TEST_F(ScriptFiniteArguments, TheEntryIsNamedWhateverTheScriptCallsIt)
+{
+    gScript.DoString("local grow = ENTITY.SetScale grow(E, 0/0)");
+    gScript.DoString("pcall(ENTITY.SetOrientation, E, 1/0)");
+    gScript.DoString("PLACE = { at = PHYSICS.SetHavokBodyPosition } PLACE.at(B, 0, -1/0, 0)");
+    EXPECT_EQ(Warnings("ENTITY.SetScale", 2), 1);
+    EXPECT_EQ(Warnings("ENTITY.SetOrientation", 2), 1);
+    EXPECT_EQ(Warnings("PHYSICS.SetHavokBodyPosition", 3), 1);
+    EXPECT_EQ(log.lines.size(), 3u);
 }
