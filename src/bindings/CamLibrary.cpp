@@ -2,6 +2,7 @@
 // every setter does nothing and every getter answers zeros. Every entry that
 // moves or turns the view leaves the camera's view volume matching it.
 #include "bindings/RendererCamera.h"
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 
 #include "engine/Engine.h"
@@ -15,24 +16,6 @@ namespace {
 Camera* CurrentCamera()
 {
     return RendererCamera();
-}
-
-Vector3 VectorArgs(Script& script, int first)
-{
-    float x = script.GetFloat(first, 0.0f);
-    float y = script.GetFloat(first + 1, 0.0f);
-    float z = script.GetFloat(first + 2, 0.0f);
-    return Vector3(x, y, z);
-}
-
-// w (default 1), then x, y, z from the position.
-Quaternion QuaternionArgs(Script& script, int first)
-{
-    float w = script.GetFloat(first, 1.0f);
-    float x = script.GetFloat(first + 1, 0.0f);
-    float y = script.GetFloat(first + 2, 0.0f);
-    float z = script.GetFloat(first + 3, 0.0f);
-    return Quaternion(w, x, y, z);
 }
 
 int PushVector(Script& script, const Vector3& v)
@@ -63,8 +46,10 @@ Vector3 Up(const Camera& c) { return c.GetUpVector(); }
 int SetPos(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 p = VectorArgs(script, 1);
-    if (Camera* camera = CurrentCamera()) {
+    FiniteArgs args(script);
+    Vector3 p = args.Vector(1);
+    Camera* camera = CurrentCamera();
+    if (camera && args.AllFinite()) {
         camera->position = p;
         camera->Update();
     }
@@ -74,8 +59,10 @@ int SetPos(lua_State* L)
 int SetAng(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 degrees = VectorArgs(script, 1);
-    if (Camera* camera = CurrentCamera()) {
+    FiniteArgs args(script);
+    Vector3 degrees = args.Vector(1);
+    Camera* camera = CurrentCamera();
+    if (camera && args.AllFinite()) {
         camera->angles = degrees;
         camera->Update();
     }
@@ -85,8 +72,10 @@ int SetAng(lua_State* L)
 int SetAngRad(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 radians = VectorArgs(script, 1);
-    if (Camera* camera = CurrentCamera()) {
+    FiniteArgs args(script);
+    Vector3 radians = args.Vector(1);
+    Camera* camera = CurrentCamera();
+    if (camera && args.AllFinite()) {
         camera->angles = Vector3(radians.x / Camera::kDegreesToRadians, radians.y / Camera::kDegreesToRadians,
                                  radians.z / Camera::kDegreesToRadians);
         camera->Update();
@@ -98,8 +87,10 @@ int SetAngRad(lua_State* L)
 int LookAt(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 target = VectorArgs(script, 1);
-    if (Camera* camera = CurrentCamera()) {
+    FiniteArgs args(script);
+    Vector3 target = args.Vector(1);
+    Camera* camera = CurrentCamera();
+    if (camera && args.AllFinite()) {
         camera->view = Matrix4::MakeLookAt(camera->GetPosition(), target, Vector3(0.0f, 1.0f, 0.0f));
         camera->UpdateViewVolume();
     }
@@ -124,8 +115,10 @@ int GetQuaternion(lua_State* L)
 int SetPositionDisplacement(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 offset = VectorArgs(script, 1);
-    if (Camera* camera = CurrentCamera())
+    FiniteArgs args(script);
+    Vector3 offset = args.Vector(1);
+    Camera* camera = CurrentCamera();
+    if (camera && args.AllFinite())
         camera->positionDisplacement = offset;
     return 0;
 }
@@ -133,19 +126,24 @@ int SetPositionDisplacement(lua_State* L)
 int SetRotationDisplacement(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 offset = VectorArgs(script, 1);
-    if (Camera* camera = CurrentCamera())
+    FiniteArgs args(script);
+    Vector3 offset = args.Vector(1);
+    Camera* camera = CurrentCamera();
+    if (camera && args.AllFinite())
         camera->rotationDisplacement = offset;
     return 0;
 }
 
-// The view from a position and a rotation; the position and angles stay.
+// The view from a position and a rotation (w, x, y, z with w defaulting to
+// 1); the position and angles stay.
 int SetTransform(lua_State* L)
 {
     Script script(L, 0);
-    Vector3 p = VectorArgs(script, 1);
-    Quaternion q = QuaternionArgs(script, 4);
-    if (Camera* camera = CurrentCamera()) {
+    FiniteArgs args(script);
+    Vector3 p = args.Vector(1);
+    Quaternion q = args.Rotation(4, 1.0f);
+    Camera* camera = CurrentCamera();
+    if (camera && args.AllFinite()) {
         camera->view = Matrix4::MakeTranslation(p * -1.0f) * Matrix4(q) *
                        Matrix4::MakeScale(Vector3(1.0f, 1.0f, -1.0f));
         camera->UpdateViewVolume();
@@ -153,11 +151,14 @@ int SetTransform(lua_State* L)
     return 0;
 }
 
+// w, x, y, z with w defaulting to 1.
 int SetAdditionalRotation(lua_State* L)
 {
     Script script(L, 0);
-    Quaternion q = QuaternionArgs(script, 1);
-    if (Camera* camera = CurrentCamera())
+    FiniteArgs args(script);
+    Quaternion q = args.Rotation(1, 1.0f);
+    Camera* camera = CurrentCamera();
+    if (camera && args.AllFinite())
         camera->SetAdditionalRotation(q);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "bindings/EntityEntries.h"
 
 #include "bindings/RendererCamera.h"
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 #include "core/Array.h"
@@ -65,33 +66,36 @@ int EntityDraw(lua_State* L)
 }
 
 // No renderer test of its own: the creation fails without one. Without a
-// texture name the decal keeps its definition's texture.
+// texture name the decal keeps its definition's texture. A refused number
+// makes no decal (0), as a failed creation.
 int EntitySpawnStaticDecal(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* target = EntityArg(script, 1);
     const char* texture = script.GetString(2, nullptr);
-    const Vector3 position = ReadVectorArgs(script, 3);
-    const Vector3 normal = ReadVectorArgs(script, 6);
-    const Vector3 right = ReadVectorArgs(script, 9);
-    const Vector3 up = ReadVectorArgs(script, 12);
+    const Vector3 position = args.Vector(3);
+    const Vector3 normal = args.Vector(6);
+    const Vector3 right = args.Vector(9);
+    const Vector3 up = args.Vector(12);
     const auto place = [&](EffectScriptHooks& hooks, Entity& decal, Entity& on) {
         hooks.PlaceOrientedDecal(decal, on, position, normal, right, up);
         if (texture)
             hooks.SetDecalTexture(decal, texture);
     };
-    script.PushInt(SpawnDecalOn(target, kStaticDecalType, 1.0f, place));
+    script.PushInt(SpawnDecalOn(args.AllFinite() ? target : nullptr, kStaticDecalType, 1.0f, place));
     return 1;
 }
 
 int EntitySpawnDecal(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* target = EntityArg(script, 1);
     const char* definition = script.GetString(2, "");
-    const Vector3 position = ReadVectorArgs(script, 3);
-    const Vector3 normal = ReadVectorArgs(script, 6);
-    float scale = script.GetFloat(9, 1.0f);
+    const Vector3 position = args.Vector(3);
+    const Vector3 normal = args.Vector(6);
+    float scale = args.Float(9, 1.0f);
     if (!HaveRenderer()) {
         script.PushNil();
         return 1;
@@ -99,7 +103,7 @@ int EntitySpawnDecal(lua_State* L)
     const auto place = [&](EffectScriptHooks& hooks, Entity& decal, Entity& on) {
         hooks.PlaceDecal(decal, on, position, normal);
     };
-    script.PushInt(SpawnDecalOn(target, definition, scale, place));
+    script.PushInt(SpawnDecalOn(args.AllFinite() ? target : nullptr, definition, scale, place));
     return 1;
 }
 
@@ -107,12 +111,13 @@ int EntitySpawnDecal(lua_State* L)
 int EntitySpawnOrientedDecal(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* target = EntityArg(script, 1);
     const char* definition = script.GetString(2, "");
-    const Vector3 position = ReadVectorArgs(script, 3);
-    const Vector3 normal = ReadVectorArgs(script, 6);
-    const Vector3 right = ReadVectorArgs(script, 9);
-    float scale = script.GetFloat(12, 1.0f);
+    const Vector3 position = args.Vector(3);
+    const Vector3 normal = args.Vector(6);
+    const Vector3 right = args.Vector(9);
+    float scale = args.Float(12, 1.0f);
     if (!HaveRenderer()) {
         script.PushNil();
         return 1;
@@ -121,18 +126,19 @@ int EntitySpawnOrientedDecal(lua_State* L)
     const auto place = [&](EffectScriptHooks& hooks, Entity& decal, Entity& on) {
         hooks.PlaceOrientedDecal(decal, on, position, normal, right, up);
     };
-    script.PushInt(SpawnDecalOn(target, definition, scale, place));
+    script.PushInt(SpawnDecalOn(args.AllFinite() ? target : nullptr, definition, scale, place));
     return 1;
 }
 
 int EntityUpdateDecal(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* target = EntityArg(script, 1);
     Entity* decal = EntityArgOfType(script, 2, ENTITY_DECAL);
-    const Vector3 position = ReadVectorArgs(script, 3);
-    const Vector3 normal = ReadVectorArgs(script, 6);
-    if (target && decal && gEffectScriptHooks)
+    const Vector3 position = args.Vector(3);
+    const Vector3 normal = args.Vector(6);
+    if (target && decal && gEffectScriptHooks && args.AllFinite())
         gEffectScriptHooks->PlaceDecal(*decal, *target, position, normal);
     return 0;
 }

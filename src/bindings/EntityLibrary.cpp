@@ -7,6 +7,7 @@
 #include "bindings/ScriptLibraries.h"
 
 #include "bindings/EntityEntries.h"
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptMath.h"
 #include "bindings/ScriptPhysicsHooks.h"
 #include "engine/Engine.h"
@@ -30,12 +31,13 @@ ScriptPhysicsHooks& Physics()
 int Create(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     int type = script.GetInt(1, 0);
     const char* fileName = script.GetString(2, nullptr);
     const char* entityName = script.GetString(3, nullptr);
-    float scale = script.GetFloat(4, 1.0f);
+    float scale = args.Float(4, 1.0f);
     bool unique = script.GetBool(5, false);
-    World* world = EngineWorld();
+    World* world = args.AllFinite() ? EngineWorld() : nullptr;
     Entity* e = world ? world->CreateEntity(type, fileName, entityName, scale, unique) : nullptr;
     int index = Script::EntityIndex(e);
     script.PushInt(index);
@@ -136,9 +138,10 @@ int GetPosition(lua_State* L)
 int SetPosition(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* e = EntityArg(script, 1);
-    Vector3 p = ReadVectorArgs(script, 2);
-    if (!e)
+    Vector3 p = args.Vector(2);
+    if (!e || !args.AllFinite())
         return 0;
     e->SetPosition(p);
     if (e->physicsObject)
@@ -157,10 +160,11 @@ int GetCenter(lua_State* L)
 int SetLocalBBox(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* e = EntityArg(script, 1);
-    Vector3 minimum = ReadVectorArgs(script, 2);
-    Vector3 maximum = ReadVectorArgs(script, 5);
-    if (e) {
+    Vector3 minimum = args.Vector(2);
+    Vector3 maximum = args.Vector(5);
+    if (e && args.AllFinite()) {
         e->localBox.min = minimum;
         e->localBox.max = maximum;
     }
@@ -185,11 +189,12 @@ int GetDimensions(lua_State* L)
 int SetPosAndRotRelativeToCamera(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* e = EntityArg(script, 1);
-    const Vector3 offset = ReadVectorArgs(script, 2);
-    const Vector3 turn = ReadVectorArgs(script, 5);
+    const Vector3 offset = args.Vector(2);
+    const Vector3 turn = args.Vector(5);
     const Camera* camera = RendererCamera();
-    if (!e || !camera)
+    if (!e || !camera || !args.AllFinite())
         return 0;
     const Matrix4 aboutX = Camera::AngleRotation(Vector3(0.0f, turn.x, 0.0f));
     const Matrix4 aboutY = Camera::AngleRotation(Vector3(turn.y, 0.0f, 0.0f));
@@ -216,9 +221,10 @@ Quaternion CurrentRotation(Entity* e)
 int SetRotation(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* e = EntityArg(script, 1);
-    Vector3 angles = ReadVectorArgs(script, 2);
-    if (e)
+    Vector3 angles = args.Vector(2);
+    if (e && args.AllFinite())
         SetEntityRotation(e, EulerToQuaternion(angles));
     return 0;
 }
@@ -233,9 +239,10 @@ int GetRotation(lua_State* L)
 int SetRotationQ(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* e = EntityArg(script, 1);
-    Quaternion q = ReadQuaternionArgs(script, 2);
-    if (e)
+    Quaternion q = args.Rotation(2);
+    if (e && args.AllFinite())
         SetEntityRotation(e, SafeNormalized(q));
     return 0;
 }
@@ -250,9 +257,10 @@ int GetRotationQ(lua_State* L)
 int SetOrientation(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* e = EntityArg(script, 1);
-    float angle = script.GetFloat(2, 0.0f);
-    if (!e)
+    float angle = args.Float(2, 0.0f);
+    if (!e || !args.AllFinite())
         return 0;
     e->SetRotation(angle);
     if (e->physicsObject)
@@ -289,13 +297,14 @@ int GetVelocity(lua_State* L)
     return 4;
 }
 
-// Velocities of 10000 or more (or not a number) are thrown away.
+// Velocities of 10000 or more are thrown away.
 int SetVelocity(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* e = EntityArg(script, 1);
-    Vector3 v = ReadVectorArgs(script, 2);
-    if (e && e->physicsObject && v.Length() < 10000.0f)
+    Vector3 v = args.Vector(2);
+    if (e && e->physicsObject && args.AllFinite() && v.Length() < 10000.0f)
         Physics().SetVelocity(e->physicsObject, v);
     return 0;
 }
@@ -303,9 +312,10 @@ int SetVelocity(lua_State* L)
 int SetAngularVelocity(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* e = EntityArg(script, 1);
-    Vector3 v = ReadVectorArgs(script, 2);
-    if (e && e->physicsObject)
+    Vector3 v = args.Vector(2);
+    if (e && e->physicsObject && args.AllFinite())
         Physics().SetAngularVelocity(e->physicsObject, v);
     return 0;
 }
@@ -313,9 +323,10 @@ int SetAngularVelocity(lua_State* L)
 int SetScale(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* e = EntityArg(script, 1);
-    float scale = script.GetFloat(2, 0.0f);
-    if (e)
+    float scale = args.Float(2, 0.0f);
+    if (e && args.AllFinite())
         e->SetScale(scale);
     return 0;
 }

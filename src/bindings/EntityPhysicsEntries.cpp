@@ -6,6 +6,7 @@
 
 #include "bindings/ScriptPhysicsObjectHooks.h"
 #include "bindings/ScriptBodies.h"
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 #include "bindings/ScriptPhysicsHooks.h"
@@ -33,8 +34,8 @@ PhysicsObject* ObjectArg(Script& script, int position)
     return e ? e->physicsObject : nullptr;
 }
 
-// Pushes whose strength is 0.01 or less, 10000 or more, or not a number are
-// dropped: they come from broken maths in the scripts, not from the game.
+// Pushes whose strength is 0.01 or less or 10000 or more are dropped: they
+// come from broken maths in the scripts, not from the game.
 bool IsSensiblePush(const Vector3& v)
 {
     float length = v.Length();
@@ -78,9 +79,10 @@ template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, float)>
 int FloatSetter(lua_State* L, float defaultValue)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     PhysicsObject* object = ObjectArg(script, 1);
-    float value = script.GetFloat(2, defaultValue);
-    if (object)
+    float value = args.Float(2, defaultValue);
+    if (object && args.AllFinite())
         (Objects().*Call)(object, value);
     return 0;
 }
@@ -90,9 +92,10 @@ template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, const Vector3&)
 int VectorSetter(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     PhysicsObject* object = ObjectArg(script, 1);
-    Vector3 v = ReadVectorArgs(script, 2);
-    if (object)
+    Vector3 v = args.Vector(2);
+    if (object && args.AllFinite())
         (Objects().*Call)(object, v);
     return 0;
 }
@@ -130,10 +133,11 @@ template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, const Vector3&,
 int PushEntry(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     PhysicsObject* object = ObjectArg(script, 1);
-    Vector3 first = ReadVectorArgs(script, 2);
-    Vector3 push = ReadVectorArgs(script, 5);
-    if (object && IsSensiblePush(push))
+    Vector3 first = args.Vector(2);
+    Vector3 push = args.Vector(5);
+    if (object && args.AllFinite() && IsSensiblePush(push))
         (Objects().*Call)(object, first, push);
     return 0;
 }
@@ -143,11 +147,12 @@ template <void (ScriptPhysicsObjectHooks::*Call)(PhysicsObject*, bool, const Vec
 int MaintainEntry(lua_State* L, float defaultStrength)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     PhysicsObject* object = ObjectArg(script, 1);
     bool on = script.GetBool(2, true);
-    Vector3 target = ReadVectorArgs(script, 3);
-    float strength = script.GetFloat(6, defaultStrength);
-    if (object)
+    Vector3 target = args.Vector(3);
+    float strength = args.Float(6, defaultStrength);
+    if (object && args.AllFinite())
         (Objects().*Call)(object, on, target, strength);
     return 0;
 }
@@ -226,10 +231,11 @@ int IsEnabled(lua_State* L)
 int SetMonsterMovementConst(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     PhysicsObject* object = ObjectArg(script, 1);
-    float value = script.GetFloat(2, 0.5f);
+    float value = args.Float(2, 0.5f);
     bool flag = script.GetBool(3, false);
-    if (object)
+    if (object && args.AllFinite())
         Objects().SetMonsterMovementConst(object, value, flag);
     return 0;
 }
@@ -272,12 +278,13 @@ int GetPawnHeadPos(lua_State* L)
 int EnableSpeedDamping(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     PhysicsObject* object = ObjectArg(script, 1);
     bool on = script.GetBool(2, true);
-    float maxSpeed = script.GetFloat(3, 70.0f);
-    float dampAbove = script.GetFloat(4, 50.0f);
-    float damping = script.GetFloat(5, 0.01f);
-    if (object)
+    float maxSpeed = args.Float(3, 70.0f);
+    float dampAbove = args.Float(4, 50.0f);
+    float damping = args.Float(5, 0.01f);
+    if (object && args.AllFinite())
         Objects().EnableSpeedDamping(object, on, maxSpeed, dampAbove, damping);
     return 0;
 }
@@ -285,11 +292,15 @@ int EnableSpeedDamping(lua_State* L)
 int MaintainLinearMovement(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     PhysicsObject* object = ObjectArg(script, 1);
     bool on = script.GetBool(2, true);
-    Vector3 direction(script.GetFloat(3, 0.0f), script.GetFloat(4, 1.0f), script.GetFloat(5, 0.0f));
+    const float x = args.Float(3, 0.0f);
+    const float y = args.Float(4, 1.0f);
+    const float z = args.Float(5, 0.0f);
     bool byVelocity = script.GetBool(6, false);
-    if (object)
+    const Vector3 direction(x, y, z);
+    if (object && args.AllFinite())
         Objects().MaintainLinearMovement(object, on, direction, byVelocity);
     return 0;
 }
@@ -297,10 +308,11 @@ int MaintainLinearMovement(lua_State* L)
 int SetFreedomOfRotation(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     PhysicsObject* object = ObjectArg(script, 1);
     int mode = script.GetInt(2, 0);
-    float factor = script.GetFloat(3, 1.0f);
-    if (object)
+    float factor = args.Float(3, 1.0f);
+    if (object && args.AllFinite())
         Objects().SetFreedomOfRotation(object, mode, factor);
     return 0;
 }
@@ -311,9 +323,10 @@ template <void (ScriptPhysicsObjectHooks::*OnObject)(PhysicsObject*, float),
 int BodyAndRagdollSetter(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* e = EntityArg(script, 1);
-    float value = script.GetFloat(2, 0.0f);
-    if (!e)
+    float value = args.Float(2, 0.0f);
+    if (!e || !args.AllFinite())
         return 0;
     if (e->physicsObject)
         (Objects().*OnObject)(e->physicsObject, value);

@@ -3,6 +3,7 @@
 // ScriptPhysicsHooks; a Model's ragdoll through the Model itself.
 #include "bindings/EntityEntries.h"
 
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 #include "bindings/ScriptPhysicsHooks.h"
@@ -184,17 +185,18 @@ int EntityAddRagdollToIntersectionSolver(lua_State* L)
 int EntityExplodeItem(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* e = EntityArg(script, 1);
     const char* package = script.GetString(2, "");
-    float strength = script.GetFloat(3, 0.0f);
-    float radius = script.GetFloat(4, 0.0f);
+    float strength = args.Float(3, 0.0f);
+    float radius = args.Float(4, 0.0f);
     float lifetime = script.GetFloat(5, 30.0f);
-    float scale = script.GetFloat(6, 1.0f);
+    float scale = args.Float(6, 1.0f);
     const char* reportName = script.GetString(7, nullptr);
     bool ownGroup = script.GetBool(8, false);
-    Vector3 offset = ReadVectorArgs(script, 9);
+    Vector3 offset = args.Vector(9);
     World* world = EngineWorld();
-    if (world && e && e->physicsObject)
+    if (world && e && e->physicsObject && args.AllFinite())
         script.PushInt(world->ExplodeItem(e, package, strength, radius, lifetime, scale, ownGroup, reportName, offset));
     else
         script.PushNil();

@@ -1,3 +1,4 @@
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 
 #include "bindings/ScriptMath.h"
@@ -112,14 +113,15 @@ int GetPlayerSpeed(lua_State* L)
 int SetPlayerSpeed(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     ScriptPhysicsHooks& physics = ScriptPhysicsHooks::Get();
     float currentSpeed = 0.0f;
     float currentJump = 0.0f;
     bool hasPhysics = physics.GetPlayerSpeed(currentSpeed, currentJump);
-    float speed = script.GetFloat(1, 0.0f);
+    float speed = args.Float(1, 0.0f);
     // Leaving the jump strength out keeps it.
-    float jump = script.GetFloat(2, currentJump);
-    if (hasPhysics)
+    float jump = args.Float(2, currentJump);
+    if (hasPhysics && args.AllFinite())
         physics.SetPlayerSpeed(speed, jump);
     return 0;
 }

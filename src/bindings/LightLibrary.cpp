@@ -3,6 +3,7 @@
 #include "bindings/ScriptLibraries.h"
 
 #include "bindings/LightingEntityArgs.h"
+#include "bindings/ScriptFiniteArgs.h"
 
 #include "core/String.h"
 #include "math/Vector3.h"
@@ -19,12 +20,13 @@ constexpr float kDegreesToRadians = 0.017453292f;
 int Setup(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Light* light = LightArg(script, 1);
     int type = script.GetInt(2, 0);
     int colour = script.GetInt(3, 0);
-    Vector3 direction(script.GetFloat(4, 0.0f), script.GetFloat(5, 0.0f), script.GetFloat(6, 0.0f));
-    float intensity = script.GetFloat(7, 0.0f);
-    if (light) {
+    const Vector3 direction = args.Vector(4);
+    float intensity = args.Float(7, 0.0f);
+    if (light && args.AllFinite()) {
         light->SetType(type);
         light->colour.SetPacked(static_cast<uint32_t>(colour));
         light->SetDirection(direction);

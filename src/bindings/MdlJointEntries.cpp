@@ -3,6 +3,7 @@
 // the last row; the pose is computed at most once per World frame.
 #include "bindings/MdlEntries.h"
 
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 #include "bindings/ScriptPhysicsHooks.h"
@@ -154,12 +155,13 @@ int MdlTransformPointByJoint(lua_State* L)
 int MdlApplyJointRotation(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Model* model = MdlModelArg(script, 1);
     const int joint = script.GetInt(2, 0);
-    const float a = script.GetFloat(3, 0.0f);
-    const float b = script.GetFloat(4, 0.0f);
-    const float c = script.GetFloat(5, 0.0f);
-    if (model)
+    const float a = args.Float(3, 0.0f);
+    const float b = args.Float(4, 0.0f);
+    const float c = args.Float(5, 0.0f);
+    if (model && args.AllFinite())
         model->ApplyJointRotation(joint, a, b, c);
     return 0;
 }

@@ -6,6 +6,7 @@
 // MdlJointEntries.cpp.
 #include "bindings/MdlEntries.h"
 #include "bindings/ScriptBodies.h"
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 #include "bindings/ScriptPhysicsHooks.h"
@@ -39,9 +40,10 @@ template <void (ScriptPhysicsHooks::*Setter)(Entity*, float), const float& Defau
 int RagdollFloatSetter(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Model* model = RagdollArg(script, 1);
-    const float value = script.GetFloat(2, Default);
-    if (model)
+    const float value = args.Float(2, Default);
+    if (model && args.AllFinite())
         (Physics().*Setter)(model, value);
     return 0;
 }
@@ -85,10 +87,11 @@ int MdlSetRagdollCollisionGroup(lua_State* L)
 int MdlApplyPointImpulseToRagdoll(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Model* model = RagdollArg(script, 1);
-    const Vector3 point = ReadVectorArgs(script, 2);
-    const Vector3 impulse = ReadVectorArgs(script, 5);
-    if (model)
+    const Vector3 point = args.Vector(2);
+    const Vector3 impulse = args.Vector(5);
+    if (model && args.AllFinite())
         Physics().ApplyPointImpulseToRagdoll(model, point, impulse);
     return 0;
 }
@@ -141,10 +144,11 @@ int MdlBreakConstraintsForJoint(lua_State* L)
 int MdlApplyVelocitiesToAllJoints(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Model* model = RagdollArg(script, 1);
-    const Vector3 linear = ReadVectorArgs(script, 2);
-    const Vector3 angular = ReadVectorArgs(script, 5);
-    if (model)
+    const Vector3 linear = args.Vector(2);
+    const Vector3 angular = args.Vector(5);
+    if (model && args.AllFinite())
         Physics().ApplyVelocitiesToAllRagdollJoints(model, linear, angular);
     return 0;
 }
@@ -152,9 +156,10 @@ int MdlApplyVelocitiesToAllJoints(lua_State* L)
 int MdlMoveAllJoints(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Model* model = RagdollArg(script, 1);
-    const Vector3 delta = ReadVectorArgs(script, 2);
-    if (model)
+    const Vector3 delta = args.Vector(2);
+    if (model && args.AllFinite())
         Physics().MoveAllRagdollJoints(model, delta);
     return 0;
 }
@@ -174,11 +179,12 @@ template <bool Linked>
 int ApplyVelocitiesToJoint(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Model* model = RagdollArg(script, 1);
     const int joint = script.GetInt(2, 0);
-    const Vector3 linear = ReadVectorArgs(script, 3);
-    const Vector3 angular = ReadVectorArgs(script, 6);
-    if (model)
+    const Vector3 linear = args.Vector(3);
+    const Vector3 angular = args.Vector(6);
+    if (model && args.AllFinite())
         Physics().ApplyVelocitiesToRagdollJoint(model, joint, linear, angular, Linked);
     return 0;
 }
@@ -187,10 +193,11 @@ template <bool LowLevel>
 int SetJointPosition(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Model* model = RagdollArg(script, 1);
     const int joint = script.GetInt(2, 0);
-    const Vector3 position = ReadVectorArgs(script, 3);
-    if (model)
+    const Vector3 position = args.Vector(3);
+    if (model && args.AllFinite())
         Physics().SetRagdollJointPosition(model, joint, position, LowLevel);
     return 0;
 }
@@ -200,11 +207,11 @@ int SetJointPosition(lua_State* L)
 int MdlApplyRotationToJoint(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Model* model = RagdollArg(script, 1);
     const int joint = script.GetInt(2, 0);
-    const Quaternion rotation =
-        script.IsNil(6) ? EulerToQuaternion(ReadVectorArgs(script, 3)) : ReadQuaternionArgs(script, 3);
-    if (model)
+    const Quaternion rotation = script.IsNil(6) ? EulerToQuaternion(args.Vector(3)) : args.Rotation(3);
+    if (model && args.AllFinite())
         Physics().SetRagdollJointRotation(model, joint, rotation);
     return 0;
 }
@@ -212,10 +219,11 @@ int MdlApplyRotationToJoint(lua_State* L)
 int MdlApplyRotationQuaternionToJoint(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Model* model = RagdollArg(script, 1);
     const int joint = script.GetInt(2, 0);
-    const Quaternion rotation = ReadQuaternionArgs(script, 3);
-    if (model)
+    const Quaternion rotation = args.Rotation(3);
+    if (model && args.AllFinite())
         Physics().SetRagdollJointRotation(model, joint, rotation);
     return 0;
 }
@@ -341,11 +349,12 @@ int MdlLineTrace(lua_State* L)
 int MdlRagdollSelfExplosion(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Model* model = RagdollArg(script, 1);
-    const Vector3 centre = ReadVectorArgs(script, 2);
-    const float strength = script.GetFloat(5, 0.0f);
-    const float radius = script.GetFloat(6, 0.0f);
-    if (model)
+    const Vector3 centre = args.Vector(2);
+    const float strength = args.Float(5, 0.0f);
+    const float radius = args.Float(6, 0.0f);
+    if (model && args.AllFinite())
         Physics().RagdollSelfExplosion(model, centre, strength, radius);
     return 0;
 }

@@ -4,6 +4,7 @@
 // On the server no entity is a particle effect: each entry still reads its
 // arguments (a wrong type raises the argument error) and gives its answer
 // for no effect.
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 
 #include "bindings/ScriptMath.h"
@@ -38,12 +39,13 @@ int AddEmitter(lua_State* L)
 int SetupEmitter(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* effect = ParticleFXArg(script, 1);
     int slot = script.GetInt(2, 0);
-    float scale = script.GetFloat(3, 0.0f);
-    const Vector3 offset = ReadVectorArgs(script, 4);
-    const Vector3 rotation = ReadVectorArgs(script, 7);
-    if (effect)
+    float scale = args.Float(3, 0.0f);
+    const Vector3 offset = args.Vector(4);
+    const Vector3 rotation = args.Vector(7);
+    if (effect && args.AllFinite())
         gEffectScriptHooks->SetupEmitter(*effect, slot, scale, offset, rotation);
     return 0;
 }
@@ -99,15 +101,16 @@ int JointOfArg(Script& script, int position, const Entity* effect)
 int SetParentOffset(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* effect = ParticleFXArg(script, 1);
-    const Vector3 offset = ReadVectorArgs(script, 2);
+    const Vector3 offset = args.Vector(2);
     const int joint = script.IsNil(5) ? -1 : JointOfArg(script, 5, effect);
-    const Vector3 cameraOffset = ReadVectorArgs(script, 6);
-    const Vector3 angles = ReadVectorArgs(script, 9);
+    const Vector3 cameraOffset = args.Vector(6);
+    const Vector3 angles = args.Vector(9);
     // Without the last angle the rotation offset stays as it was.
     const bool rotate = !script.IsNil(11);
     const Quaternion rotation = EulerToQuaternion(angles);
-    if (effect)
+    if (effect && args.AllFinite())
         gEffectScriptHooks->SetParentOffset(*effect, offset, joint, cameraOffset, rotate ? &rotation : nullptr);
     return 0;
 }

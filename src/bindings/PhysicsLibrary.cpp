@@ -3,6 +3,7 @@
 // of static and active meshes.
 #include "bindings/ScriptBodies.h"
 #include "bindings/ScriptBodyHooks.h"
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 
@@ -32,9 +33,10 @@ int GroupSwitch(lua_State* L)
 int SetHavokBodyPosition(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     void* body = BodyArg(script, 1);
-    Vector3 position = ReadVectorArgs(script, 2);
-    if (body)
+    Vector3 position = args.Vector(2);
+    if (body && args.AllFinite())
         Bodies().SetBodyPosition(body, position);
     return 0;
 }
@@ -94,12 +96,13 @@ int GetHavokBodyBarrierInfo(lua_State* L)
 int SetHavokBodyRotation(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     void* body = BodyArg(script, 1);
-    float angle = script.GetFloat(2, 0.0f);
-    Vector3 axis = ReadVectorArgs(script, 3);
+    float angle = args.Float(2, 0.0f);
+    Vector3 axis = args.Vector(3);
     Quaternion rotation;
     rotation.FromAxisAngle(angle, axis);
-    if (body)
+    if (body && args.AllFinite())
         Bodies().SetBodyRotation(body, rotation);
     return 0;
 }
@@ -107,9 +110,10 @@ int SetHavokBodyRotation(lua_State* L)
 int SetHavokBodyVelocity(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     void* body = BodyArg(script, 1);
-    Vector3 velocity = ReadVectorArgs(script, 2);
-    if (body)
+    Vector3 velocity = args.Vector(2);
+    if (body && args.AllFinite())
         Bodies().SetBodyVelocity(body, velocity);
     return 0;
 }
@@ -158,17 +162,15 @@ int GetHavokBodyActiveGroup(lua_State* L)
     return 1;
 }
 
-int SetGravity(lua_State* L)
+// One number for every body and every player.
+template <void (ScriptBodyHooks::*Set)(float)>
+int WorldTuning(lua_State* L)
 {
     Script script(L, 0);
-    Bodies().SetGravity(script.GetFloat(1, 0.0f));
-    return 0;
-}
-
-int SetBunnyHopAcceleration(lua_State* L)
-{
-    Script script(L, 0);
-    Bodies().SetBunnyHopAcceleration(script.GetFloat(1, 0.0f));
+    FiniteArgs args(script);
+    const float value = args.Float(1, 0.0f);
+    if (args.AllFinite())
+        (Bodies().*Set)(value);
     return 0;
 }
 
@@ -239,8 +241,8 @@ const luaL_Reg gLibPHYSICS[] = {
     {"IsHavokBodyInWorld", IsHavokBodyInWorld},
     {"RemoveHavokBodyFromIS", RemoveHavokBodyFromIS},
     {"GetHavokBodyActiveGroup", GetHavokBodyActiveGroup},
-    {"SetGravity", SetGravity},
-    {"SetBunnyHopAcceleration", SetBunnyHopAcceleration},
+    {"SetGravity", WorldTuning<&ScriptBodyHooks::SetGravity>},
+    {"SetBunnyHopAcceleration", WorldTuning<&ScriptBodyHooks::SetBunnyHopAcceleration>},
     {"ActiveMeshGroupEnable", GroupSwitch<&ScriptBodyHooks::ActiveMeshGroupEnable, false>},
     {"StaticMeshGroupEnable", GroupSwitch<&ScriptBodyHooks::StaticMeshGroupEnable, true>},
     {"ActiveMeshGroupStaticMeshEnable", GroupSwitch<&ScriptBodyHooks::ActiveMeshGroupStaticMeshEnable, false>},

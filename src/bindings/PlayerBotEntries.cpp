@@ -3,6 +3,7 @@
 // physics object; without it the entry gives its default.
 #include "bindings/PlayerEntries.h"
 
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 #include "bindings/ScriptPhysicsObjectHooks.h"
@@ -58,9 +59,11 @@ int PlayerFloorCheckMP(lua_State* L)
 int PlayerExecMultiPlayerAction(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* entity = EntityArg(script, 1);
-    const Vector3 view = ReadVectorArgs(script, 3);
-    if (PhysicsObject* object = ObjectOf(entity))
+    const Vector3 view = args.Vector(3);
+    PhysicsObject* object = ObjectOf(entity);
+    if (object && args.AllFinite())
         TurnPlayerToView(entity, object, view);
     return 0;
 }
@@ -70,13 +73,14 @@ int PlayerExecMultiPlayerAction(lua_State* L)
 int PlayerBotAction(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* entity = EntityArg(script, 1);
     const uint32_t actions = static_cast<uint32_t>(script.GetInt(2, 0));
-    const float yaw = script.GetFloat(3, 0.0f);
-    const float pitch = script.GetFloat(4, 0.0f);
-    const float frameSeconds = script.GetFloat(5, 0.0f);
+    const float yaw = args.Float(3, 0.0f);
+    const float pitch = args.Float(4, 0.0f);
+    const float frameSeconds = args.Float(5, 0.0f);
     PhysicsObject* object = ObjectOf(entity);
-    if (!object || Objects().IsLocalPlayer(entity))
+    if (!object || !args.AllFinite() || Objects().IsLocalPlayer(entity))
         return 0;
     Objects().RunPlayerInput(object, actions, BotInputYaw(yaw), pitch, frameSeconds);
     return 0;

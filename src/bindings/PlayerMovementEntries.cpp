@@ -3,6 +3,7 @@
 // the entity or its object it does nothing.
 #include "bindings/PlayerEntries.h"
 
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 #include "bindings/ScriptPhysicsHooks.h"
@@ -51,11 +52,12 @@ void TurnPlayerToView(Entity* entity, PhysicsObject* object, const Vector3& view
 int PlayerExecAction(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     Entity* entity = nullptr;
     PhysicsObject* object = PlayerObject(script, entity);
-    const Vector3 view = ReadVectorArgs(script, 3);
-    const Vector3 move = ReadVectorArgs(script, 6);
-    if (!object)
+    const Vector3 view = args.Vector(3);
+    const Vector3 move = args.Vector(6);
+    if (!object || !args.AllFinite())
         return 0;
     TurnPlayerToView(entity, object, view);
     const uint32_t bits = Objects().GetActionBits(object);

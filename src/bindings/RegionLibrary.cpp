@@ -1,4 +1,5 @@
 // The REGION library: a trigger region's shape from a script list of points.
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 
 #include "script/Script.h"
@@ -20,15 +21,18 @@ float PointField(Script& table, const char* name)
 }
 
 // Elements are tables {X =, Y =, Z =} (upper-case keys); an element that is
-// not a table gives the point (0, 0, 0).
-Vector3 PointAt(Script& points, int i)
+// not a table gives the point (0, 0, 0). The list is argument 2.
+Vector3 PointAt(Script& points, int i, FiniteArgs& args)
 {
     lua_State* L = points.GetState();
     int top = lua_gettop(L);
     Script element = points.RawGetIndex(i);
     Vector3 p(0.0f, 0.0f, 0.0f);
-    if (lua_type(L, element.GetStackIndex()) == LUA_TTABLE)
-        p = Vector3(PointField(element, "X"), PointField(element, "Y"), PointField(element, "Z"));
+    if (lua_type(L, element.GetStackIndex()) == LUA_TTABLE) {
+        p.x = args.Checked(PointField(element, "X"), 2);
+        p.y = args.Checked(PointField(element, "Y"), 2);
+        p.z = args.Checked(PointField(element, "Z"), 2);
+    }
     lua_settop(L, top);
     return p;
 }
@@ -44,9 +48,12 @@ int BuildFromPoint(lua_State* L)
         return 0;
     Script points(L, 2);
     int n = script.GetN(2);
+    FiniteArgs args(script);
     Array<Vector3> list;
     for (int i = 1; i <= n; ++i)
-        list.Push(PointAt(points, i));
+        list.Push(PointAt(points, i, args));
+    if (!args.AllFinite())
+        return 0;
     static_cast<Region*>(e)->BuildFromPoint(list, 1.0f);
     return 0;
 }

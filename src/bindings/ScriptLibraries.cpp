@@ -119,6 +119,35 @@ void RegisterConsoleLibrary()
     RegisterAndPop("CONSOLE", gLibCONSOLE, false);
 }
 
+namespace {
+
+bool SameName(const char* a, const char* b)
+{
+    return a && b && std::strcmp(a, b) == 0;
+}
+
+} // namespace
+
+std::string ScriptEntryName(lua_CFunction function, const char* calledAs)
+{
+    std::string firstMatch;
+    for (const LibraryRecord& library : kLibraries) {
+        for (const luaL_Reg* entry = EntriesOf(library); entry->name; ++entry) {
+            if (entry->func != function)
+                continue;
+            const std::string name = std::string(library.name) + "." + entry->name;
+            if (!calledAs || SameName(entry->name, calledAs))
+                return name;
+            if (firstMatch.empty())
+                firstMatch = name;
+        }
+    }
+    for (const luaL_Reg* global = gGlobalFunctions; global->name; ++global)
+        if (global->func == function && (firstMatch.empty() || SameName(global->name, calledAs)))
+            return global->name;
+    return firstMatch.empty() ? "?" : firstMatch;
+}
+
 void RegisterScriptLibraries()
 {
     if (!gScript.IsOpen())

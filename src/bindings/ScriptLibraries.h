@@ -5,6 +5,8 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include <string>
+
 // Entry tables of the script libraries: {name, native function} pairs ending
 // with a null name, in the order the scripts expect.
 extern const luaL_Reg gLibINP[];
@@ -78,3 +80,9 @@ void InstallScriptLibrary(const char* name, const luaL_Reg* entries);
 
 // Registers the global functions and the libraries into gScript's state.
 void RegisterScriptLibraries();
+
+// The name a script knows a native function by, "LIBRARY.Entry" or a global's
+// name, for messages about a call. calledAs (the name the call used, may be
+// null) picks among libraries sharing one function; "?" for a function that
+// is not registered.
+std::string ScriptEntryName(lua_CFunction function, const char* calledAs);

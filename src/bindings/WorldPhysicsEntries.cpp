@@ -4,6 +4,7 @@
 #include "bindings/WorldEntries.h"
 
 #include "bindings/ScriptBodies.h"
+#include "bindings/ScriptFiniteArgs.h"
 #include "bindings/ScriptLibraries.h"
 #include "bindings/ScriptMath.h"
 #include "bindings/ScriptPhysicsObjectHooks.h"
@@ -81,10 +82,11 @@ int WorldLineTraceFirstHit(lua_State* L)
 int WorldHitPhysicObject(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     void* body = BodyArg(script, 1);
-    const Vector3 point = ReadVectorArgs(script, 2);
-    const Vector3 impulse = ReadVectorArgs(script, 5);
-    if (body)
+    const Vector3 point = args.Vector(2);
+    const Vector3 impulse = args.Vector(5);
+    if (body && args.AllFinite())
         Physics().HitPhysicObject(EngineWorld(), body, point, impulse);
     return 0;
 }
@@ -92,11 +94,12 @@ int WorldHitPhysicObject(lua_State* L)
 int WorldCheckStartGlass(lua_State* L)
 {
     Script script(L, 0);
+    FiniteArgs args(script);
     void* body = BodyArg(script, 1);
-    const Vector3 point = ReadVectorArgs(script, 2);
-    const float range = script.GetFloat(5, 0.5f);
-    const Vector3 push = ReadVectorArgs(script, 6);
-    script.PushBool(body && Physics().CheckStartGlass(EngineWorld(), body, point, range, push));
+    const Vector3 point = args.Vector(2);
+    const float range = args.Float(5, 0.5f);
+    const Vector3 push = args.Vector(6);
+    script.PushBool(body && args.AllFinite() && Physics().CheckStartGlass(EngineWorld(), body, point, range, push));
     return 1;
 }
 
@@ -104,7 +107,8 @@ int WorldCheckStartGlass(lua_State* L)
 
 namespace {
 
-// Arguments 1 to 8 of both spherical blasts.
+// Arguments 1 to 8 of both spherical blasts. The damage only goes into
+// messages and is not checked.
 struct BlastArgs {
     Vector3 position;
     float strength;
@@ -114,10 +118,16 @@ struct BlastArgs {
     float damage;
 };
 
-BlastArgs ReadBlastArgs(Script& script)
+BlastArgs ReadBlastArgs(Script& script, FiniteArgs& args)
 {
-    return BlastArgs{ReadVectorArgs(script, 1), script.GetFloat(4, 0.0f), script.GetFloat(5, 0.0f),
-                     script.GetInt(6, -1),      script.GetInt(7, 0),       script.GetFloat(8, 0.0f)};
+    BlastArgs b;
+    b.position = args.Vector(1);
+    b.strength = args.Float(4, 0.0f);
+    b.radius = args.Float(5, 0.0f);
+    b.ownerClient = script.GetInt(6, -1);
+    b.userValue = script.GetInt(7, 0);
+    b.damage = script.GetFloat(8, 0.0f);
+    return b;
 }
 
 } // namespace
@@ -125,41 +135,49 @@ BlastArgs ReadBlastArgs(Script& script)
 int WorldExplosion2(lua_State* L)
 {
     Script script(L, 0);
-    const BlastArgs b = ReadBlastArgs(script);
-    Physics().Explosion2(EngineWorld(), b.position, b.strength, b.radius, b.ownerClient, b.userValue, b.damage);
+    FiniteArgs args(script);
+    const BlastArgs b = ReadBlastArgs(script, args);
+    if (args.AllFinite())
+        Physics().Explosion2(EngineWorld(), b.position, b.strength, b.radius, b.ownerClient, b.userValue, b.damage);
     return 0;
 }
 
 int WorldMultiplayerExplosion(lua_State* L)
 {
     Script script(L, 0);
-    const BlastArgs b = ReadBlastArgs(script);
-    const float upFactor = script.GetFloat(9, 1.0f);
-    Physics().MultiplayerExplosion(EngineWorld(), b.position, b.strength, b.radius, b.ownerClient, b.userValue,
-                                   b.damage, upFactor);
+    FiniteArgs args(script);
+    const BlastArgs b = ReadBlastArgs(script, args);
+    const float upFactor = args.Float(9, 1.0f);
+    if (args.AllFinite())
+        Physics().MultiplayerExplosion(EngineWorld(), b.position, b.strength, b.radius, b.ownerClient,
+                                       b.userValue, b.damage, upFactor);
     return 0;
 }
 
 int WorldExplosionUp(lua_State* L)
 {
     Script script(L, 0);
-    const Vector3 centre = ReadVectorArgs(script, 1);
-    const float strength = script.GetFloat(4, 0.0f);
-    const float radius = script.GetFloat(5, 0.0f);
-    const float maxStrength = script.GetFloat(6, 0.0f);
-    const float randomness = script.GetFloat(7, 0.0f);
-    Physics().ExplosionUp(EngineWorld(), centre, strength, radius, maxStrength, randomness);
+    FiniteArgs args(script);
+    const Vector3 centre = args.Vector(1);
+    const float strength = args.Float(4, 0.0f);
+    const float radius = args.Float(5, 0.0f);
+    const float maxStrength = args.Float(6, 0.0f);
+    const float randomness = args.Float(7, 0.0f);
+    if (args.AllFinite())
+        Physics().ExplosionUp(EngineWorld(), centre, strength, radius, maxStrength, randomness);
     return 0;
 }
 
 int WorldExplosionParabolic(lua_State* L)
 {
     Script script(L, 0);
-    const Vector3 centre = ReadVectorArgs(script, 1);
-    const float flightTime = script.GetFloat(4, 0.0f);
-    const float radius = script.GetFloat(5, 0.0f);
-    const Vector3 target = ReadVectorArgs(script, 6);
-    Physics().ExplosionParabolic(EngineWorld(), centre, flightTime, radius, target);
+    FiniteArgs args(script);
+    const Vector3 centre = args.Vector(1);
+    const float flightTime = args.Float(4, 0.0f);
+    const float radius = args.Float(5, 0.0f);
+    const Vector3 target = args.Vector(6);
+    if (args.AllFinite())
+        Physics().ExplosionParabolic(EngineWorld(), centre, flightTime, radius, target);
     return 0;
 }
 

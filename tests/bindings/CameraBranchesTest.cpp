@@ -2,6 +2,7 @@
 // into the Engine as a client has one, and without one as on the server.
 #include "bindings/BindingFixture.h"
 
+#include "core/AdminMessages.h"
 #include "net/manager/NetScriptLibrary.h"
 #include "render/Renderer.h"
 #include "world/Camera.h"
@@ -9,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -167,6 +170,53 @@ TEST_F(CameraBranches, SetPosAndRotRelativeToCameraWithoutARendererLeavesTheEnti
     Entity* e = BoxAt(Vector3(5.0f, 6.0f, 7.0f));
     gScript.DoString("ENTITY.SetPosAndRotRelativeToCamera(ENTITY.GetPtrByIndex(%d), 1, 2, 3, 1, 1, 1)", e->index);
     ExpectNear(e->matrix.TransformPoint(Vector3(0.0f, 0.0f, 0.0f)), Vector3(5.0f, 6.0f, 7.0f));
+}
+
+// The camera entries, and an entity placed from the camera, refuse numbers
+// that are not finite: the camera and the entity stay as they were, and the
+// administrator hears of each entry once.
+TEST_F(CameraBranches, NonFiniteNumbersLeaveTheCameraAsItWas)
+{
+    struct Log : AdminMessageSink {
+        void ShowAdminMessage(const char* text) override { lines.push_back(text); }
+        std::vector<std::string> lines;
+    } log;
+    InstallAdminMessageSink(&log);
+    Entity* e = BoxAt(Vector3(5.0f, 6.0f, 7.0f));
+    gScript.DoString("E = %d CAM.SetPos(1, 2, 3) CAM.SetAng(10, 20, 30)", e->index);
+    const auto state = [&] {
+        std::string out;
+        for (const Vector3& v :
+             {camera.position, camera.angles, camera.positionDisplacement, camera.rotationDisplacement})
+            out += std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z) + " ";
+        for (int i = 0; i < 16; ++i)
+            out += std::to_string(camera.view(i / 4, i % 4)) + " " + std::to_string(e->matrix(i / 4, i % 4)) + " ";
+        return out;
+    };
+    const char* const calls[] = {
+        "CAM.SetPos(%s, 0, 0)",
+        "CAM.SetAng(0, %s, 0)",
+        "CAM.SetAngRad(0, 0, %s)",
+        "CAM.LookAt(%s, 1, 1)",
+        "CAM.SetPositionDisplacement(%s, 0, 0)",
+        "CAM.SetRotationDisplacement(0, %s, 0)",
+        "CAM.SetTransform(0, 0, 0, 1, %s, 0, 0)",
+        "CAM.SetAdditionalRotation(%s, 0, 0, 0)",
+        "ENTITY.SetPosAndRotRelativeToCamera(E, 0, 0, 2, %s, 0, 0)",
+    };
+    for (const char* call : calls) {
+        for (const char* value : {"0/0", "1/0", "-1/0"}) {
+            std::string text = call;
+            text.replace(text.find("%s"), 2, value);
+            const std::string before = state();
+            gScript.DoString("%s", text.c_str());
+            EXPECT_EQ(state(), before) << text;
+        }
+    }
+    InstallAdminMessageSink(nullptr);
+    EXPECT_EQ(log.lines.size(), std::size(calls));
+    for (const std::string& line : log.lines)
+        EXPECT_NE(line.find("refused: argument"), std::string::npos) << line;
 }
 
 } // namespace
