@@ -4,6 +4,8 @@
 #include "math/Matrix4.h"
 #include "math/Vector3.h"
 
+class HavokWorld;
+class KitBody;
 class Model;
 class RagdollHolder;
 class Stream;
@@ -36,6 +38,14 @@ public:
     virtual void ApplyVelocitiesToAllJoints(RagdollHolder* holder, const Vector3& linear, const Vector3& angular)
     {
         (void)holder, (void)linear, (void)angular;
+    }
+    // The body of a Model's own physics object: the hulls of the Model's
+    // scene template joined in one body, not yet in the level; its mass by
+    // the hulls' volume goes to totalMass. Null without a template.
+    virtual KitBody* CreateTemplateBody(HavokWorld& level, Model* model, float& totalMass, float scale, int group)
+    {
+        (void)level, (void)model, (void)totalMass, (void)scale, (void)group;
+        return nullptr;
     }
     // Ragdoll state for the gib path (rag): whether any body is awake, and
     // one joint's body velocities (zero without a body).

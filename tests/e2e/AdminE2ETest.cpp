@@ -6,18 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "ServerProcess.h"
+#include "DemoServerFixture.h"
 #include "TestClient.h"
 
 namespace {
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 // Voluntary context switches of the program's main thread so far.
 long VoluntarySwitches(pid_t pid)

@@ -10,17 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "ServerProcess.h"
+#include "DemoServerFixture.h"
 
 namespace {
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 // The output split where the terminal was given back.
 struct Screens {

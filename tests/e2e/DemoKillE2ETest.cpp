@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ServerProcess.h"
-#include "TestClient.h"
+#include "DemoServerFixture.h"
 
 namespace {
 
@@ -32,48 +31,17 @@ struct Point {
     float x = 0, y = 0, z = 0;
 };
 
-class DemoKillE2E : public ::testing::Test {
+class DemoKillE2E : public DemoServerFixture {
 protected:
-    void Start()
-    {
-        server.WriteConfig("MaxPlayers = 8\n");
-        server.Start({"+interface", "127.0.0.1"});
-        ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
-    }
+    void Start() { StartDemo(); }
 
-    void TearDown() override
-    {
-        for (auto& c : clients)
-            c->Close();
-        server.Type("quit\r");
-        EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
-    }
-
+    // A client whose player the scripts have given: its id.
     int Join()
     {
-        const uint32_t n = static_cast<uint32_t>(clients.size()) + 1;
-        clients.push_back(std::make_unique<TestClient>(
-            NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())), LoopbackAddress(n)));
-        TestClient& client = *clients.back();
-        EXPECT_TRUE(client.Handshake("nv2", "", "")) << client.lastError << server.Output();
-        client.Open();
-        EXPECT_TRUE(client.WaitForPlaying(5000)) << server.Output();
+        TestClient& client = DemoServerFixture::Join();
         // The scripts give the player on the next ticks.
         EXPECT_TRUE(WaitFor("Player " + std::to_string(client.clientId) + " joined")) << server.Output();
         return client.clientId;
-    }
-
-    // Waits for the text while keeping the client's channel alive.
-    bool WaitFor(const std::string& text, int ms = 10000)
-    {
-        for (int t = 0; t < ms; t += 20) {
-            if (server.Output().find(text) != std::string::npos)
-                return true;
-            server.WaitForOutput("\x01never", 20);
-            for (auto& c : clients)
-                c->Pump(0);
-        }
-        return server.Output().find(text) != std::string::npos;
     }
 
     // The pelvis and head of "Player <id> lies at pelvis x,y,z head x,y,z".
@@ -100,8 +68,6 @@ protected:
         EXPECT_EQ(server.Output().find("falls as a ragdoll"), std::string::npos) << server.Output();
     }
 
-    ServerProcess server;
-    std::vector<std::unique_ptr<TestClient>> clients;
 };
 
 TEST_F(DemoKillE2E, KillDropsThePlayerAsARagdollOntoTheFloor)

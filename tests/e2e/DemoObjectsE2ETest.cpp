@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ServerProcess.h"
-#include "TestClient.h"
+#include "DemoServerFixture.h"
 #include "math/Vector3.h"
 
 namespace {
@@ -70,35 +69,9 @@ uint32_t WalkActions(long tick)
     return actions;
 }
 
-class DemoObjectsE2E : public ::testing::Test {
+class DemoObjectsE2E : public DemoServerFixture {
 protected:
-    void Start()
-    {
-        server.WriteConfig("MaxPlayers = 8\n");
-        server.AppendToLoader(kProbeCommands);
-        server.Start({"+interface", "127.0.0.1"});
-        ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
-    }
-
-    void TearDown() override
-    {
-        for (auto& c : clients)
-            c->Close();
-        server.Type("quit\r");
-        EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
-    }
-
-    TestClient& Join()
-    {
-        const uint32_t address = LoopbackAddress(static_cast<uint32_t>(clients.size()) + 1);
-        clients.emplace_back(
-            new TestClient(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())), address));
-        TestClient& c = *clients.back();
-        EXPECT_TRUE(c.Handshake("nv2", "", "")) << c.lastError << server.Output();
-        c.Open();
-        EXPECT_TRUE(c.WaitForPlaying(5000)) << server.Output();
-        return c;
-    }
+    void Start() { StartDemo(kProbeCommands); }
 
     // Every client walks (or stands, with no actions) for the time.
     void Walk(int ms, bool walking = true)
@@ -139,32 +112,9 @@ protected:
         Walk(waitMs, false);
     }
 
-    // The client's player position as `players` lists it (each listing is
-    // numbered).
-    bool PlayerPosition(int clientId, Vector3& out)
-    {
-        const std::string head = "Players, listing " + std::to_string(++listings) + ":";
-        server.Type("players\r");
-        const std::string wanted = "Player " + std::to_string(clientId) + " at ";
-        for (int tries = 0; tries < 250; ++tries) {
-            server.WaitForOutput("\x01never", 20);
-            const std::string& text = server.Output();
-            const size_t start = text.rfind(head);
-            const size_t end = start == std::string::npos ? start : text.find(" players listed", start);
-            if (end == std::string::npos)
-                continue;
-            const size_t at = text.find(wanted, start);
-            return at < end &&
-                   std::sscanf(text.c_str() + at + wanted.size(), "%f,%f,%f", &out.x, &out.y, &out.z) == 3;
-        }
-        return false;
-    }
 
-    ServerProcess server;
-    std::vector<std::unique_ptr<TestClient>> clients;
     long ticks = 0;
     int probes = 0;
-    int listings = 0;
 };
 
 } // namespace

@@ -129,15 +129,12 @@ void BuildWorldFramesForClients(benchmark::State& state)
     for (auto _ : state) {
         world.host.now += 20;
         world.Move();
-        if (pass)
-            NetPeer::BeginWorldFramePass();
+        const uint64_t sharedPass = pass ? uint64_t{world.tick} : 0;
         for (auto& peer : world.peers) {
             FeedInput(*peer, world.tick);
-            if (!peer->BuildServerFrame(world.host.now))
+            if (!peer->BuildServerFrame(world.host.now, sharedPass))
                 state.SkipWithError("frame refused");
         }
-        if (pass)
-            NetPeer::EndWorldFramePass();
         ++world.tick;
     }
     state.counters["bytes_per_client_frame"] = benchmark::Counter(

@@ -133,13 +133,12 @@ public:
     void ResetFrameHistory();
     void ReleaseScriptMessages(bool unreliableOnly);
 
-    // World frames and creation batches. Between BeginWorldFramePass and
-    // EndWorldFramePass the world stands still, so an entity's update
-    // record coded for one client is copied to the next client with the
-    // same base instead of being coded again.
-    static void BeginWorldFramePass();
-    static void EndWorldFramePass();
-    bool BuildServerFrame(uint32_t now);
+    // World frames and creation batches. The frames built with one shared
+    // pass number (not 0) see the world standing still, so an entity's
+    // update record coded for one client is copied to the next client with
+    // the same base instead of being coded again; the manager that drives
+    // the pass over its clients numbers it.
+    bool BuildServerFrame(uint32_t now, uint64_t sharedPass = 0);
     void CreateSynchroEntities();
     bool ReadServerFrame(NetMessage& msg);
     bool ReadCreateBatch(NetMessage& msg);
@@ -214,7 +213,8 @@ private:
     // The entity's update record for this frame, a copy of the pass's shared
     // one when that was coded against the same base; same contract as
     // NetEntity::WriteUpdate.
-    bool WriteSharedUpdate(NetEntity& e, NetMessage& msg, FrameRecord& frame, const EntitySnapshot* base);
+    bool WriteSharedUpdate(NetEntity& e, NetMessage& msg, FrameRecord& frame, const EntitySnapshot* base,
+                           uint64_t pass);
     // Client, after a world frame: the newer ticks run again from a
     // corrected own player; the other players' controllers follow their
     // bodies.

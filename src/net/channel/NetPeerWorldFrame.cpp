@@ -23,10 +23,6 @@ const int kWorldHeaderSize = 10;
 const int kScratchCapacity = 65536;
 const uint32_t kUnreliableMarker = 0xFFFFFFFFu;
 
-// The current pass over the clients' world frames; 0 outside one.
-uint64_t gWorldFramePass = 0;
-uint64_t gLastWorldFramePass = 0;
-
 NetMessage& Scratch()
 {
     static NetMessage scratch(kScratchCapacity);
@@ -92,25 +88,16 @@ private:
 
 } // namespace
 
-void NetPeer::BeginWorldFramePass()
-{
-    gWorldFramePass = ++gLastWorldFramePass;
-}
-
-void NetPeer::EndWorldFramePass()
-{
-    gWorldFramePass = 0;
-}
-
-bool NetPeer::WriteSharedUpdate(NetEntity& e, NetMessage& msg, FrameRecord& frame, const EntitySnapshot* base)
+bool NetPeer::WriteSharedUpdate(NetEntity& e, NetMessage& msg, FrameRecord& frame, const EntitySnapshot* base,
+                                uint64_t pass)
 {
     // Only records that depend on nothing but the world and the base are
     // shared: not the client's own player, not under own-player
     // synchronisation marks (they change the entity), not a full block
     // (its dictionary references are the client's).
-    bool shareable = gWorldFramePass != 0 && localPlayerSynchroInterval == 0 && e.entity != frame.info->player;
+    bool shareable = pass != 0 && localPlayerSynchroInterval == 0 && e.entity != frame.info->player;
     NetEntity::SharedUpdate& shared = e.shared;
-    if (shareable && shared.pass == gWorldFramePass && shared.base.SameState(*base)) {
+    if (shareable && shared.pass == pass && shared.base.SameState(*base)) {
         msg.WriteBytes(shared.bytes.data(), static_cast<int>(shared.bytes.size()));
         EntitySnapshot* copy = new EntitySnapshot;
         copy->CopyStateFrom(shared.result);
@@ -126,7 +113,7 @@ bool NetPeer::WriteSharedUpdate(NetEntity& e, NetMessage& msg, FrameRecord& fram
         // other clients of the pass got is no longer what it would be now.
         shared.pass = 0;
     } else if (shareable && left && !msg.HasError() && left->physicsKind == base->physicsKind) {
-        shared.pass = gWorldFramePass;
+        shared.pass = pass;
         shared.changed = changed;
         shared.base.CopyStateFrom(*base);
         shared.result.CopyStateFrom(*left);
@@ -135,7 +122,7 @@ bool NetPeer::WriteSharedUpdate(NetEntity& e, NetMessage& msg, FrameRecord& fram
     return changed;
 }
 
-bool NetPeer::BuildServerFrame(uint32_t now)
+bool NetPeer::BuildServerFrame(uint32_t now, uint64_t sharedPass)
 {
     uint32_t step = 1000u / static_cast<uint32_t>(serverFrameRate > 0 ? serverFrameRate : kDefaultFrameRate);
     if (now - lastFrameTime < step)
@@ -225,7 +212,7 @@ bool NetPeer::BuildServerFrame(uint32_t now)
             NetMessage& scratch = Scratch();
             DictionaryMark m = mark();
             EntitySnapshot* before = info.snapshots;
-            bool changed = WriteSharedUpdate(*u.entity, scratch, *newest, u.base);
+            bool changed = WriteSharedUpdate(*u.entity, scratch, *newest, u.base, sharedPass);
             EntitySnapshot* left = info.snapshots != before ? info.snapshots : nullptr;
             gNetMessageTag = 10;
             scratch.Finish();

@@ -419,6 +419,8 @@ private:
     // Accepted connections that have not opened yet, oldest first.
     std::vector<PendingOpen> pendingOpens;
     NetMessage* receiveBuffer = nullptr;
+    // The number of the last pass of Send over the clients' world frames.
+    uint64_t lastWorldFramePass = 0;
     uint32_t listingRefreshCountdown = 300;
     // The map of the last map change.
     String currentMapName = String("");

@@ -146,12 +146,14 @@ void NetManager::Send()
     BuildScriptMessageBatches();
     uint32_t now = GetTime();
     if (state == ENetServer) {
-        NetPeer::BeginWorldFramePass();
+        // Nothing moves while the pass goes over the clients, so their
+        // frames may share the entities' update records.
+        const uint64_t pass = ++lastWorldFramePass;
         for (int i = 0; i < peers.Count(); ++i) {
             NetPeer* peer = peers[i];
             if (peer->state <= EStateSynchronizing)
                 continue;
-            if (!peer->BuildServerFrame(now)) {
+            if (!peer->BuildServerFrame(now, pass)) {
                 NetMessage notice(MAX_UDP_PACKET_SIZE);
                 notice.WriteU8(0);
                 notice.WriteU8(ENetErrorFrameTooLarge);
@@ -161,7 +163,6 @@ void NetManager::Send()
                 peer->Disconnect();
             }
         }
-        NetPeer::EndWorldFramePass();
     } else if (state == ENetConnected) {
         NetPeer* server = GetServerPeer();
         if (server && server->state > EStateSynchronizing)

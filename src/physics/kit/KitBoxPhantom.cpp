@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -48,16 +49,18 @@ void KitBoxPhantom::SetBox(const Vector3& min, const Vector3& max)
         Refresh();
 }
 
-// True when both lists hold the same bodies, whatever their order (neither
-// holds a body twice).
-bool KitBoxPhantom::SameBodies(const std::vector<KitBody*>& a, const std::vector<KitBody*>& b)
+// Neither list holds a body twice, so sorted copies are equal exactly when
+// the lists hold the same bodies. Only the pointers are compared: a body on
+// the seen list may be gone already.
+bool KitBoxPhantom::FoundTheSeenBodies()
 {
-    if (a.size() != b.size())
+    if (found.size() != seen.size())
         return false;
-    for (KitBody* body : a)
-        if (!Contains(b, body))
-            return false;
-    return true;
+    sortedFound.assign(found.begin(), found.end());
+    sortedSeen.assign(seen.begin(), seen.end());
+    std::sort(sortedFound.begin(), sortedFound.end(), std::less<KitBody*>());
+    std::sort(sortedSeen.begin(), sortedSeen.end(), std::less<KitBody*>());
+    return sortedFound == sortedSeen;
 }
 
 void KitBoxPhantom::Refresh()
@@ -70,7 +73,7 @@ void KitBoxPhantom::Refresh()
         world->QueryBox(boxMin, boxMax, found);
     // Most refreshes find the bodies already seen: nothing to report, and
     // nothing to copy.
-    if (SameBodies(found, seen))
+    if (FoundTheSeenBodies())
         return;
     // Bodies that left first, then the new ones, each checked again because
     // a listener may delete bodies or this phantom's world may change (or

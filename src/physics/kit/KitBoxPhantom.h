@@ -64,7 +64,8 @@ private:
     void Drop(KitBody* body);
     // Empties both sets, telling the listener about every kept body.
     void DropAll();
-    static bool SameBodies(const std::vector<KitBody*>& a, const std::vector<KitBody*>& b);
+    // True when the last query found exactly the bodies seen, in any order.
+    bool FoundTheSeenBodies();
 
     Vector3 boxMin;
     Vector3 boxMax;
@@ -74,4 +75,5 @@ private:
     std::vector<KitBody*> seen; // every body overlapping the box
     std::vector<KitBody*> kept; // those the listener kept
     std::vector<KitBody*> found; // the last query's answer (kept for its room)
+    std::vector<KitBody*> sortedFound, sortedSeen; // FoundTheSeenBodies' room
 };

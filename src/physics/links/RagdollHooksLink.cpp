@@ -1,6 +1,7 @@
 #include "physics/links/RagdollHooksLink.h"
 
 #include "physics/ragdolls/HavokRagdoll.h"
+#include "physics/world/HavokWorld.h"
 
 RagdollHooksLink* RagdollHooksLink::Get()
 {
@@ -78,4 +79,10 @@ Vector3 RagdollHooksLink::GetJointLinearVelocity(RagdollHolder* holder, int join
 Vector3 RagdollHooksLink::GetJointAngularVelocity(RagdollHolder* holder, int joint)
 {
     return holder->GetJointAngularVelocity(joint);
+}
+
+KitBody* RagdollHooksLink::CreateTemplateBody(HavokWorld& level, Model* model, float& totalMass, float scale,
+                                              int group)
+{
+    return level.CreatePhysicsObjectFromHke(model, totalMass, scale, group);
 }

@@ -18,6 +18,7 @@ public:
     bool SaveRagdollCollisionGroups(RagdollHolder* holder, Stream& stream) override;
     bool LoadRagdollCollisionGroups(RagdollHolder* holder, Stream& stream) override;
     void ApplyVelocitiesToAllJoints(RagdollHolder* holder, const Vector3& linear, const Vector3& angular) override;
+    KitBody* CreateTemplateBody(HavokWorld& level, Model* model, float& totalMass, float scale, int group) override;
     bool IsActive(RagdollHolder* holder) override;
     Vector3 GetJointLinearVelocity(RagdollHolder* holder, int joint) override;
     Vector3 GetJointAngularVelocity(RagdollHolder* holder, int joint) override;

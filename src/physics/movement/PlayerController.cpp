@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "physics/kit/KitBody.h"
-#include "physics/objects/PhysicsObject.h"
 #include "physics/world/PhysicsTuning.h"
 #include "physics/movement/PlayerControllerPhantom.h"
 #include "world/Entity.h"
@@ -134,12 +133,8 @@ void PlayerController::Teleport(const Vector3& position)
 
 void PlayerController::StoreLastPosition()
 {
-    Entity* entity = GetEntity();
-    PhysicsObject* object = entity ? entity->physicsObject : nullptr;
-    // Kept in the object's position form (the entity's origin), as the
-    // wall-passing check and the distance to the path read it.
-    if (object && object->playerState && object->controller == this)
-        object->playerState->lastPosition = state.position + object->GetPivotOffset();
+    if (owner)
+        owner->StoreLastPosition(*this, state.position);
 }
 
 void DestroyPlayerController(PlayerController* controller)

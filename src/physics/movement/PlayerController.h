@@ -50,6 +50,18 @@ struct SweepRecord {
     float cameraFix = 0.0f;
 };
 
+class PlayerController;
+
+// What made a controller (the player's physics object) keeps the controller's
+// last position in its own form; the controller hands it each move's start.
+class PlayerControllerOwner {
+public:
+    virtual void StoreLastPosition(PlayerController& controller, const Vector3& bodyPosition) = 0;
+
+protected:
+    ~PlayerControllerOwner() = default;
+};
+
 // The multiplayer movement controller of one player: turns one input into
 // one deterministic move of an upright box through the level. The server
 // runs it for every input a client sends and a predicting client runs the
@@ -64,6 +76,8 @@ public:
     PlayerController& operator=(const PlayerController&) = delete;
 
     void SetBody(KitBody* body);
+    // Null: the last position is kept nowhere.
+    void SetOwner(PlayerControllerOwner* owner_) { owner = owner_; }
     KitBody* GetBody() const { return body; }
     // The entity that owns the body (its owner property), or null.
     Entity* GetEntity() const;
@@ -189,11 +203,12 @@ private:
     bool AvoidBlockingBodies(SweepRecord& s);
     World* GetLevel() const;
     bool InLadderZone() const;
-    // The owning entity's last-position record.
+    // The owner's last-position record.
     void StoreLastPosition();
 
     const PhysicsTuning& tuning;
     KitWorld* world;
     PlayerControllerPhantom* phantom = nullptr;
     KitBody* body;
+    PlayerControllerOwner* owner = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "models/AnimatedMesh.h"
 #include "models/Model.h"
+#include "models/RagdollHooks.h"
 #include "physics/world/HavokWorld.h"
 #include "physics/kit/KitBody.h"
 #include "physics/kit/KitWorld.h"
@@ -136,7 +137,8 @@ PhysicsObject* PhysicsWorld::CreateModelPhysicsObject(const Vector3& position, c
     if (!model)
         return nullptr;
     float mass = -1.0f;
-    KitBody* body = Level->CreatePhysicsObjectFromHke(model, mass, size / 10.0f, group);
+    KitBody* body = gRagdollHooks ? gRagdollHooks->CreateTemplateBody(*Level, model, mass, size / 10.0f, group)
+                                  : nullptr;
     if (!body)
         return nullptr;
     body->SetProperty(KIT_PROPERTY_OWNER, reinterpret_cast<uintptr_t>(static_cast<Entity*>(model)));

@@ -5,8 +5,29 @@
 #include "physics/world/HavokWorld.h"
 #include "physics/kit/KitBody.h"
 #include "physics/world/PhysicsEngine.h"
+#include "world/Entity.h"
 #include "physics/movement/PlayerController.h"
 #include "net/channel/PlayerInput.h"
+
+namespace {
+
+// Keeps a player's last position in the object's position form (the
+// entity's origin), as the wall-passing check and the distance to the path
+// read it; only for the controller of the body owner's own object.
+class ObjectLastPosition final : public PlayerControllerOwner {
+public:
+    void StoreLastPosition(PlayerController& controller, const Vector3& bodyPosition) override
+    {
+        Entity* entity = controller.GetEntity();
+        PhysicsObject* object = entity ? entity->physicsObject : nullptr;
+        if (object && object->playerState && object->controller == &controller)
+            object->playerState->lastPosition = bodyPosition + object->GetPivotOffset();
+    }
+};
+
+ObjectLastPosition objectLastPosition;
+
+} // namespace
 
 void PhysicsObject::CreatePlayerController(const Vector3& position)
 {
@@ -20,6 +41,7 @@ void PhysicsObject::CreatePlayerController(const Vector3& position)
     // The body stays free until the controller's first move pins it, so a
     // player that no input drives is moved by the single-player step.
     controller = new PlayerController(setup, havokWorld->GetKitWorld(), body, havokWorld->GetEngine()->tuning);
+    controller->SetOwner(&objectLastPosition);
 }
 
 Vector3 PhysicsObject::ControllerGetVelocity() const

@@ -1,4 +1,5 @@
 #include "physics/ragdolls/HavokRagdoll.h"
+#include "physics/ragdolls/LevelRagdolls.h"
 
 #include "models/Model.h"
 #include "physics/world/ActiveMeshesDeactivator.h"
@@ -35,6 +36,8 @@ void Refilter(KitBody* body, int group)
 HavokRagdoll::HavokRagdoll(Model* model_, Array<RagdollJoint>* joints_, HavokWorld* world_)
     : model(model_), joints(joints_), world(world_)
 {
+    // The world that lists this ragdoll ends it through these hooks.
+    LevelRagdolls::Install();
 }
 
 HavokRagdoll::~HavokRagdoll()

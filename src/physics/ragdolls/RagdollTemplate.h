@@ -68,7 +68,7 @@ struct RagdollTemplateAction {
 // the HavokWorld's template list for the life of the level.
 class RagdollTemplate {
 public:
-    RagdollTemplate(const String& key, const String& path) : key(key), path(path) {}
+    RagdollTemplate(const String& key, const String& path);
     ~RagdollTemplate();
     RagdollTemplate(const RagdollTemplate&) = delete;
     RagdollTemplate& operator=(const RagdollTemplate&) = delete;

@@ -7,14 +7,13 @@
 #include "physics/world/BreakableConstraintListener.h"
 #include "physics/world/DeathZoneBorder.h"
 #include "physics/world/DebrisDeactivationListener.h"
-#include "physics/ragdolls/HavokRagdoll.h"
 #include "physics/kit/KitBody.h"
 #include "physics/kit/KitMoppCode.h"
 #include "physics/kit/KitShape.h"
 #include "physics/kit/KitWorld.h"
+#include "physics/world/LevelRagdollHooks.h"
 #include "physics/world/PhysicsEngine.h"
 #include "physics/world/PhysicsObjectHooks.h"
-#include "physics/ragdolls/RagdollTemplate.h"
 #include "world/World.h"
 #include "world/WorldMesh.h"
 
@@ -66,15 +65,7 @@ HavokWorld::~HavokWorld()
 {
     // Ragdolls still held by their models lose their kit objects with the
     // world; the templates end with it.
-    while (ragdolls.Count() > 0) {
-        const int count = ragdolls.Count();
-        ragdolls[count - 1]->DetachFromWorld();
-        if (ragdolls.Count() == count)
-            ragdolls.RemoveAtSwap(count - 1);
-    }
-    for (int i = 0; i < ragdollTemplates.Count(); ++i)
-        delete ragdollTemplates[i];
-    ragdollTemplates.Reset(0);
+    LevelRagdollHooks::GetInstance()->ReleaseAll(*this);
     delete deactivator;
     deactivator = nullptr;
     for (int i = 0; i < meshGroups.Count(); ++i)
@@ -408,7 +399,6 @@ void HavokWorld::MakeUnderwater(bool on)
         if (owner && owner->physicsObject && Objects().IsPlayer(owner->physicsObject))
             Objects().EnableGravity(owner->physicsObject, !on);
     }
-    for (int i = 0; i < ragdolls.Count(); ++i)
-        ragdolls[i]->MakeUnderwater(on, uw.RaiseLinear, uw.RaiseAngular);
+    LevelRagdollHooks::GetInstance()->MakeUnderwater(*this, on, uw.RaiseLinear, uw.RaiseAngular);
     underwater = on ? 1 : 0;
 }

@@ -93,8 +93,7 @@ public:
         host.now += 20;
         Change();
         std::vector<std::vector<ByteList>> sent(static_cast<size_t>(kClientCount));
-        if (sharedPasses)
-            NetPeer::BeginWorldFramePass();
+        const uint64_t pass = sharedPasses ? ++lastPass : 0;
         for (int c : kServeOrder) {
             const ClientSetup& setup = kClients[c];
             if (tick % setup.confirmEvery != 0)
@@ -105,11 +104,9 @@ public:
             NetMessage frame(64);
             Load(frame, ClientFrame(0, newest, distance, 1, {0}));
             peer.ReadClientFrame(frame);
-            peer.BuildServerFrame(host.now);
+            peer.BuildServerFrame(host.now, pass);
             sent[static_cast<size_t>(c)] = host.Take();
         }
-        if (sharedPasses)
-            NetPeer::EndWorldFramePass();
         gNetObjectHooks = outside;
         return sent;
     }
@@ -176,6 +173,7 @@ private:
     uint32_t clientTicks[kClientCount] = {};
     int32_t nextId = 0;
     int tick = 0;
+    uint64_t lastPass = 0;
 };
 
 // FNV-1a over every datagram of one client, each preceded by its length.
