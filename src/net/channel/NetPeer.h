@@ -70,14 +70,16 @@ public:
     // the real sequence for at most this many datagrams.
     static constexpr uint32_t kSequenceWindow = 32;
     // Most datagrams a remote end can send per second (two per tick at the
-    // highest tick rate, with room to spare), and most it may send at once
-    // beyond that rate. Over any run of accepted datagrams the incoming
-    // sequence moves at most as far as the remote end could have sent in
-    // the real time the run took: a budget that refills at this rate, so a
-    // real outage shorter than the time-out recovers, while a forged climb
-    // in steps, each within the window, gets no further than the burst.
+    // highest tick rate, with room to spare), and most that may arrive at
+    // once beyond that rate (a jittery link delivering a quarter second of
+    // a client's frames together). Over any run of accepted datagrams the
+    // incoming sequence moves at most as far as the remote end could have
+    // sent in the real time the run took: a budget that refills at this
+    // rate, so a real outage shorter than the time-out recovers, while a
+    // forged climb in steps, each within the window, gets no further than
+    // the burst.
     static constexpr uint32_t kMaxDatagramsPerSecond = 250;
-    static constexpr uint32_t kSequenceBurst = 8;
+    static constexpr uint32_t kSequenceBurst = 16;
     // How far the incoming sequence may move at the given time.
     uint32_t SequenceBudget(uint32_t now) const;
     // How long a peer outlives an out-of-band close or get-challenge from its

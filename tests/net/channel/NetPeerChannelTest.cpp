@@ -250,13 +250,15 @@ TEST_F(ChannelTest, AClimbInStepsWithinTheWindowGetsNoFurtherThanTheBurst)
 
 TEST_F(ChannelTest, ARealEndAtItsHighestRateLosesNothing)
 {
-    // Datagrams sent together every interval, as a client or server at its
-    // highest tick rate sends them (frame, and the reliable set apart).
+    // Datagrams arriving together every interval: as a client or server at
+    // its highest tick rate sends them (frame, and the reliable set apart),
+    // at keep-alive pace, and as a jittery link delivers a quarter second
+    // of a client's frames at once.
     struct Pace {
         uint32_t intervalMs;
         uint32_t together;
     };
-    for (Pace pace : {Pace{22, 1}, Pace{22, 3}, Pace{8, 2}, Pace{301, 1}}) {
+    for (Pace pace : {Pace{22, 1}, Pace{22, 3}, Pace{8, 2}, Pace{301, 1}, Pace{250, 13}}) {
         SCOPED_TRACE(testing::Message() << pace.intervalMs << " ms x " << pace.together);
         NetPeer remote(host, NetAddress(0x0100007F, 3457));
         uint32_t sequence = 0;
