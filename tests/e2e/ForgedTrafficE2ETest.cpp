@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -46,6 +47,11 @@ public:
     using TestClient::TestClient;
     bool SendDatagram(const NetAddress& to, const NetMessage& msg) override
     {
+        // What an eavesdropper on the path learns: the channel's sequence.
+        if (msg.GetSize() >= 8) {
+            const uint8_t* b = msg.GetData();
+            lastSequence = (uint32_t(b[0] & 0x7F) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+        }
         if (sendsToLose > 0) {
             --sendsToLose;
             return true;
@@ -53,6 +59,7 @@ public:
         return TestClient::SendDatagram(to, msg);
     }
     int sendsToLose = 0;
+    uint32_t lastSequence = 0;
 };
 
 Bytes ChannelHeader(uint32_t sequence, uint32_t ack)
@@ -113,6 +120,24 @@ protected:
     }
 
     std::string Left() const { return "LEFT " + std::to_string(client->clientId); }
+
+    // The client is silent for the given time: its sends and everything the
+    // server sends meanwhile are lost, while it ticks on as usual.
+    void Outage(int milliseconds)
+    {
+        PlayerInput input;
+        input.milliseconds = 22;
+        auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < end) {
+            client->sendsToLose = 1000;
+            Bytes lost;
+            while (client->ReceiveRaw(lost, 0)) {
+            }
+            client->Tick(input);
+            usleep(22000);
+        }
+        client->sendsToLose = 0;
+    }
 
     ServerProcess server;
     std::unique_ptr<LossyClient> client;
@@ -198,4 +223,39 @@ TEST_F(ForgedTrafficE2E, ForgedFarJumpHeadersDoNotFreezeTheChannelAndARealOutage
     EXPECT_TRUE(InputArrives(1004)) << server.Output();
     EXPECT_GT(WorldFramesDuring(500), 3u);
     EXPECT_FALSE(server.WaitForOutput(Left(), 1)) << server.Output();
+}
+
+TEST_F(ForgedTrafficE2E, AForgedSequenceClimbDoesNotTakeTheChannelAndALongOutageStillRecovers)
+{
+    StartAndJoin();
+    Play(1000);
+    ASSERT_TRUE(InputArrives(1001)) << server.Output();
+
+    // 200 headers from the client's own address and port, each 32 ahead of
+    // the one before and each acknowledging the server's latest datagram,
+    // sent in a millisecond or so.
+    uint32_t sequence = client->lastSequence;
+    uint32_t ack = client->GetPeer()->GetIncomingSequence();
+    std::vector<Bytes> climb;
+    for (uint32_t i = 1; i <= 200; ++i)
+        climb.push_back(ChannelHeader(sequence + 32 * i, ack));
+    auto start = Clock::now();
+    for (const Bytes& header : climb)
+        client->SendRaw(header);
+    auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    uint32_t frames = WorldFramesDuring(2000);
+    std::printf("climb of 200 headers sent in %lld us; world frames in the 2 s after it: %u\n",
+                static_cast<long long>(took), frames);
+    EXPECT_GE(frames, 30u) << server.Output();
+    EXPECT_TRUE(InputArrives(1002)) << server.Output();
+
+    // A real outage of 4 s: the client's sequence comes back about 180
+    // ahead, as far as it sent meanwhile.
+    uint32_t before = client->lastSequence;
+    Outage(4000);
+    EXPECT_GT(client->lastSequence - before, 150u);
+    EXPECT_TRUE(InputArrives(1003)) << server.Output();
+    EXPECT_GT(WorldFramesDuring(1000), 15u);
+    EXPECT_FALSE(server.WaitForOutput(Left(), 1)) << server.Output();
+    EXPECT_EQ(client->GetPeer()->state, EStatePlaying);
 }

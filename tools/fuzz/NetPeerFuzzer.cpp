@@ -267,6 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     uint32_t sequence = 0;
+    const uint32_t startTime = host.now;
     NetMessage datagram(65537);
     size_t at = 1;
     int steps = 0;
@@ -306,12 +307,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::copy(bytes.begin(), bytes.end(), datagram.GetData());
         datagram.SetReceived(static_cast<int>(bytes.size()));
         uint32_t sequenceBefore = peer->GetIncomingSequence();
-        uint32_t sinceAccepted = host.now - peer->lastReceiveTime;
+        uint32_t budget = peer->SequenceBudget(host.now);
         if (peer->ReadHeader(datagram))
             peer->ProcessMessages(datagram);
-        // No datagram moves the channel further than the remote end could
-        // have sent since its last accepted one.
-        if (peer->GetIncomingSequence() - sequenceBefore > NetPeer::MaxSequenceAdvance(sinceAccepted))
+        // No datagram moves the channel further than its budget, and no run
+        // of them further than the remote end could have sent since the
+        // channel began.
+        uint64_t couldHaveSent =
+            uint64_t(host.now - startTime) * NetPeer::kMaxDatagramsPerSecond / 1000 + NetPeer::kSequenceBurst;
+        if (peer->GetIncomingSequence() - sequenceBefore > budget || peer->GetIncomingSequence() > couldHaveSent)
             __builtin_trap();
         if (peer->IsDisconnected())
             break; // the manager deletes it now

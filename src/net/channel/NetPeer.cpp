@@ -1,5 +1,6 @@
 #include "net/channel/NetPeer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "net/channel/FrameRecord.h"
@@ -7,6 +8,14 @@
 #include "net/channel/NetPeerHost.h"
 
 namespace {
+
+// The sequence budget in thousandths of a datagram: what it was at the last
+// acceptance plus what the time since then refilled (milliseconds times
+// datagrams per second).
+uint64_t BudgetMilli(uint64_t atLast, uint32_t sinceLastMs)
+{
+    return atLast + uint64_t(sinceLastMs) * NetPeer::kMaxDatagramsPerSecond;
+}
 
 int CfgInt(NetPeerHost& host, const char* key)
 {
@@ -45,6 +54,7 @@ NetPeer::NetPeer(NetPeerHost& host_, const NetAddress& address_) : host(host_), 
     lastReceiveTime = now;
     lastSendTime = now - 150;
     inputBankTime = now;
+    sequenceBudgetTime = now;
     totals.Reset(now);
     summary.Reset(now);
     SetStatsCount(host.GetStatsAverageCount());
@@ -177,10 +187,10 @@ bool NetPeer::Transmit(const NetMessage* unreliable)
     return ok;
 }
 
-uint32_t NetPeer::MaxSequenceAdvance(uint32_t elapsedMs)
+uint32_t NetPeer::SequenceBudget(uint32_t now) const
 {
-    uint64_t could = uint64_t(elapsedMs) * kMaxDatagramsPerSecond / 1000 + kSequenceWindow;
-    return could > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<uint32_t>(could);
+    uint64_t whole = BudgetMilli(sequenceBudgetMilli, now - sequenceBudgetTime) / 1000;
+    return whole > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<uint32_t>(whole);
 }
 
 bool NetPeer::ReadHeader(NetMessage& datagram)
@@ -204,26 +214,34 @@ bool NetPeer::ReadHeader(NetMessage& datagram)
     // off-path sender cannot guess.
     if (sequence <= incomingSequence || ack >= outgoingSequence || ack < acknowledgedSequence)
         return false;
-    // A far jump ahead is an outage or a forgery. A forged one taken at its
-    // word would make the real datagrams old until the real sequence caught
-    // up, which at keep-alive pace outlasts the time-out; so it counts only
-    // when the next datagram continues from it.
+    // A jump ahead past what the other end could have sent since the run of
+    // accepted datagrams began is a forgery: taken at its word, it would
+    // make the real datagrams old until the real sequence caught up, which
+    // at keep-alive pace outlasts the time-out. Refused datagrams spend
+    // nothing, so forged ones cannot use up the real end's budget.
     uint32_t now = host.GetTime();
-    if (sequence - incomingSequence > MaxSequenceAdvance(now - lastReceiveTime))
+    uint32_t gap = sequence - incomingSequence;
+    if (gap > SequenceBudget(now))
         return false;
-    if (sequence - incomingSequence > kSequenceWindow) {
+    // A far jump within the budget is an outage or a forgery; it counts
+    // only when the next datagram continues from it.
+    if (gap > kSequenceWindow) {
         bool continues = farSequence != 0 && sequence > farSequence && sequence - farSequence <= kSequenceWindow;
         farSequence = sequence;
         if (!continues)
             return false;
     }
     farSequence = 0;
+    // What the budget keeps for later is at most the burst: a quiet spell
+    // lets the next datagram jump over what was lost, not a run after it.
+    uint64_t left = BudgetMilli(sequenceBudgetMilli, now - sequenceBudgetTime) - uint64_t(gap) * 1000;
+    sequenceBudgetMilli = std::min<uint64_t>(left, uint64_t(kSequenceBurst) * 1000);
+    sequenceBudgetTime = now;
 
     lastReceiveTime = now;
     closeNoticed = false; // the channel still runs: a close notice was not its owner's
     acknowledgedSequence = ack;
 
-    uint32_t gap = sequence - incomingSequence;
     totals.datagramsExpected += gap;
     totals.datagramsLost += gap - 1;
     Ring().datagramsExpected += gap;

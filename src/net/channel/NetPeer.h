@@ -70,15 +70,18 @@ public:
     // the real sequence for at most this many datagrams.
     static constexpr uint32_t kSequenceWindow = 32;
     // Most datagrams a remote end can send per second (two per tick at the
-    // highest tick rate, with room to spare). Beyond the window, the
+    // highest tick rate, with room to spare), and most that may arrive at
+    // once beyond that rate (a jittery link delivering a quarter second of
+    // a client's frames together). Over any run of accepted datagrams the
     // incoming sequence moves at most as far as the remote end could have
-    // sent at this rate since its last accepted datagram: a real outage
-    // shorter than the time-out recovers, a forged jump to anywhere further
-    // is dropped.
+    // sent in the real time the run took: a budget that refills at this
+    // rate, so a real outage shorter than the time-out recovers, while a
+    // forged climb in steps, each within the window, gets no further than
+    // the burst.
     static constexpr uint32_t kMaxDatagramsPerSecond = 250;
-    // How far one accepted datagram may move the incoming sequence this long
-    // after the last accepted one.
-    static uint32_t MaxSequenceAdvance(uint32_t elapsedMs);
+    static constexpr uint32_t kSequenceBurst = 16;
+    // How far the incoming sequence may move at the given time.
+    uint32_t SequenceBudget(uint32_t now) const;
     // How long a peer outlives an out-of-band close or get-challenge from its
     // address unless a channel datagram shows that it still runs.
     static constexpr uint32_t kCloseNoticeGraceMs = 1000;
@@ -238,6 +241,10 @@ private:
     uint32_t reliableHoldOff = 0;
     // The latest datagram refused for jumping too far ahead; 0 when none.
     uint32_t farSequence = 0;
+    // The sequence budget in thousandths of a datagram as it stood at
+    // sequenceBudgetTime, the last acceptance.
+    uint64_t sequenceBudgetMilli = uint64_t(kSequenceBurst) * 1000;
+    uint32_t sequenceBudgetTime;
     // A close notice waits for its grace to pass, from this time.
     bool closeNoticed = false;
     uint32_t closeNoticeTime = 0;

@@ -308,6 +308,8 @@ public:
     uint8_t spectator = 0;
     int32_t state = ENetOff;
     NetAddress serverAddress;
+    // Client: where the connect request went (the challenge's sender).
+    NetAddress connectRequestAddress;
     uint8_t reportingActive = 0;
     uint8_t isPublic = 0;
     int32_t aseActive = 0;
@@ -382,6 +384,9 @@ private:
     // A client's start: the password check, the old connection closed, a
     // socket on any port and the configured bandwidth; false on failure.
     bool OpenClientSocket(const String& password);
+    // Client: the datagram comes from the server this client is connecting
+    // or connected to (where its requests went, or its connection's end).
+    bool IsFromOwnServer(const NetAddress& from);
     // The server connection on a client; null on a server or without one.
     NetPeer* LocalServerPeer() const;
     // The connection slots: the per-address cap, and the clock of accepted

@@ -110,12 +110,15 @@ void NetManager::HandleOutOfBand(NetMessage& datagram, const NetAddress& from)
     switch (type) {
     case OOB_ERROR:
         // Error reports answer our own connection attempts; a server makes
-        // none, so one that reaches it comes from a stranger.
-        if (state != ENetServer)
+        // none, and a client takes them only from the server it asked:
+        // anyone can send one, and it ends the attempt.
+        if (state != ENetServer && IsFromOwnServer(from))
             OnErrorReport(from, datagram);
         break;
     case OOB_CLOSED:
-        OnConnectionClosed(from);
+        // A client's connection, or its attempt, ends only by its server.
+        if (state == ENetServer || IsFromOwnServer(from))
+            OnConnectionClosed(from);
         break;
     case OOB_GET_CHALLENGE:
         // A banned address is refused silently.
@@ -416,6 +419,15 @@ void NetManager::OnConnectionClosed(const NetAddress& from)
     RemoveAllPeers();
 }
 
+bool NetManager::IsFromOwnServer(const NetAddress& from)
+{
+    if (from == serverAddress)
+        return true;
+    if (state == ENetConnectRequested)
+        return from == connectRequestAddress;
+    return state == ENetConnected && FindPeer(from) != nullptr;
+}
+
 void NetManager::OnChallenge(const NetAddress& from, NetMessage& datagram)
 {
     String challenge = datagram.ReadString();
@@ -440,6 +452,7 @@ void NetManager::OnChallenge(const NetAddress& from, NetMessage& datagram)
     request.WriteU32(checksum);
     request.Finish();
     SendOutOfBand(from, request);
+    connectRequestAddress = from;
     state = ENetConnectRequested;
 }
 

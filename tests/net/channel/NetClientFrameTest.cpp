@@ -154,6 +154,7 @@ TEST_F(ServerFrameReadTest, MalformedFramesAreRejectedWhole)
     ScriptMessageRecord record{&script, 1};
     peer.pendingScriptMessages.Push({&record, 1, int32_t(peer.nextScriptMessageId++)});
     for (const Case& c : cases) {
+        host.now += 10; // datagrams at a client's pace, which the channel takes
         EXPECT_FALSE(Send(c.body) && !host.inputsRun.empty()) << c.what;
         EXPECT_TRUE(host.inputsRun.empty()) << c.what;
         EXPECT_TRUE(host.events.empty()) << c.what;
@@ -163,6 +164,7 @@ TEST_F(ServerFrameReadTest, MalformedFramesAreRejectedWhole)
         EXPECT_EQ(record.holders, 1) << c.what;
         EXPECT_EQ(peer.totals.framesReceived, 0u) << c.what;
     }
+    host.now += 10;
     EXPECT_TRUE(Send(ClientFrame(8, 1, 1, 1, one, 1)));
     EXPECT_EQ(host.inputsRun.size(), 1u);
     EXPECT_EQ(peer.ping, 40u);

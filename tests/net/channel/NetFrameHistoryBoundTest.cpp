@@ -143,7 +143,7 @@ TEST_F(HostileClient, TickBurstsCannotTakeTheHistoryPastItsSixteenBitReach)
     // base its 16-bit distance reaches.
     uint32_t number = 0;
     for (int i = 0; i < 1100; ++i) {
-        host.now += 1;
+        host.now += 4; // the highest rate the channel takes datagrams at
         uint32_t next = number + 64;
         ASSERT_TRUE(Send(HostileFrame(next, uint16_t(std::min<uint32_t>(next, 65535)), 1)));
         ASSERT_EQ(peer.GetLastRecord()->frameNumber, next);

@@ -205,7 +205,7 @@ TEST_F(ChannelTest, AJumpFurtherThanTheOtherEndCouldHaveSentIsRefusedEvenWhenCon
 {
     Deliver(peer, Header(1, false, 0, false));
     host.now += 200;
-    uint32_t beyond = 1 + NetPeer::MaxSequenceAdvance(200) + 1;
+    uint32_t beyond = 1 + peer.SequenceBudget(host.now) + 1;
     EXPECT_FALSE(Deliver(peer, Header(beyond, false, 0, false), {15, 'a', 0, '1', 0}));
     EXPECT_FALSE(Deliver(peer, Header(beyond + 1, false, 0, false), {15, 'b', 0, '1', 0}));
     EXPECT_FALSE(Deliver(peer, Header(0x7FFFFF00, false, 0, false), {15, 'c', 0, '1', 0}));
@@ -213,10 +213,67 @@ TEST_F(ChannelTest, AJumpFurtherThanTheOtherEndCouldHaveSentIsRefusedEvenWhenCon
     // The real sequence goes on, and a jump as far as time allows is taken.
     EXPECT_TRUE(Deliver(peer, Header(2, false, 0, false), {15, 'v', 0, '1', 0}));
     host.now += 200;
-    uint32_t allowed = 2 + NetPeer::MaxSequenceAdvance(200);
+    uint32_t allowed = 2 + peer.SequenceBudget(host.now);
     EXPECT_FALSE(Deliver(peer, Header(allowed - 1, false, 0, false)));
     EXPECT_TRUE(Deliver(peer, Header(allowed, false, 0, false), {15, 'w', 0, '1', 0}));
     EXPECT_EQ(host.variables, (std::vector<std::string>{"255:v=1", "255:w=1"}));
+}
+
+TEST_F(ChannelTest, AClimbInStepsWithinTheWindowGetsNoFurtherThanTheBurst)
+{
+    // 200 forged headers, each a step ahead of the one before, all in the
+    // same millisecond, 22 ms after the real end's last datagram.
+    for (uint32_t step : {1u, 8u, 13u, NetPeer::kSequenceWindow}) {
+        SCOPED_TRACE(step);
+        NetPeer victim(host, NetAddress(0x0100007F, 3456));
+        uint32_t real = 1;
+        Deliver(victim, Header(real, false, 0, false));
+        host.now += 22;
+        // What it could have sent since the channel began, 22 ms ago.
+        uint32_t budget = NetPeer::kSequenceBurst + 22 * NetPeer::kMaxDatagramsPerSecond / 1000;
+        for (uint32_t i = 1; i <= 200; ++i)
+            Deliver(victim, Header(real + step * i, false, 0, false));
+        EXPECT_LE(victim.GetIncomingSequence() - real, budget);
+        // The real end, one datagram every 22 ms, is heard again within as
+        // many datagrams as the climb took.
+        int refused = 0;
+        for (int i = 0; i < 40; ++i) {
+            host.now += 22;
+            if (!Deliver(victim, Header(++real, false, 0, false), {15, 'k', 0, '1', 0}))
+                ++refused;
+        }
+        EXPECT_LE(refused, int(budget));
+        EXPECT_EQ(victim.GetIncomingSequence(), real);
+        host.Take();
+    }
+}
+
+TEST_F(ChannelTest, ARealEndAtItsHighestRateLosesNothing)
+{
+    // Datagrams arriving together every interval: as a client or server at
+    // its highest tick rate sends them (frame, and the reliable set apart),
+    // at keep-alive pace, and as a jittery link delivers a quarter second
+    // of a client's frames at once.
+    struct Pace {
+        uint32_t intervalMs;
+        uint32_t together;
+    };
+    for (Pace pace : {Pace{22, 1}, Pace{22, 3}, Pace{8, 2}, Pace{301, 1}, Pace{250, 13}}) {
+        SCOPED_TRACE(testing::Message() << pace.intervalMs << " ms x " << pace.together);
+        NetPeer remote(host, NetAddress(0x0100007F, 3457));
+        uint32_t sequence = 0;
+        int refused = 0;
+        for (int tick = 0; tick < 1000; ++tick) {
+            host.now += pace.intervalMs;
+            for (uint32_t k = 0; k < pace.together; ++k) {
+                if (!Deliver(remote, Header(++sequence, false, 0, false), {15, 'k', 0, '1', 0}))
+                    ++refused;
+            }
+        }
+        EXPECT_EQ(refused, 0);
+        EXPECT_EQ(remote.totals.datagramsLost, 0u);
+        host.Take();
+    }
 }
 
 TEST_F(ChannelTest, AForgedJumpCannotOutlastTheTimeOut)

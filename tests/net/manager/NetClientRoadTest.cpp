@@ -123,6 +123,57 @@ TEST_F(NetClientRoad, ServerClosingTheConnectionEndsTheClients)
     EXPECT_EQ(CountNotices("Connection closed from other side"), 1);
 }
 
+TEST_F(NetClientRoad, ErrorsAndClosesFromOtherAddressesLeaveTheConnectionAlone)
+{
+    ASSERT_TRUE(client->Connect(Target().c_str(), String(""), 0, 0));
+    sockaddr_in own{};
+    socklen_t length = sizeof(own);
+    ASSERT_EQ(getsockname(client->GetSocketDescriptor(), reinterpret_cast<sockaddr*>(&own), &length), 0);
+    NetAddress clientAddress(htonl(INADDR_LOOPBACK), ntohs(own.sin_port));
+    // Another machine, and another program on the server's own machine.
+    TestClient elsewhere(clientAddress, LoopbackAddress(5));
+    TestClient sameHost(clientAddress);
+    const Bytes forged[] = {
+        {0xFF, 0xFF, 0xFF, 0xFF, 0, 0},                            // not a server
+        {0xFF, 0xFF, 0xFF, 0xFF, 0, 1, '9', 0, '1', '.', '4', 0}, // version
+        {0xFF, 0xFF, 0xFF, 0xFF, 0, 3},                            // password
+        {0xFF, 0xFF, 0xFF, 0xFF, 0, 5},                            // challenge again
+        {0xFF, 0xFF, 0xFF, 0xFF, 0, 6},                            // full
+        {0xFF, 0xFF, 0xFF, 0xFF, 0, 12},                           // frame too large
+        {0xFF, 0xFF, 0xFF, 0xFF, 1},                               // closed
+    };
+    auto forge = [&] {
+        for (TestClient* stranger : {&elsewhere, &sameHost}) {
+            for (const Bytes& datagram : forged)
+                stranger->SendRaw(datagram);
+        }
+        client->Receive();
+    };
+
+    forge();
+    EXPECT_EQ(client->GetState(), ENetChallengeRequested);
+    manager->Receive(); // challenge out
+    client->Receive();  // connect request out
+    ASSERT_EQ(client->GetState(), ENetConnectRequested);
+    forge();
+    EXPECT_EQ(client->GetState(), ENetConnectRequested);
+    manager->Receive(); // accepted
+    client->Receive();
+    ASSERT_EQ(client->GetState(), ENetConnected);
+    forge();
+    EXPECT_EQ(client->GetState(), ENetConnected);
+    EXPECT_EQ(client->GetPeerCount(), 1);
+    manager->Receive(); // the open reaches the server: the connection runs
+    EXPECT_EQ(manager->GetPeer(0)->state, EStateLoadingMap);
+    EXPECT_EQ(LuaCount("Notices"), 0) << LuaItem("Notices", 1).ToString();
+
+    // The server's own close still ends it.
+    manager->Disconnect();
+    client->Receive();
+    EXPECT_EQ(client->GetState(), ENetIdle);
+    EXPECT_EQ(CountNotices("Connection closed from other side"), 1);
+}
+
 TEST_F(NetManagerFixture, DatagramsAreRoutedByTheirLeadingBytes)
 {
     TestClient& client = NewClient();
