@@ -109,10 +109,12 @@ TEST(ScriptNonFiniteE2E, TheCrateRefusesNonFiniteNumbersAndStaysWhereItWas)
             crate = r.netId;
         if (crate < 0 || r.netId != crate)
             continue;
-        if (r.hasPosition)
+        if (r.hasPosition) {
             EXPECT_TRUE(Finite(r.position));
-        if (r.hasMovement)
+        }
+        if (r.hasMovement) {
             EXPECT_TRUE(Finite(r.movementPosition));
+        }
     }
     EXPECT_GE(crate, 0);
 
