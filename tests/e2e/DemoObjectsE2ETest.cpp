@@ -51,11 +51,6 @@ function Hud_OnConsoleCommand(text)
 end
 )";
 
-bool Finite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The load-test client's walk: forward, strafe along, back, strafe against,
 // a second each at 45 inputs a second, yaw 0, a jump at the start of each
 // round.

@@ -10,9 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "ServerProcess.h"
-#include "TestClient.h"
-#include "math/Vector3.h"
+#include "DemoServerFixture.h"
 
 namespace {
 
@@ -46,10 +44,7 @@ function Hud_OnConsoleCommand(text)
 end
 )";
 
-bool Finite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+class ScriptNonFiniteE2E : public DemoServerFixture {};
 
 // The rest of the console line after the last `head`, up to its ';'.
 std::string After(const std::string& output, const std::string& head)
@@ -61,16 +56,10 @@ std::string After(const std::string& output, const std::string& head)
     return output.substr(at + head.size(), end == std::string::npos ? std::string::npos : end - at - head.size());
 }
 
-TEST(ScriptNonFiniteE2E, TheCrateRefusesNonFiniteNumbersAndStaysWhereItWas)
+TEST_F(ScriptNonFiniteE2E, TheCrateRefusesNonFiniteNumbersAndStaysWhereItWas)
 {
-    ServerProcess server;
-    server.AppendToLoader(kCommands);
-    server.Start({"+interface", "127.0.0.1"});
-    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
-    TestClient client(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())), LoopbackAddress(1));
-    ASSERT_TRUE(client.Handshake("nv2", "", "")) << client.lastError << server.Output();
-    client.Open();
-    ASSERT_TRUE(client.WaitForPlaying(5000)) << server.Output();
+    StartDemo(kCommands);
+    TestClient& client = Join();
 
     // The client stays connected, standing, while the server works.
     auto stand = [&](int ms) {
@@ -117,10 +106,6 @@ TEST(ScriptNonFiniteE2E, TheCrateRefusesNonFiniteNumbersAndStaysWhereItWas)
         }
     }
     EXPECT_GE(crate, 0);
-
-    client.Close();
-    server.Type("quit\r");
-    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
 }
 
 } // namespace
