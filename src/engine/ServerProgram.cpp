@@ -384,6 +384,7 @@ int ServerMain(int argc, char** argv)
     InstallStopSignals();
     SetStopDeadline(StopDeadlineSeconds, EndHeldServer);
     SetScriptStopCheck(PendingStop);
+    SetStopRequestHook(CheckForStopAtNextInstruction);
 
     if (!PreInit()) {
         printf("Cannot initialize Duskhammer.\n");

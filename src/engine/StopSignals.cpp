@@ -17,10 +17,13 @@ unsigned gStopsTaken = 0;
 volatile std::sig_atomic_t gDeadlineSeconds = 0;
 volatile std::sig_atomic_t gDeadlineArmed = 0;
 void (*volatile gForceEnd)() = nullptr;
+void (*volatile gOnRequest)() = nullptr;
 
 extern "C" void RequestStop(int)
 {
     gStopRequested = 1;
+    if (gOnRequest)
+        gOnRequest();
     // One deadline, from the first request on: repeating the signal does not
     // put it off.
     if (gDeadlineSeconds > 0 && !gDeadlineArmed) {
@@ -65,6 +68,11 @@ void InstallStopSignals()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void SetStopRequestHook(void (*onRequest)())
+{
+    gOnRequest = onRequest;
 }
 
 bool IsStopRequested()

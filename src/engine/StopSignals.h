@@ -5,6 +5,9 @@
 // request); SIGPIPE is ignored. Installed before the console starts, so the
 // terminal library leaves these handlers in place.
 void InstallStopSignals();
+// Called by the handler of every stop signal, after the request is noted;
+// it must do only what is safe in a signal handler.
+void SetStopRequestHook(void (*onRequest)());
 bool IsStopRequested();
 // 0 while no stop is pending, else the number of the pending stop: the same
 // for every repeat of the signal until the stop is taken, one more after.

@@ -190,6 +190,7 @@ void Script::Close()
     if (owner && L) {
         lua_State* state = L;
         L = nullptr;
+        RemoveScriptInterrupt(state);
         lua_close(state);
     }
 }

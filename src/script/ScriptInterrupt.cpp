@@ -15,6 +15,10 @@ const int InstructionsPerCheckWhileStopping = 1;
 const char* const InterruptionText = "script interrupted: the server is stopping";
 
 unsigned (*gStopCheck)() = nullptr;
+// The open states, read by a signal handler: a slot is set before its state
+// runs and cleared before the state closes.
+constexpr int MaxInterruptibleStates = 8;
+lua_State* volatile gInterruptible[MaxInterruptibleStates] = {};
 bool gInterrupted = false;
 unsigned gReportedStop = 0;
 
@@ -54,6 +58,28 @@ void SetScriptStopCheck(unsigned (*pendingStop)())
 void InstallScriptInterrupt(lua_State* L)
 {
     lua_sethook(L, CheckForStop, LUA_MASKCOUNT, InstructionsPerCheck);
+    for (lua_State* volatile& slot : gInterruptible) {
+        if (!slot) {
+            slot = L;
+            return;
+        }
+    }
+}
+
+void RemoveScriptInterrupt(lua_State* L)
+{
+    for (lua_State* volatile& slot : gInterruptible) {
+        if (slot == L)
+            slot = nullptr;
+    }
+}
+
+void CheckForStopAtNextInstruction()
+{
+    for (lua_State* volatile& slot : gInterruptible) {
+        if (lua_State* L = slot)
+            lua_sethook(L, CheckForStop, LUA_MASKCOUNT, InstructionsPerCheckWhileStopping);
+    }
 }
 
 bool IsScriptInterruption(lua_State* L, int index)

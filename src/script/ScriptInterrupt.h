@@ -17,6 +17,14 @@ extern "C" {
 // pending stop and differs from the one before: each stop is reported once.
 void SetScriptStopCheck(unsigned (*pendingStop)());
 void InstallScriptInterrupt(lua_State* L);
+// Forgets a state about to close.
+void RemoveScriptInterrupt(lua_State* L);
+// For a stop signal's handler: the next Lua instruction of each open state's
+// main thread asks the stop check. The count hook alone would ask only up to
+// 1000 instructions later, which a loop of slow native calls (a few Lua
+// instructions each) stretches over seconds. Plain stores only, as a handler
+// needs; a coroutine keeps its own hook and its usual pace.
+void CheckForStopAtNextInstruction();
 // The error value on top of the stack is the interruption.
 bool IsScriptInterruption(lua_State* L, int index);
 // True once a script was interrupted in this process.

@@ -112,13 +112,15 @@ TEST_P(ConnectFloodE2E, NewClientsFromOtherAddressesConnectWithinTwoSeconds)
 }
 
 // One machine on many ports at the two rates seen, a handful of machines,
-// and more machines than the shared budget has room for at their own
-// budgets together.
+// more machines than the shared budget has room for at their own budgets
+// together, and so many that each sends under its own budget and the
+// per-address table overflows.
 INSTANTIATE_TEST_SUITE_P(Floods, ConnectFloodE2E,
                          ::testing::Values(FloodCase{"one_address_150_ports", 1, 150, 42000},
                                            FloodCase{"one_address_100_ports", 1, 100, 20000},
                                            FloodCase{"six_addresses", 6, 150, 42000},
-                                           FloodCase{"forty_addresses", 40, 150, 42000}),
+                                           FloodCase{"forty_addresses", 40, 150, 42000},
+                                           FloodCase{"five_thousand_addresses", 5000, 4, 30000}),
                          [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,7 +4,9 @@
 // word why.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <termios.h>
@@ -73,8 +75,9 @@ TEST(RunawayScriptE2E, StopInterruptsAScriptThatNeverReturns)
     }
 }
 
-// Endless loops that catch every error, started by a console command or run
-// in every later step; and scripts that hold the only thread where the
+// Endless loops that catch every error, or call a slow native function
+// over and over, started by a console command or run in every later step;
+// and scripts that hold the only thread where the
 // interruption cannot reach them: a native call that takes for ever (a
 // pattern that backtracks without end), and a message handler (it runs with
 // the interruption already under way) that loops.
@@ -86,6 +89,8 @@ local spinners = {
     xcatchspin = function()
         while true do xpcall(function() while true do end end, function(e) return e end) end
     end,
+    -- Slow native calls with a few instructions between them.
+    slowspin = function() while true do pcall(string.rep, "x", 5e7) end end,
 }
 local holders = {
     nativehold = function() string.find(string.rep("a", 30000), string.rep("a-", 12) .. "b") end,
@@ -155,15 +160,21 @@ TEST(RunawayScriptE2E, StopEndsAScriptThatCatchesItsInterruption)
     } cases[] = {
         {"catchspin", SIGTERM},     {"catchspin", SIGINT},   {"catchspin", SIGHUP},
         {"catchspintick", SIGTERM}, {"xcatchspin", SIGINT}, {"xcatchspintick", SIGHUP},
+        {"slowspin", SIGTERM},      {"slowspintick", SIGINT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + strsignal(c.signal));
         ServerProcess server;
         ASSERT_TRUE(StartRunning(server, c.command, "SPIN STARTS"));
+        const auto signalled = std::chrono::steady_clock::now();
         server.Signal(c.signal);
         // Ended in order (status 0) and at once, not by the deadline for a
         // script that cannot be interrupted.
         int status = server.WaitForExit(2000);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                signalled);
+        std::printf("[ %s %s ] ended with status %d %lld ms after the signal\n", c.command, strsignal(c.signal),
+                    status, static_cast<long long>(took.count()));
         EXPECT_EQ(status, 0) << server.Output().substr(0, 4000);
         if (status != 0)
             continue;

@@ -4,9 +4,11 @@
 
 #include "net/listing/RateLimiter.h"
 
-// Replies to connect requests (every request is answered, an accept or an
-// error, so an outsider can spend them at will). A handshake takes one and a
-// retry a second. An address, over all its ports, may ask a burst of 40 and
+// Replies to connect requests that echo no challenge issued to their source
+// (every request is answered, an accept or an error, so an outsider can
+// spend them at will; a request that echoes one has shown that its sender
+// receives there and is answered without this budget). A handshake takes
+// one and a retry a second. An address, over all its ports, may ask a burst of 40 and
 // then 20 a second, so one machine on many ports takes no more than one
 // client could; all addresses together get 1000 and then 500 replies a
 // second. The last quarter of the shared budget is kept for addresses that

@@ -357,9 +357,11 @@ public:
     uint32_t noticesHeldBack = 0;
 
 protected:
-    // Replies to connect requests pass the budget of the address and the
-    // shared one; false when the reply is to be dropped.
+    // Replies to connect requests that prove nothing pass the budget of the
+    // address and the shared one; false when the reply is to be dropped.
     bool AllowReply(const NetAddress& to);
+    // The echo is a challenge this server issued to that address and port.
+    bool EchoesIssuedChallenge(const NetAddress& from, const String& echo);
     bool AllowChallengeReply(const NetAddress& to);
     // A new entry in state Challenged, replacing the oldest when full.
     ChallengeEntry* AddChallenge(const NetAddress& from, const String& challenge);

@@ -56,6 +56,16 @@ bool NetManager::AllowReply(const NetAddress& to)
     return replyBudget.Allow(to.address, GetTime());
 }
 
+bool NetManager::EchoesIssuedChallenge(const NetAddress& from, const String& echo)
+{
+    if (echo.Length() == 0)
+        return false;
+    if (challengeKey.IsValid(echo, from.address, from.port, GetTime()))
+        return true;
+    const ChallengeEntry* entry = FindChallenge(from);
+    return entry && entry->state != EChallengeFree && echo == entry->challenge;
+}
+
 bool NetManager::AllowChallengeReply(const NetAddress& to)
 {
     uint32_t now = GetTime();
@@ -175,9 +185,6 @@ void NetManager::OnGetChallenge(const NetAddress& from)
 
 void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
 {
-    if (!AllowReply(from))
-        return;
-
     // Parse: printable texts, each followed by more of the datagram.
     auto readText = [&datagram](String& out, bool needMore) {
         out = datagram.ReadString();
@@ -198,6 +205,11 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
         wantsSpectator = datagram.ReadU8() != 0 ? 1 : 0;
         parsed = !datagram.HasError() && readText(answer, false);
     }
+    // A request that echoes a challenge issued to its address and port
+    // proves that its sender receives there: it is answered whatever junk
+    // from other sources has spent. Only the rest wait on the reply budget.
+    if (!EchoesIssuedChallenge(from, echo) && !AllowReply(from))
+        return;
     String serverVersion = GetScriptVersion();
     if (!parsed || !(version == serverVersion)) {
         String shown = versionPrintable ? Truncated(version, kMaxEchoedVersion) : String("???");
