@@ -155,6 +155,31 @@ TEST_F(HandshakeLimits, ThePortsOfOneAddressShareOneConnectReplyBudget)
     EXPECT_EQ(repliesTo(1), static_cast<int>(ConnectReplyBudget::kRatePerAddress));
 }
 
+TEST_F(HandshakeLimits, ARequestThatEchoesItsChallengeIsAnsweredWhateverJunkSpent)
+{
+    // Junk from one port of the client's own address spends that address's
+    // replies, and junk from thousands of forged addresses the shared ones.
+    const Bytes junk = {0xFF, 0xFF, 0xFF, 0xFF, 4, 'j', 'u', 'n', 'k'};
+    TestClient& flooder = ClientAt(2);
+    for (int i = 0; i < 100; ++i)
+        flooder.SendRaw(junk);
+    manager->Receive();
+    Drain(flooder);
+    NetMessage forged(MAX_UDP_PACKET_SIZE);
+    forged.WriteBytes(junk.data(), static_cast<int>(junk.size()));
+    forged.Finish();
+    for (uint32_t i = 1; i <= 5000; ++i)
+        manager->HandleOutOfBand(forged, NetAddress(htonl(0x0A000000u + i), 40000));
+    flooder.SendRaw(junk);
+    manager->Receive();
+    EXPECT_TRUE(Drain(flooder).empty());
+
+    // A client beside the flooder, and one from a new address, each echo
+    // the challenge issued to them and are let in at once.
+    EXPECT_EQ(Connect(ClientAt(2)), Accepted(0));
+    EXPECT_EQ(Connect(ClientAt(3)), Accepted(1));
+}
+
 TEST_F(HandshakeLimits, ACutDatagramIsDroppedAndTheNextOneRead)
 {
     TestClient& longest = ClientAt(2);
