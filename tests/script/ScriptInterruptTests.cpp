@@ -90,6 +90,33 @@ TEST_F(ScriptInterruptTest, PendingStopEndsTheScriptWhateverItCatches)
     EXPECT_TRUE(WasScriptInterrupted());
 }
 
+// A native call during which the stop is requested, as a stop signal's
+// handler does it: the pending stop (a number no other test uses, so that it
+// is reported), then the check armed.
+int StopArrivesDuringTheCall(lua_State*)
+{
+    if (gPendingStop == 0) {
+        gPendingStop = 100;
+        CheckForStopAtNextInstruction();
+    }
+    return 0;
+}
+
+TEST_F(ScriptInterruptTest, StopArmedDuringANativeCallEndsTheScriptAtItsNextInstruction)
+{
+    gScript.RegisterFunction("SlowCall", StopArrivesDuringTheCall);
+    // A few instructions a pass: the usual count hook would let hundreds of
+    // further (slow) calls run first.
+    gScript.DoString("calls = 0 while true do pcall(SlowCall) calls = calls + 1 end");
+    EXPECT_EQ(Global("calls").ToInt(), 0);
+    EXPECT_EQ(collected.CountStartingWith("Script interrupted"), 1);
+    EXPECT_TRUE(Alerts().empty());
+    // Once the stop is taken, scripts run at the usual pace again.
+    gPendingStop = 0;
+    Run("done = true");
+    EXPECT_TRUE(Global("done").ToBool());
+}
+
 TEST_F(ScriptInterruptTest, TakenStopLeavesCatchingAndPaceAsBefore)
 {
     int countBefore = lua_gethookcount(gScript.GetState());
