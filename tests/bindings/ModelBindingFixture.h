@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,7 +24,11 @@ public:
     {
         static int serial = 0;
         root = "/tmp/mdl_binding_tests_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-        EXPECT_EQ(std::system(("mkdir -p " + root + "/bin " + root + "/data/models").c_str()), 0);
+        for (const char* folder : {"/bin", "/data/models"}) {
+            std::error_code error;
+            std::filesystem::create_directories(root + folder, error);
+            EXPECT_FALSE(error) << root << folder << ": " << error.message();
+        }
         char cwd[PATH_MAX];
         if (getcwd(cwd, sizeof(cwd)))
             previous = cwd;
@@ -33,7 +38,8 @@ public:
     {
         if (!previous.empty())
             (void)!chdir(previous.c_str());
-        (void)!std::system(("rm -rf " + root).c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
     }
     void Write(const std::string& file, const Bytes& bytes) const
     {

@@ -1,6 +1,7 @@
 #include "core/ClassRegistry.h"
 #include "core/Crc.h"
 #include "core/HashMap.h"
+#include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -50,14 +51,12 @@ uint32_t CksumOf(const std::string& text)
     FILE* f = fdopen(fd, "wb");
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
-    const std::string command = std::string("cksum < ") + path;
-    FILE* p = popen(command.c_str(), "r");
+    RunOptions options;
+    options.captureOutput = true;
+    const ProgramRun cksum = RunProgram("cksum", {path}, options);
     unsigned long value = 0;
-    if (p != nullptr) {
-        if (fscanf(p, "%lu", &value) != 1)
-            value = 0;
-        pclose(p);
-    }
+    if (cksum.status != 0 || sscanf(cksum.output.c_str(), "%lu", &value) != 1)
+        value = 0;
     remove(path);
     return static_cast<uint32_t>(value);
 }

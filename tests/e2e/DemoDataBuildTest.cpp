@@ -9,6 +9,9 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+#include "support/RunProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -33,18 +36,11 @@ std::string FileBytes(const fs::path& path)
 
 // Runs a built tool (path below the build directory) with its arguments in a
 // working directory; its exit status.
-int RunTool(const fs::path& workingDirectory, const std::string& tool, const std::string& arguments)
+int RunTool(const fs::path& workingDirectory, const std::string& tool, const std::vector<std::string>& arguments)
 {
-    const std::string command = "cd '" + workingDirectory.string() + "' && '" + BuildDir() + "/" + tool + "' "
-        + arguments + " > /dev/null";
-    return std::system(command.c_str());
-}
-
-std::string Quoted(const fs::path& path)
-{
-    std::string quoted = "'";
-    quoted.append(path.string()).append("'");
-    return quoted;
+    RunOptions options;
+    options.workingDirectory = workingDirectory.string();
+    return RunProgram(BuildDir() + "/" + tool, arguments, options).status;
 }
 
 class DemoDataBuild : public testing::Test {
@@ -82,20 +78,16 @@ TEST_F(DemoDataBuild, StepsWorkUnderAPathWithCapitals)
     fs::create_directories(staging / "dm_sacred");
     fs::create_directories(data / "models");
     const fs::path level = staging / "dm_sacred/dm_sacred.mpk";
-    ASSERT_EQ(RunTool(root, "tools/levelgen/levelgen", Quoted(level)), 0);
+    ASSERT_EQ(RunTool(root, "tools/levelgen/levelgen", {level}), 0);
     fs::create_directories(data / "levels/dm_sacred");
     ASSERT_EQ(RunTool(root, "tools/navgen/navgen",
-                      Quoted(level) + " " + Quoted(staging / "dm_sacred/dm_sacred.wps") + " "
-                          + Quoted(data / "levels/dm_sacred/dm_sacred.fls") + " "
-                          + Quoted(staging / "dm_sacred/dm_sacred_zones.wpm") + " "
-                          + Quoted(data / "levels/dm_sacred/dm_sacred_zones.flm")),
+                      {level, staging / "dm_sacred/dm_sacred.wps", data / "levels/dm_sacred/dm_sacred.fls",
+                       staging / "dm_sacred/dm_sacred_zones.wpm", data / "levels/dm_sacred/dm_sacred_zones.flm"}),
               0);
-    ASSERT_EQ(RunTool(root, "tools/pak/pak", "create " + Quoted(data / "levels.pak") + " " + Quoted(staging)), 0);
-    ASSERT_EQ(RunTool(root, "tools/modelgen/modelgen", Quoted(data / "models")), 0);
+    ASSERT_EQ(RunTool(root, "tools/pak/pak", {"create", data / "levels.pak", staging}), 0);
+    ASSERT_EQ(RunTool(root, "tools/modelgen/modelgen", {data / "models"}), 0);
     const fs::path scripts = fs::path(EnvOr("ENGINE_SOURCE_DIR", ENGINE_SOURCE_DIR_DEFAULT)) / "data/lscripts";
-    ASSERT_EQ(
-        RunTool(root, "tools/pak/pak", "create " + Quoted(data / "lscripts.pak") + " " + Quoted(scripts) + " compress"),
-        0);
+    ASSERT_EQ(RunTool(root, "tools/pak/pak", {"create", data / "lscripts.pak", scripts, "compress"}), 0);
 
     const fs::path built = fs::path(BuildDir()) / "game/data";
     for (const char* file : { "levels.pak", "levels/dm_sacred/dm_sacred.fls", "levels/dm_sacred/dm_sacred_zones.flm",
@@ -111,6 +103,6 @@ TEST_F(DemoDataBuild, StepsWorkUnderAPathWithCapitals)
 TEST_F(DemoDataBuild, LevelToolKeepsTheCaseOfARelativeArgument)
 {
     fs::create_directories(root / "Staging");
-    ASSERT_EQ(RunTool(root, "tools/levelgen/levelgen", "Staging/Level.MPK"), 0);
+    ASSERT_EQ(RunTool(root, "tools/levelgen/levelgen", {"Staging/Level.MPK"}), 0);
     EXPECT_TRUE(fs::is_regular_file(root / "Staging/Level.MPK"));
 }

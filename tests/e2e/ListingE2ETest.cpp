@@ -24,6 +24,7 @@
 #include "ListingQueryClient.h"
 #include "NetworkHooks.h"
 #include "ServerProcess.h"
+#include "support/RunProgram.h"
 #include "TestClient.h"
 
 namespace {
@@ -62,35 +63,39 @@ end
 const char* const kSetPlayers = "run GAMESPY.SetPlayerInfo(5, 'Bob', 7, 40, 2, 1) "
                                 "GAMESPY.SetPlayerInfo(0, 'Alice', 5, 30, 1, 0)";
 
-std::string RunCommand(const std::string& command)
+// What a browser prints, its errors included.
+std::string Browse(const std::vector<std::string>& command)
 {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
+    RunOptions options;
+    options.captureOutput = true;
+    options.errors = ErrorOutput::Capture;
+    return RunProgram(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), options).output;
 }
 
 // Debian installs qstat as quakestat.
 std::string QstatProgram()
 {
-    for (const char* name : {"quakestat", "qstat"}) {
-        if (!RunCommand(std::string("command -v ") + name).empty())
-            return name;
-    }
-    return "";
+    return FindOnPath({"quakestat", "qstat"});
 }
 
-std::string GamedigProgram()
+// gamedig's command line up to its arguments: the installed program, else
+// the one npx has.
+std::vector<std::string> GamedigProgram()
 {
-    if (!RunCommand("command -v gamedig").empty())
-        return "gamedig";
-    return "npx --no-install gamedig";
+    if (!FindOnPath({"gamedig"}).empty())
+        return {"gamedig"};
+    return {"npx", "--no-install", "gamedig"};
+}
+
+// A gamedig query of the demo server's query port in the given protocol.
+std::vector<std::string> GamedigQuery(const std::string& type, int port)
+{
+    std::vector<std::string> command = GamedigProgram();
+    for (const std::string& argument :
+         {std::string("--type"), type, std::string("--host"), std::string("127.0.0.1"), std::string("--port"),
+          std::to_string(port), std::string("--givenPortOnly")})
+        command.push_back(argument);
+    return command;
 }
 
 // Where the text first appears, or npos.
@@ -167,7 +172,7 @@ TEST_F(ListingE2E, QstatShowsTheDemoInBothQueryForms)
     Run(kSetPlayers);
     // gs2: the three-flag form; gs4: the challenge form.
     for (const char* type : {"-gs2", "-gs4"}) {
-        std::string output = RunCommand(qstat + " -P -R -raw , " + type + " " + Address());
+        std::string output = Browse({qstat, "-P", "-R", "-raw", ",", type, Address()});
         ExpectDemoListing(output, qstat + " " + type);
         // Name, map, max players and players: "Listing Test,DM_Sacred,8,2".
         EXPECT_NE(Find(output, "Listing Test,DM_Sacred,8,2,"), std::string::npos) << output;
@@ -184,8 +189,7 @@ TEST_F(ListingE2E, GamedigShowsTheDemoInBothQueryForms)
     StartServer();
     Run(kSetPlayers);
     for (const char* type : {"protocol-gamespy2", "protocol-gamespy3"}) {
-        std::string output = RunCommand(GamedigProgram() + " --type " + type + " --host 127.0.0.1 --port " +
-                                        std::to_string(port) + " --givenPortOnly");
+        std::string output = Browse(GamedigQuery(type, port));
         ExpectDemoListing(output, type);
         // gamedig keeps the order of the answer: slot order.
         EXPECT_LT(Find(output, "Alice"), Find(output, "Bob")) << output;
@@ -241,7 +245,7 @@ protected:
         EXPECT_TRUE(ListingQueryClient::ParseSplit(packets, listing));
 
         // qstat: one line per player, "name,score,ping,team,".
-        std::string output = RunCommand(qstat + " -P -R -raw , -gs4 " + Address());
+        std::string output = Browse({qstat, "-P", "-R", "-raw", ",", "-gs4", Address()});
         EXPECT_NE(Find(output, "Listing Test,DM_Sacred,16," + std::to_string(players.size()) + ","),
                   std::string::npos)
             << output;
@@ -253,8 +257,7 @@ protected:
         EXPECT_EQ(Find(output, "-32767"), std::string::npos) << output;
 
         // gamedig: the players in slot order with every field.
-        output = RunCommand(GamedigProgram() + " --type protocol-gamespy3 --host 127.0.0.1 --port " +
-                            std::to_string(port) + " --givenPortOnly");
+        output = Browse(GamedigQuery("protocol-gamespy3", port));
         EXPECT_NE(Find(output, "\"hostname\":\"Listing Test\""), std::string::npos) << output;
         EXPECT_NE(Find(output, "\"numplayers\":" + std::to_string(players.size())), std::string::npos) << output;
         size_t last = 0;
@@ -302,12 +305,11 @@ TEST_F(ListingE2E, PasswordIsListedAsAFlagOnly)
     StartServer("", {"+password", "secret"});
     std::string qstat = QstatProgram();
     ASSERT_FALSE(qstat.empty());
-    std::string output = RunCommand(qstat + " -P -R -raw , -gs4 " + Address());
+    std::string output = Browse({qstat, "-P", "-R", "-raw", ",", "-gs4", Address()});
     EXPECT_NE(Find(output, "password=1"), std::string::npos) << output;
     EXPECT_NE(Find(output, "passworded=1"), std::string::npos) << output;
     EXPECT_EQ(Find(output, "secret"), std::string::npos) << output;
-    output = RunCommand(GamedigProgram() + " --type protocol-gamespy3 --host 127.0.0.1 --port " +
-                        std::to_string(port) + " --givenPortOnly");
+    output = Browse(GamedigQuery("protocol-gamespy3", port));
     EXPECT_NE(Find(output, "\"password\":true"), std::string::npos) << output;
 }
 

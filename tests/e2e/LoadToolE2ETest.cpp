@@ -3,15 +3,12 @@
 // process id the tool reports the server's CPU per step.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ServerProcess.h"
+#include "support/RunProgram.h"
 
 namespace {
 
@@ -26,42 +23,13 @@ std::string BuildDir()
 // console never blocks on a full terminal.
 int RunLoadTool(ServerProcess& server, const std::vector<std::string>& arguments, std::string& output)
 {
-    const std::string program = BuildDir() + "/tools/testclient/netloadtest";
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    for (;;) {
-        pollfd toolOutput{pipeFds[0], POLLIN, 0};
-        if (poll(&toolOutput, 1, 0) > 0) {
-            char buffer[4096];
-            const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            output.append(buffer, static_cast<size_t>(n));
-            continue;
-        }
-        server.WaitForOutput("\x01never", 20);
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    RunOptions options;
+    options.captureOutput = true;
+    options.errors = ErrorOutput::Capture;
+    options.whileWaiting = [&server] { server.WaitForOutput("\x01never", 20); };
+    ProgramRun run = RunProgram(BuildDir() + "/tools/testclient/netloadtest", arguments, options);
+    output += run.output;
+    return run.status;
 }
 
 TEST(LoadToolE2E, FortyWalkingClientsAllReachPlayAndTheServersCpuPerStepIsReported)

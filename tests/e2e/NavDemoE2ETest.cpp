@@ -34,6 +34,7 @@
 #include "ServerProcess.h"
 #include "TestClient.h"
 #include "net/channel/NetPeer.h"
+#include "support/RunProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -489,9 +490,7 @@ TEST_F(NavDemoE2E, TheNavigationFilesComeFromTheLevelsPack)
     EXPECT_FALSE(server.FileExists("data/levels/dm_sacred/dm_sacred_zones.wpm"));
     const fs::path extracted = fs::path(server.Root() + "-levels");
     const std::string pak = EnvOr("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT) + "/tools/pak/pak";
-    const std::string command =
-        "'" + pak + "' extract '" + server.Root() + "/data/levels.pak' '" + extracted.string() + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(RunProgram(pak, {"extract", server.Root() + "/data/levels.pak", extracted}).status, 0);
     const std::string packed = FileBytes(extracted / "dm_sacred/dm_sacred.wps");
     const std::string zones = FileBytes(extracted / "dm_sacred/dm_sacred_zones.wpm");
     fs::remove_all(extracted);

@@ -17,6 +17,7 @@
 #include "net/manager/ConnectionCredentials.h"
 #include "net/channel/NetMessage.h"
 #include "net/channel/NetPeer.h"
+#include "support/RunProgram.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ bool PackScriptsWithHooks(const std::string& root)
     fs::copy(source, work, fs::copy_options::recursive);
     std::ofstream(work / "loader.lua", std::ios::app) << "\n" << NetworkHooks << "\n";
     fs::path tool = fs::path(EnvOr("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT)) / "tools/pak/pak";
-    std::string command = std::string("'").append(tool.string()).append("' create '").append(root);
-    command.append("/data/lscripts.pak' '").append(work.string()).append("' > /dev/null");
-    bool packed = std::system(command.c_str()) == 0;
+    const bool packed = RunProgram(tool, {"create", root + "/data/lscripts.pak", work}).status == 0;
     fs::remove_all(work);
     return packed;
 }

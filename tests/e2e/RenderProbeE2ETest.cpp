@@ -1,23 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fs/FsTestUtil.h"
+#include "support/RunProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProbeRun {
-    int status = -1;
-    std::string output;
-};
 
 std::string ProbePath()
 {
@@ -25,21 +20,30 @@ std::string ProbePath()
     return (fs::path(build && *build ? build : ENGINE_BUILD_DIR_DEFAULT) / "game/Bin/renderprobe").string();
 }
 
-// Runs the probe with the arguments (shell words) and collects its standard
-// output, and its standard error after it when asked.
-ProbeRun Probe(const std::string& arguments, bool withErrors = false)
+// The words of an argument line written in a test (no quoting: none holds a
+// path).
+std::vector<std::string> Words(const std::string& line)
 {
-    ProbeRun run;
-    FILE* pipe = popen((ProbePath() + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// Runs the probe with the arguments and collects its standard output, and
+// its standard error with it when asked.
+ProgramRun Probe(const std::vector<std::string>& arguments, bool withErrors = false)
+{
+    RunOptions options;
+    options.captureOutput = true;
+    options.errors = withErrors ? ErrorOutput::Capture : ErrorOutput::Discard;
+    return RunProgram(ProbePath(), arguments, options);
+}
+
+ProgramRun Probe(const std::string& arguments, bool withErrors = false)
+{
+    return Probe(Words(arguments), withErrors);
 }
 
 // A game tree of shader data only: the probe enters its Bin folder.
@@ -48,9 +52,12 @@ protected:
     RenderProbe() { fs::create_directories(tree / "Bin"); }
 
     void Data(const std::string& relative, const std::string& text) { WriteBytes(tree / ("data/" + relative), text); }
-    ProbeRun InTree(const std::string& arguments, bool withErrors = false)
+    ProgramRun InTree(const std::string& arguments, bool withErrors = false)
     {
-        return Probe("-C " + (tree / "Bin") + " " + arguments, withErrors);
+        std::vector<std::string> words{"-C", tree / "Bin"};
+        for (std::string& word : Words(arguments))
+            words.push_back(word);
+        return Probe(words, withErrors);
     }
 
     TempDir tree;
@@ -60,7 +67,7 @@ TEST_F(RenderProbe, UsageErrorsExitWithTwo)
 {
     for (const char* arguments : {"", "bogus", "materials extra", "dump", "dump stone", "dump stone first",
                                   "-hw", "-hw six materials", "-Z here materials", "-C"}) {
-        const ProbeRun run = Probe(arguments);
+        const ProgramRun run = Probe(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_EQ(run.output, "") << arguments;
     }
@@ -72,7 +79,7 @@ TEST_F(RenderProbe, HardwareClassOutsideOneToSixIsRefused)
 {
     Data("shaders/scripts/default.shader", "shader stone\n{\n pass\n {\n }\n}\n");
     for (const char* hw : {"0", "7", "-1", "100"}) {
-        const ProbeRun run = InTree(std::string("-hw ") + hw + " materials", true);
+        const ProgramRun run = InTree(std::string("-hw ") + hw + " materials", true);
         EXPECT_EQ(run.status, 2) << hw;
         EXPECT_EQ(run.output, std::string("renderprobe: hardware class ") + hw + " is not one of 1 to 6\n") << hw;
     }
@@ -101,7 +108,7 @@ TEST_F(RenderProbe, ConfigIniTextureFilteringReachesTheMaterials)
     for (const auto& c : cases) {
         if (c.config)
             WriteBytes(tree / "Bin/config.ini", c.config);
-        const ProbeRun run = InTree("dump stone 0");
+        const ProgramRun run = InTree("dump stone 0");
         EXPECT_EQ(run.status, 0);
         // The stage the script set, and the disabled stage that ends it.
         const std::string filter = std::string(" filter: ") + c.filter + "\n";
@@ -113,7 +120,7 @@ TEST_F(RenderProbe, MaterialsListsWhatTheScriptsDefine)
 {
     Data("shaders/scripts/default.shader", "shader stone\n{\n pass\n {\n blend add\n }\n}\n");
     Data("shaders/scripts/more.shader", "shader <nv40> glass\n{\n pass\n {\n }\n}\n");
-    const ProbeRun run = InTree("materials");
+    const ProgramRun run = InTree("materials");
     EXPECT_EQ(run.status, 0);
     const size_t list = run.output.find(" ================ MATERIAL LIST =====================\n");
     ASSERT_NE(list, std::string::npos) << run.output;
@@ -122,7 +129,7 @@ TEST_F(RenderProbe, MaterialsListsWhatTheScriptsDefine)
         EXPECT_NE(materials.find(std::string("]: ") + name + "\n"), std::string::npos) << name << "\n" << run.output;
 
     // A class-4 device leaves out the block that asks for class 6.
-    const ProbeRun r200 = InTree("-hw 4 materials");
+    const ProgramRun r200 = InTree("-hw 4 materials");
     EXPECT_EQ(r200.status, 0);
     EXPECT_EQ(r200.output.find("]: glass\n"), std::string::npos) << r200.output;
     EXPECT_NE(r200.output.find("]: stone\n"), std::string::npos) << r200.output;
@@ -143,7 +150,7 @@ TEST_F(RenderProbe, DumpPrintsOnlyThePassStates)
         {"dump marble 0", ""},   // no such material
     };
     for (const auto& c : cases) {
-        const ProbeRun run = InTree(c.arguments);
+        const ProgramRun run = InTree(c.arguments);
         EXPECT_EQ(run.status, 0) << c.arguments;
         EXPECT_EQ(run.output, c.output) << c.arguments;
     }
@@ -152,7 +159,7 @@ TEST_F(RenderProbe, DumpPrintsOnlyThePassStates)
 TEST_F(RenderProbe, EmitterWritesTheDefinitionBackAndPrintsTheLog)
 {
     Data("scripts/emitters/smoke.emt", "[General]\nTexture = puff\nBlendMode = 128\nKillDist = 10\n");
-    const ProbeRun run = InTree("emitter smoke.emt out.ini");
+    const ProgramRun run = InTree("emitter smoke.emt out.ini");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("Saved emitter: out.ini\n"), std::string::npos) << run.output;
     const std::string written = ReadBytes(tree / "Bin/out.ini");
@@ -161,7 +168,7 @@ TEST_F(RenderProbe, EmitterWritesTheDefinitionBackAndPrintsTheLog)
     EXPECT_NE(written.find("KillDist = 10.00\n"), std::string::npos) << written;
 
     // A missing definition is written with its defaults.
-    const ProbeRun missing = InTree("emitter none out2.ini");
+    const ProgramRun missing = InTree("emitter none out2.ini");
     EXPECT_EQ(missing.status, 0);
     EXPECT_NE(ReadBytes(tree / "Bin/out2.ini").find("MaxParticles = 128\n"), std::string::npos);
     EXPECT_EQ(Probe("emitter smoke").status, 2);
@@ -183,7 +190,7 @@ TEST_F(RenderProbe, EmitterThatCannotBeWrittenIsNamedWithWhy)
         {"Out.ini", "Cannot write emitter: Out.ini: the ini writer would write out.ini instead\n"},
     };
     for (const auto& c : cases) {
-        const ProbeRun run = InTree(std::string("emitter smoke.emt ") + c.out, true);
+        const ProgramRun run = InTree(std::string("emitter smoke.emt ") + c.out, true);
         EXPECT_EQ(run.status, 1) << c.out;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Saved emitter"), std::string::npos) << run.output;

@@ -16,6 +16,7 @@
 
 #include "LoopbackEnd.h"
 #include "ServerProcess.h"
+#include "support/RunProgram.h"
 
 namespace {
 
@@ -37,40 +38,6 @@ function Showcase.UpdateListing()
     GAMESPY.SetPlayerInfo(5, "Bob", 3, 40, 2, 0)
 end
 )";
-
-std::string FindOnPath(const std::vector<std::string>& names)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        for (const std::string& name : names) {
-            std::string candidate = dir + "/" + name;
-            if (!dir.empty() && access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        start = end + 1;
-    }
-    return "";
-}
-
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 NetAddress ServerAt(int port)
 {
@@ -151,8 +118,12 @@ TEST(SecondListingE2E, QstatReadsTheServerOnTheSecondService)
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
 
     // qstat adds 123 to the game port it is given.
-    std::string command = qstat + " -eye 127.0.0.1:" + std::to_string(server.Port()) + " -P -R -raw '|' 2>&1";
-    std::string out = RunCommand(command);
+    RunOptions options;
+    options.captureOutput = true;
+    options.errors = ErrorOutput::Capture;
+    std::string out = RunProgram(qstat, {"-eye", "127.0.0.1:" + std::to_string(server.Port()), "-P", "-R", "-raw", "|"},
+                                 options)
+                          .output;
     EXPECT_NE(out.find("Demo Server"), std::string::npos) << out;
     EXPECT_NE(out.find("DM_Sacred"), std::string::npos) << out;
     EXPECT_NE(out.find("Ann"), std::string::npos) << out;

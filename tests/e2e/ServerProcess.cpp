@@ -1,5 +1,7 @@
 #include "ServerProcess.h"
 
+#include "support/RunProgram.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -133,9 +135,10 @@ bool ServerProcess::WritePack(const std::string& packPath, const std::string& en
     fs::create_directories(fs::path(source) / fs::path(entryPath).parent_path());
     std::ofstream(fs::path(source) / entryPath, std::ios::binary) << text;
     fs::path tool = fs::path(EnvOr("ENGINE_BUILD_DIR", ENGINE_BUILD_DIR_DEFAULT)) / "tools/pak/pak";
-    std::string command = std::string("'").append(tool.string()).append("' create '").append(root);
-    command.append("/").append(packPath).append("' '").append(source).append(compress ? "' compress" : "'").append(" > /dev/null");
-    bool packed = system(command.c_str()) == 0;
+    std::vector<std::string> arguments{"create", root + "/" + packPath, source};
+    if (compress)
+        arguments.push_back("compress");
+    const bool packed = RunProgram(tool, arguments).status == 0;
     fs::remove_all(source);
     return packed;
 }

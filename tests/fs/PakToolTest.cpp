@@ -1,6 +1,8 @@
 #include "FsTestUtil.h"
+#include "support/RunProgram.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -10,9 +12,11 @@ std::string ToolPath()
     return build ? std::string(build) + "/tools/pak/pak" : std::string();
 }
 
-int RunTool(const std::string& arguments)
+int RunTool(const std::vector<std::string>& arguments)
 {
-    return std::system((ToolPath() + " " + arguments + " >/dev/null 2>&1").c_str());
+    RunOptions options;
+    options.errors = ErrorOutput::Discard;
+    return RunProgram(ToolPath(), arguments, options).status;
 }
 
 } // namespace
@@ -26,19 +30,19 @@ TEST(PakTool, CreateThenExtractRoundTrip)
     WriteBytes(dir / "src/readme.txt", "demo");
     for (const char* compress : { "compress", "raw" }) {
         const std::string pack = dir / (std::string(compress) + ".pak");
-        ASSERT_EQ(RunTool("create " + pack + " " + (dir / "src") + " " + compress), 0);
+        ASSERT_EQ(RunTool({"create", pack, dir / "src", compress}), 0);
         EXPECT_EQ(ReadBytes(pack)[0], compress[0] == 'c' ? 1 : 0);
         const std::string out = dir / (std::string("out_") + compress);
-        ASSERT_EQ(RunTool("extract " + pack + " " + out), 0);
+        ASSERT_EQ(RunTool({"extract", pack, out}), 0);
         EXPECT_EQ(ReadBytes(out + "/levels/demo/map.dat"), std::string(20000, 'm'));
         EXPECT_EQ(ReadBytes(out + "/readme.txt"), "demo");
     }
-    EXPECT_NE(RunTool("create " + (dir / "x.pak") + " " + (dir / "missing")), 0);
+    EXPECT_NE(RunTool({"create", dir / "x.pak", dir / "missing"}), 0);
     // An empty tree packs into an empty pack; one that cannot be written fails.
     std::filesystem::create_directories(dir / "empty");
-    ASSERT_EQ(RunTool("create " + (dir / "empty.pak") + " " + (dir / "empty")), 0);
+    ASSERT_EQ(RunTool({"create", dir / "empty.pak", dir / "empty"}), 0);
     EXPECT_EQ(ReadBytes(dir / "empty.pak"), std::string("\0\x05\0\0\0\0\0\0\0", 9));
-    EXPECT_NE(RunTool("create " + (dir / "no/such/x.pak") + " " + (dir / "empty")), 0);
-    EXPECT_NE(RunTool("extract " + (dir / "missing.pak") + " " + (dir / "out")), 0);
-    EXPECT_NE(RunTool("frobnicate a b"), 0);
+    EXPECT_NE(RunTool({"create", dir / "no/such/x.pak", dir / "empty"}), 0);
+    EXPECT_NE(RunTool({"extract", dir / "missing.pak", dir / "out"}), 0);
+    EXPECT_NE(RunTool({"frobnicate", "a", "b"}), 0);
 }

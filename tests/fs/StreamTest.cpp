@@ -3,6 +3,7 @@
 #include "fs/FileSystem.h"
 #include "fs/MemFile.h"
 #include "fs/StdioFile.h"
+#include "support/RunProgram.h"
 
 #include <cstdio>
 #include <cstring>
@@ -140,11 +141,12 @@ TEST(ComputeCrc, EqualsCksumAndKeepsPosition)
     for (size_t i = 0; i < 3; ++i) {
         std::string path = dir / ("crc" + std::to_string(i) + ".bin");
         WriteBytes(path, contents[i]);
-        FILE* pipe = popen(("cksum " + path).c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
+        RunOptions options;
+        options.captureOutput = true;
+        const ProgramRun cksum = RunProgram("cksum", {path}, options);
+        ASSERT_EQ(cksum.status, 0) << cksum.output;
         unsigned long expected = 0;
-        ASSERT_EQ(std::fscanf(pipe, "%lu", &expected), 1);
-        pclose(pipe);
+        ASSERT_EQ(std::sscanf(cksum.output.c_str(), "%lu", &expected), 1);
 
         StdioFile disk;
         ASSERT_TRUE(disk.Open(path.c_str(), "rb"));

@@ -4,23 +4,21 @@
 #include "fs/MemFile.h"
 #include "fs/ZipArchive.h"
 
+#include "support/RunProgram.h"
+
 #include <zip.h>
 
-#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
-std::string RunCommand(const std::string& command)
+// What unzip prints on standard output.
+std::string Unzip(const std::vector<std::string>& arguments)
 {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
+    RunOptions options;
+    options.captureOutput = true;
+    return RunProgram("unzip", arguments, options).output;
 }
 
 // A zip with directories in its member names, written with minizip directly.
@@ -55,14 +53,14 @@ TEST(ZipWriter, MembersListedByUnzip)
     EXPECT_FALSE(gFileSystem.IsWritingZip());
 
     const std::string first = dir / "First.zip";  // an absolute path keeps its case
-    const std::string listing = RunCommand("unzip -l " + first);
+    const std::string listing = Unzip({"-l", first});
     EXPECT_NE(listing.find(" info.txt\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find(" Other.TXT\n"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("maps"), std::string::npos) << listing;
     EXPECT_NE(listing.find("2 files"), std::string::npos) << listing;
-    EXPECT_EQ(RunCommand("unzip -p " + first + " info.txt"), info);
-    EXPECT_NE(RunCommand("unzip -t " + first).find("No errors detected"), std::string::npos);
-    EXPECT_NE(RunCommand("unzip -l " + (dir / "second.zip")).find(" only.txt\n"), std::string::npos);
+    EXPECT_EQ(Unzip({"-p", first, "info.txt"}), info);
+    EXPECT_NE(Unzip({"-t", first}).find("No errors detected"), std::string::npos);
+    EXPECT_NE(Unzip({"-l", dir / "second.zip"}).find(" only.txt\n"), std::string::npos);
 }
 
 TEST(ZipReader, MembersJoinThePathSpace)

@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,8 +26,11 @@ public:
     {
         static int serial = 0;
         root = "/tmp/models_tests_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-        const std::string cmd = "mkdir -p " + root + "/bin " + root + "/data/models";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        for (const char* folder : {"/bin", "/data/models"}) {
+            std::error_code error;
+            std::filesystem::create_directories(root + folder, error);
+            EXPECT_FALSE(error) << root << folder << ": " << error.message();
+        }
         char cwd[PATH_MAX];
         if (getcwd(cwd, sizeof(cwd)))
             previous = cwd;
@@ -36,8 +40,8 @@ public:
     {
         if (!previous.empty())
             (void)!chdir(previous.c_str());
-        const std::string cmd = "rm -rf " + root;
-        (void)!std::system(cmd.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
     }
     std::string ModelPath(const std::string& file) const { return root + "/data/models/" + file; }
     void Write(const std::string& file, const Bytes& bytes) const { ASSERT_TRUE(WriteFileBytes(ModelPath(file), bytes)); }

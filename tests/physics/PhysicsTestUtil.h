@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -46,8 +47,9 @@ public:
     {
         static int serial = 0;
         root = "/tmp/physics_tests_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-        std::string cmd = "mkdir -p " + root + "/bin";
-        if (std::system(cmd.c_str()) != 0)
+        std::error_code error;
+        std::filesystem::create_directories(root + "/bin", error);
+        if (error)
             root.clear();
         char buffer[4096];
         old = getcwd(buffer, sizeof(buffer)) ? buffer : "/";
@@ -58,8 +60,9 @@ public:
     {
         if (chdir(old.c_str()) != 0)
             return;
+        std::error_code ignored;
         if (!root.empty())
-            (void)std::system(("rm -rf " + root).c_str());
+            std::filesystem::remove_all(root, ignored);
     }
     std::string Path(const std::string& relative) const { return root + "/" + relative; }
 

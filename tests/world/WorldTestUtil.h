@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -65,15 +66,16 @@ public:
     TempDir() {
         static int serial = 0;
         path = "/tmp/world_tests_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-        std::string cmd = "mkdir -p " + path;
-        if (std::system(cmd.c_str()) != 0) {
+        std::error_code error;
+        std::filesystem::create_directories(path, error);
+        if (error) {
             path.clear();
         }
     }
     ~TempDir() {
         if (!path.empty()) {
-            std::string cmd = "rm -rf " + path;
-            (void)std::system(cmd.c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
         }
     }
     std::string File(const char* name) const { return path + "/" + name; }

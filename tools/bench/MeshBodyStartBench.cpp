@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,10 +38,13 @@ public:
     BenchDir()
     {
         root = "/tmp/mesh_body_bench_" + std::to_string(getpid());
-        std::string cmd = "mkdir -p " + root + "/bin " + root + "/data/maps/moppcode";
         char buffer[4096];
         old = getcwd(buffer, sizeof(buffer)) ? buffer : "/";
-        ok = std::system(cmd.c_str()) == 0 && chdir((root + "/bin").c_str()) == 0;
+        std::error_code error;
+        std::filesystem::create_directories(root + "/bin", error);
+        if (!error)
+            std::filesystem::create_directories(root + "/data/maps/moppcode", error);
+        ok = !error && chdir((root + "/bin").c_str()) == 0;
         if (FILE* f = fopen((root + "/data/maps/bench.mpk").c_str(), "wb")) {
             fputs("map", f);
             fclose(f);
@@ -48,8 +52,9 @@ public:
     }
     ~BenchDir()
     {
+        std::error_code ignored;
         if (chdir(old.c_str()) == 0)
-            (void)std::system(("rm -rf " + root).c_str());
+            std::filesystem::remove_all(root, ignored);
     }
     std::string root;
     std::string old;

@@ -10,6 +10,7 @@
 #include "world/Entity.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -23,7 +24,9 @@ public:
     {
         root = "/tmp/mdl_bench_" + std::to_string(getpid());
         const std::string models = root + "/data/models/";
-        (void)!std::system(("mkdir -p " + root + "/bin " + models).c_str());
+        std::error_code ignored;
+        std::filesystem::create_directories(root + "/bin", ignored);
+        std::filesystem::create_directories(models, ignored);
         AnimatedMesh mesh;
         BuildPlayerMesh(mesh);
         float length = 0.0f;
@@ -39,7 +42,8 @@ public:
     {
         if (!previous.empty())
             (void)!chdir(previous.c_str());
-        (void)!std::system(("rm -rf " + root).c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
     }
     std::string root;
     std::string previous;

@@ -121,7 +121,7 @@ TEST_F(LevelPhysicsTest, MoppCacheIsWrittenReusedAndRebuilt)
     WorldMesh* floor = AddMesh("Floor");
     floor->packIndex = 0;
     const std::string map = dir.Path("data/maps/level.mpk");
-    ASSERT_EQ(std::system(("mkdir -p " + dir.Path("data/maps")).c_str()), 0);
+    ASSERT_NO_THROW(std::filesystem::create_directories(dir.Path("data/maps")));
     std::ofstream(map) << "map";
     SetModTime(map, 1000000000);
     const std::string cache = dir.Path("data/maps/moppcode/level.mpk/floor4.mopp");

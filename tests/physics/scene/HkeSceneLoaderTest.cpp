@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         InstallHkeSceneLoader();
-        ASSERT_EQ(std::system(("mkdir -p " + dir.Path("bin/levels")).c_str()), 0);
+        ASSERT_NO_THROW(std::filesystem::create_directories(dir.Path("bin/levels")));
     }
     void TearDown() override { PhysicsSceneHooks::Set(nullptr); }
 
@@ -68,7 +68,7 @@ TEST_F(HkeSceneLoaderTest, TestSceneGivesTwoFixedBodiesAndTheirCacheFiles)
 {
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "ascii");
-        ASSERT_EQ(std::system(("rm -rf " + dir.Path("data")).c_str()), 0);
+        ASSERT_NO_THROW(std::filesystem::remove_all(dir.Path("data")));
         WriteFile(dir.Path("bin/levels/test.hke"), TestScene(binary));
         for (const char* expected : {"built", "read"}) {
             SCOPED_TRACE(expected);

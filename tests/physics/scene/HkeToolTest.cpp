@@ -1,27 +1,24 @@
 #include "physics/PhysicsTestUtil.h"
+#include "support/RunProgram.h"
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The lines hketool prints, run from the working directory.
-std::vector<std::string> RunTool(const std::string& arguments)
+// The lines hketool prints on standard output, run from the working
+// directory.
+std::vector<std::string> RunTool(const std::vector<std::string>& arguments,
+                                 ErrorOutput errors = ErrorOutput::Inherit)
 {
+    RunOptions options;
+    options.captureOutput = true;
+    options.errors = errors;
     std::vector<std::string> lines;
-    FILE* p = popen(std::string(HKETOOL).append(" ").append(arguments).c_str(), "r");
-    if (!p)
-        return lines;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), p)) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
+    std::istringstream output(RunProgram(HKETOOL, arguments, options).output);
+    for (std::string line; std::getline(output, line);)
         lines.push_back(line);
-    }
-    pclose(p);
     return lines;
 }
 
@@ -47,7 +44,7 @@ bool Has(const std::vector<std::string>& lines, const std::string& line)
 // model at its bind position, four joints, nothing reported.
 TEST(HkeToolTest, InspectListsThePlayerScene)
 {
-    const std::vector<std::string> lines = RunTool(std::string("inspect ").append(PLAYER_SCENE));
+    const std::vector<std::string> lines = RunTool({"inspect", PLAYER_SCENE});
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "RESULT 0");
     EXPECT_EQ(CountPrefix(lines, "REPORT "), 0);
@@ -69,14 +66,16 @@ TEST(HkeToolTest, InspectListsThePlayerScene)
 TEST(HkeToolTest, LevelBuildsThenReadsTheCache)
 {
     TempWorkDir dir;
-    const std::string scene = std::string("level ").append(PLAYER_SCENE);
     struct Case {
         const char* scale;
         const char* mopp;
     };
-    for (Case c : {Case{"", "built"}, Case{"", "read"}, Case{" 2.0", "built"}, Case{" 2.0", "read"}}) {
+    for (Case c : {Case{"", "built"}, Case{"", "read"}, Case{"2.0", "built"}, Case{"2.0", "read"}}) {
         SCOPED_TRACE(std::string(c.scale) + " " + c.mopp);
-        const std::vector<std::string> lines = RunTool(scene + c.scale);
+        std::vector<std::string> arguments{"level", PLAYER_SCENE};
+        if (*c.scale)
+            arguments.push_back(c.scale);
+        const std::vector<std::string> lines = RunTool(arguments);
         ASSERT_EQ(lines.size(), 6u);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(lines[i], "LEVELBODY " + std::to_string(i) + " vertices=8 triangles=12 group=1 mopp=" + c.mopp);
@@ -87,6 +86,6 @@ TEST(HkeToolTest, LevelBuildsThenReadsTheCache)
 TEST(HkeToolTest, MissingFiles)
 {
     TempWorkDir dir;
-    EXPECT_TRUE(Has(RunTool("level missing.hke"), "LEVELBODIES 0"));
-    EXPECT_TRUE(RunTool("inspect missing.hke 2>/dev/null").empty());
+    EXPECT_TRUE(Has(RunTool({"level", "missing.hke"}), "LEVELBODIES 0"));
+    EXPECT_TRUE(RunTool({"inspect", "missing.hke"}, ErrorOutput::Discard).empty());
 }

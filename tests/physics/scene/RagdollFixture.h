@@ -119,7 +119,7 @@ class RagdollTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(std::system(("mkdir -p " + dir.Path("data/models")).c_str()), 0);
+        ASSERT_NO_THROW(std::filesystem::create_directories(dir.Path("data/models")));
         RagdollSceneReader::Set(RagdollSceneImport::Get());
         savedHooks = gRagdollHooks;
         gRagdollHooks = RagdollHooksLink::Get();

@@ -195,7 +195,7 @@ TEST_F(RagdollTest, AlteredMultiplayerModelFileIsRefused)
                      "function DuskMenu:ShowInfo(a, b) SHOWN = a end");
     const std::vector<uint8_t> scene = DollScene(ThreeBodies(), ThreeJoints());
     WriteModelFile("mp-model-doll.hke", scene);
-    ASSERT_EQ(std::system(std::string("mkdir -p ").append(dir.Path("data/models/mp-model-x")).c_str()), 0);
+    ASSERT_NO_THROW(std::filesystem::create_directories(dir.Path("data/models/mp-model-x")));
     WriteModelFile("mp-model-x/gib.hke", scene);
     Model* m = NewModel();
     engine.state = Engine::StateDedicatedServer;

@@ -97,7 +97,7 @@ protected:
         mesh->packIndex = 0;
         world.AddEntity(mesh);
         world.RegisterMesh(mesh);
-        ASSERT_EQ(std::system(("mkdir -p " + dir.Path("data/maps/moppcode")).c_str()), 0);
+        ASSERT_NO_THROW(std::filesystem::create_directories(dir.Path("data/maps/moppcode")));
         std::ofstream(map) << "map";
         SetModTime(map, 1000000000);
     }

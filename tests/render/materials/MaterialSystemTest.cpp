@@ -217,11 +217,11 @@ TEST_F(MaterialSystemInit, ConfigurationSetsQualityAndFiltering)
         gScript.DoString("%s", c.cfg);
         RecordingDevice fresh;
         fresh.hwClass = 6;
-        MaterialSystem system(&fresh);
-        system.Init();
+        MaterialSystem materials(&fresh);
+        materials.Init();
         for (int i = 0; i < 4; i++)
             EXPECT_EQ(fresh.textureQuality[i], c.quality[i]);
-        const MaterialPass& pass = system.FindMaterial(String("wall"))->passes[0];
+        const MaterialPass& pass = materials.FindMaterial(String("wall"))->passes[0];
         ASSERT_EQ(pass.stageCount, 2);
         EXPECT_EQ(pass.stages[0].filter, c.filter);
         EXPECT_EQ(pass.stages[1].filter, 2);
