@@ -140,12 +140,13 @@ TEST_F(SequenceRate, AFiveSecondOutageRecoversWithinASecond)
         Remote remote(host);
         remote.Join();
         remote.Send(perSecond, 3000);
+        const uint32_t lostBefore = remote.peer.totals.datagramsLost;
         remote.Lose(perSecond, 5000);
         std::vector<uint32_t> after = remote.Send(perSecond, 2000);
         EXPECT_LE(ResumeTime(after, 2000), 3 * 1000 / perSecond + 1);
         EXPECT_LE(LongestWait(after, 2000), 3 * 1000 / perSecond + 1);
         // The first datagram after it jumps far and waits for the next.
-        EXPECT_EQ(remote.peer.totals.datagramsLost, perSecond * 5u + 1);
+        EXPECT_EQ(remote.peer.totals.datagramsLost - lostBefore, perSecond * 5u + 1);
     }
 }
 
