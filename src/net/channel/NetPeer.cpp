@@ -230,8 +230,7 @@ bool NetPeer::ReadHeader(NetMessage& datagram)
     sequenceBudgetTime = now;
     arrivals.Note(now, sequence);
     uint64_t shown = uint64_t(arrivals.PerSecond()) * 3 / 2;
-    sequenceRefill = static_cast<uint32_t>(
-        std::clamp<uint64_t>(shown, kSequenceRefillFloor, kSequenceRefillCeiling));
+    sequenceRefill = static_cast<uint32_t>(std::clamp<uint64_t>(shown, kSequenceRefillFloor, kSequenceRefillCeiling));
     uint32_t gap = sequence - incomingSequence;
     if (uint64_t(gap) * 1000 > sequenceBudgetMilli)
         return false;
@@ -246,7 +245,8 @@ bool NetPeer::ReadHeader(NetMessage& datagram)
     farSequence = 0;
     // What the budget keeps for later is at most the burst: a quiet spell
     // lets the next datagram jump over what was lost, not a run after it.
-    sequenceBudgetMilli = std::min<uint64_t>(sequenceBudgetMilli - uint64_t(gap) * 1000, uint64_t(kSequenceBurst) * 1000);
+    sequenceBudgetMilli =
+        std::min<uint64_t>(sequenceBudgetMilli - uint64_t(gap) * 1000, uint64_t(kSequenceBurst) * 1000);
 
     lastReceiveTime = now;
     closeNoticed = false; // the channel still runs: a close notice was not its owner's

@@ -77,7 +77,7 @@ public:
     // taken or not) with half again as margin, never below the floor (two
     // datagrams per tick at the highest tick rate, with room to spare) nor
     // above the ceiling (two per frame of a client at a thousand frames a
-    // second, with the margin). A client whose frame rate is not capped is
+    // second, with the margin and room to spare). A client whose frame rate is not capped is
     // followed within a fraction of a second; an outage refills at the rate
     // shown before it, so it recovers; what the budget keeps after each
     // acceptance is at most the burst (a jittery link delivering several of
