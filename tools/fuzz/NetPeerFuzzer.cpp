@@ -311,10 +311,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (peer->ReadHeader(datagram))
             peer->ProcessMessages(datagram);
         // No datagram moves the channel further than its budget, and no run
-        // of them further than the remote end could have sent since the
+        // of them further than the budget's highest refill allows since the
         // channel began.
         uint64_t couldHaveSent =
-            uint64_t(host.now - startTime) * NetPeer::kMaxDatagramsPerSecond / 1000 + NetPeer::kSequenceBurst;
+            uint64_t(host.now - startTime) * NetPeer::kSequenceRefillCeiling / 1000 + NetPeer::kSequenceBurst;
         if (peer->GetIncomingSequence() - sequenceBefore > budget || peer->GetIncomingSequence() > couldHaveSent)
             __builtin_trap();
         if (peer->IsDisconnected())

@@ -9,13 +9,9 @@
 
 namespace {
 
-// The sequence budget in thousandths of a datagram: what it was at the last
-// acceptance plus what the time since then refilled (milliseconds times
-// datagrams per second).
-uint64_t BudgetMilli(uint64_t atLast, uint32_t sinceLastMs)
-{
-    return atLast + uint64_t(sinceLastMs) * NetPeer::kMaxDatagramsPerSecond;
-}
+// Far above any jump a sequence of 31 bits can make, in thousandths of a
+// datagram: the budget stops growing there.
+constexpr uint64_t kSequenceBudgetCapMilli = uint64_t(0x7FFFFFFFu) * 1000;
 
 int CfgInt(NetPeerHost& host, const char* key)
 {
@@ -187,10 +183,16 @@ bool NetPeer::Transmit(const NetMessage* unreliable)
     return ok;
 }
 
+uint64_t NetPeer::BankedSequenceBudget(uint32_t now) const
+{
+    // Milliseconds times datagrams per second: thousandths of a datagram.
+    uint64_t refilled = uint64_t(now - sequenceBudgetTime) * sequenceRefill;
+    return std::min(sequenceBudgetMilli + refilled, kSequenceBudgetCapMilli);
+}
+
 uint32_t NetPeer::SequenceBudget(uint32_t now) const
 {
-    uint64_t whole = BudgetMilli(sequenceBudgetMilli, now - sequenceBudgetTime) / 1000;
-    return whole > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<uint32_t>(whole);
+    return static_cast<uint32_t>(BankedSequenceBudget(now) / 1000);
 }
 
 bool NetPeer::ReadHeader(NetMessage& datagram)
@@ -218,10 +220,19 @@ bool NetPeer::ReadHeader(NetMessage& datagram)
     // accepted datagrams began is a forgery: taken at its word, it would
     // make the real datagrams old until the real sequence caught up, which
     // at keep-alive pace outlasts the time-out. Refused datagrams spend
-    // nothing, so forged ones cannot use up the real end's budget.
+    // nothing, so forged ones cannot use up the real end's budget; they do
+    // count as arrivals, as a fast sender's refused datagrams must for its
+    // rate to be seen. The time since the last arrival refills at the rate
+    // in force over it (an outage at the rate shown before it), and only
+    // then does this arrival move the rate.
     uint32_t now = host.GetTime();
+    sequenceBudgetMilli = BankedSequenceBudget(now);
+    sequenceBudgetTime = now;
+    arrivals.Note(now, sequence);
+    uint64_t shown = uint64_t(arrivals.PerSecond()) * 3 / 2;
+    sequenceRefill = static_cast<uint32_t>(std::clamp<uint64_t>(shown, kSequenceRefillFloor, kSequenceRefillCeiling));
     uint32_t gap = sequence - incomingSequence;
-    if (gap > SequenceBudget(now))
+    if (uint64_t(gap) * 1000 > sequenceBudgetMilli)
         return false;
     // A far jump within the budget is an outage or a forgery; it counts
     // only when the next datagram continues from it.
@@ -234,9 +245,8 @@ bool NetPeer::ReadHeader(NetMessage& datagram)
     farSequence = 0;
     // What the budget keeps for later is at most the burst: a quiet spell
     // lets the next datagram jump over what was lost, not a run after it.
-    uint64_t left = BudgetMilli(sequenceBudgetMilli, now - sequenceBudgetTime) - uint64_t(gap) * 1000;
-    sequenceBudgetMilli = std::min<uint64_t>(left, uint64_t(kSequenceBurst) * 1000);
-    sequenceBudgetTime = now;
+    sequenceBudgetMilli =
+        std::min<uint64_t>(sequenceBudgetMilli - uint64_t(gap) * 1000, uint64_t(kSequenceBurst) * 1000);
 
     lastReceiveTime = now;
     closeNoticed = false; // the channel still runs: a close notice was not its owner's

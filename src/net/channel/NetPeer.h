@@ -6,6 +6,7 @@
 
 #include "core/Array.h"
 #include "core/String.h"
+#include "net/channel/ArrivalRate.h"
 #include "net/channel/NetAddress.h"
 #include "net/channel/NetMessage.h"
 #include "net/channel/PendingScriptMessage.h"
@@ -69,16 +70,22 @@ public:
     // datagram continues from it, so that one forged datagram can hold up
     // the real sequence for at most this many datagrams.
     static constexpr uint32_t kSequenceWindow = 32;
-    // Most datagrams a remote end can send per second (two per tick at the
-    // highest tick rate, with room to spare), and most that may arrive at
-    // once beyond that rate (a jittery link delivering a quarter second of
-    // a client's frames together). Over any run of accepted datagrams the
-    // incoming sequence moves at most as far as the remote end could have
-    // sent in the real time the run took: a budget that refills at this
-    // rate, so a real outage shorter than the time-out recovers, while a
-    // forged climb in steps, each within the window, gets no further than
-    // the burst.
-    static constexpr uint32_t kMaxDatagramsPerSecond = 250;
+    // Over any run of accepted datagrams the incoming sequence moves at most
+    // as far as the remote end could have sent in the real time the run
+    // took: a budget that refills at the rate the remote end has shown
+    // (ArrivalRate, counting every datagram that passes the cheap checks,
+    // taken or not) with half again as margin, never below the floor (two
+    // datagrams per tick at the highest tick rate, with room to spare) nor
+    // above the ceiling (two per frame of a client at a thousand frames a
+    // second, with the margin and room to spare). A client whose frame rate is not capped is
+    // followed within a fraction of a second; an outage refills at the rate
+    // shown before it, so it recovers; what the budget keeps after each
+    // acceptance is at most the burst (a jittery link delivering several of
+    // a fast client's frames together), so a forged climb in steps, each
+    // within the window, gets no further than the burst while the real end
+    // keeps sending.
+    static constexpr uint32_t kSequenceRefillFloor = 250;
+    static constexpr uint32_t kSequenceRefillCeiling = 4000;
     static constexpr uint32_t kSequenceBurst = 16;
     // How far the incoming sequence may move at the given time.
     uint32_t SequenceBudget(uint32_t now) const;
@@ -242,9 +249,13 @@ private:
     // The latest datagram refused for jumping too far ahead; 0 when none.
     uint32_t farSequence = 0;
     // The sequence budget in thousandths of a datagram as it stood at
-    // sequenceBudgetTime, the last acceptance.
+    // sequenceBudgetTime, the last datagram that passed the cheap checks;
+    // it refills at sequenceRefill datagrams per second from then on.
+    uint64_t BankedSequenceBudget(uint32_t now) const;
     uint64_t sequenceBudgetMilli = uint64_t(kSequenceBurst) * 1000;
     uint32_t sequenceBudgetTime;
+    uint32_t sequenceRefill = kSequenceRefillFloor;
+    ArrivalRate arrivals;
     // A close notice waits for its grace to pass, from this time.
     bool closeNoticed = false;
     uint32_t closeNoticeTime = 0;

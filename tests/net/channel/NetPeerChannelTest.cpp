@@ -230,7 +230,7 @@ TEST_F(ChannelTest, AClimbInStepsWithinTheWindowGetsNoFurtherThanTheBurst)
         Deliver(victim, Header(real, false, 0, false));
         host.now += 22;
         // What it could have sent since the channel began, 22 ms ago.
-        uint32_t budget = NetPeer::kSequenceBurst + 22 * NetPeer::kMaxDatagramsPerSecond / 1000;
+        uint32_t budget = NetPeer::kSequenceBurst + 22 * NetPeer::kSequenceRefillFloor / 1000;
         for (uint32_t i = 1; i <= 200; ++i)
             Deliver(victim, Header(real + step * i, false, 0, false));
         EXPECT_LE(victim.GetIncomingSequence() - real, budget);
