@@ -77,13 +77,13 @@ public:
     // taken or not) with half again as margin, never below the floor (two
     // datagrams per tick at the highest tick rate, with room to spare) nor
     // above the ceiling (two per frame of a client at a thousand frames a
-    // second, with the margin and room to spare). A client whose frame rate is not capped is
-    // followed within a fraction of a second; an outage refills at the rate
-    // shown before it, so it recovers; what the budget keeps after each
-    // acceptance is at most the burst (a jittery link delivering several of
-    // a fast client's frames together), so a forged climb in steps, each
-    // within the window, gets no further than the burst while the real end
-    // keeps sending.
+    // second, with the margin and room to spare). A client whose frame rate
+    // is not capped is followed within a fraction of a second; an outage
+    // refills at the rate shown before it, so it recovers; what the budget
+    // keeps after each acceptance is at most the burst (a jittery link
+    // delivering several of a fast client's frames together), so a forged
+    // climb in steps, each within the window, gets no further than the burst
+    // while the real end keeps sending.
     static constexpr uint32_t kSequenceRefillFloor = 250;
     static constexpr uint32_t kSequenceRefillCeiling = 4000;
     static constexpr uint32_t kSequenceBurst = 16;
