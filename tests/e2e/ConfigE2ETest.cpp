@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ListingQueryClient.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
 
@@ -74,7 +75,7 @@ TEST(ConfigE2E, ByteOrderMarkBeforeTheFirstSettingIsSkipped)
     EXPECT_EQ(saved.find("\xEF\xBB\xBF"), std::string::npos) << saved;
     size_t at = saved.find("\nMaxPlayers = 12\n");
     EXPECT_NE(at, std::string::npos) << saved;
-    EXPECT_EQ(saved.find("MaxPlayers = 12", at + 1), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("MaxPlayers = 12", at + 2), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nServerName = \"Marked\"\n"), std::string::npos) << saved;
 }
 
@@ -235,8 +236,30 @@ bool WarnsAbout(const ServerProcess& server, const std::string& key)
     return server.Output().find("WARNING: " + key + " ") != std::string::npos;
 }
 
+// A rule of the second listing service's status answer (port + 123, "s"):
+// its fields are each a length byte (the length plus one) and the text, the
+// rules key, value, key, value. "<missing>" when the answer has none.
+std::string SecondListingRule(int gamePort, const std::string& key)
+{
+    ListingQueryClient browser(static_cast<uint16_t>(gamePort + 123));
+    browser.Send({'s'});
+    std::vector<ListingQueryClient::Bytes> answers = browser.Receive(2000, 1);
+    if (answers.empty())
+        return "<no answer>";
+    const std::string answer(answers[0].begin(), answers[0].end());
+    const std::string field = std::string(1, static_cast<char>(key.size() + 1)) + key;
+    size_t at = answer.find(field);
+    if (at == std::string::npos || at + field.size() >= answer.size())
+        return "<missing>";
+    size_t length = static_cast<unsigned char>(answer[at + field.size()]);
+    if (length == 0)
+        return "<missing>";
+    return answer.substr(at + field.size() + 1, length - 1);
+}
+
 // Every player limit is taken or refused aloud, and the limit that holds is
-// what status shows, what the handshake enforces and what the file keeps.
+// what status and both listings show, what the handshake enforces and what
+// the file keeps.
 // Client ids run 0..254, so 0..255 players can be enforced; 0 leaves no
 // player slot while the spectators' slot stays open. A quoted number is that
 // number; a boolean, a list or a text is refused by its value, and a
@@ -292,6 +315,17 @@ TEST(ConfigE2E, PlayerLimitIsTakenOrRefusedByItsValueAndWhatHoldsIsShown)
                                                               << clients[n]->lastError;
         EXPECT_FALSE(clients[c.limit]->Handshake("nv2", "", ""));
         EXPECT_EQ(clients[c.limit]->lastError, 6);
+        // The listings report the limit that holds.
+        ListingQueryClient browser(static_cast<uint16_t>(server.Port()));
+        const uint8_t id[4] = {1, 2, 3, 4};
+        browser.Send(ListingQueryClient::ThreeFlagQuery(id, true, false, false));
+        std::vector<ListingQueryClient::Bytes> answers = browser.Receive(2000, 1);
+        ListingQueryClient::Listing listing;
+        EXPECT_TRUE(answers.size() == 1 &&
+                    ListingQueryClient::ParseThreeFlag(answers[0], true, false, false, listing));
+        EXPECT_EQ(listing.Rule("maxplayers"), std::to_string(c.limit));
+        EXPECT_EQ(SecondListingRule(server.Port(), "maxplayers"), std::to_string(c.limit));
+        EXPECT_EQ(SecondListingRule(server.Port(), "cfg_maxplayers"), std::to_string(c.limit));
         // The spectators' one slot is counted apart from the players'.
         TestClient spectator(at, LoopbackAddress(300));
         spectator.asSpectator = true;
@@ -476,27 +510,28 @@ TEST(ConfigE2E, NumbersTooLargeToHoldSurviveQuitAsWritten)
 
 // A setting a script turned into a NaN cannot be written as a number the
 // server reads: the line it was read from is saved instead, and the admin
-// is told. Before, "WarmUpTime = nan" (or "-nan") replaced it.
-const char* const SpoilWarmUpTime = R"(
+// is told. Before, "RoundsToWin = nan" (or "-nan") replaced it. The setting
+// is the script's own: a number the server reads is refused when read.
+const char* const SpoilRoundsToWin = R"(
 local init = Game.Init
 function Game:Init()
     init(self)
-    Cfg.WarmUpTime = 0/0
+    Cfg.RoundsToWin = 0/0
 end
 )";
 
 TEST(ConfigE2E, SettingAScriptSpoiledIsSavedAsItWasRead)
 {
     ServerProcess server;
-    server.WriteConfig("WarmUpTime = 5\n");
-    server.AppendToLoader(SpoilWarmUpTime);
+    server.WriteConfig("RoundsToWin = 5\n");
+    server.AppendToLoader(SpoilRoundsToWin);
     server.Start();
     ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
-    EXPECT_TRUE(server.WaitForOutput("it would not read back; kept as it was: WarmUpTime = 5")) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput("it would not read back; kept as it was: RoundsToWin = 5")) << server.Output();
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
     std::string saved = ReadConfig(server);
-    EXPECT_NE(saved.find("\nWarmUpTime = 5\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nRoundsToWin = 5\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
 }
 
