@@ -19,8 +19,8 @@
 #include "core/SystemInfo.h"
 #include "engine/Engine.h"
 #include "engine/NetLink.h"
-#include "net/manager/ConnectionCredentials.h"
 #include "net/listing/ListedLimitSettings.h"
+#include "net/manager/ConnectionCredentials.h"
 #include "net/channel/NetEntity.h"
 #include "net/channel/NetMessage.h"
 #include "net/channel/NetPeer.h"
@@ -72,8 +72,9 @@ const CfgSetting kPeerSettings[] = {
     {"NetcodeMaxPlayerActionsPassed", 1, 50, 1, true},
     {"NetcodeMinUpstreamFrameSize", 0, 1300, 0, true},
 };
-// A client's upstream limit in bytes a second; 0 means none.
-const CfgSetting kClientBandwidthSetting{"NetcodeClientMaxBytesPerSecond", 0, 2147483647, 0};
+// A client's upstream limit in bytes a second; 0 or less (the scripts write
+// -1) means none.
+const CfgSetting kClientBandwidthSetting{"NetcodeClientMaxBytesPerSecond", -2147483648.0, 2147483647, 0};
 
 ScriptValue CfgField(const char* key)
 {
@@ -257,7 +258,8 @@ bool NetManager::StartServer(String mapName, String password, String interfaceTe
     // The peers read theirs when they connect; a bad one is named now.
     for (const CfgSetting& setting : kPeerSettings)
         ReadCfgInteger(setting);
-    // So do the game's limits the listings report.
+    // The game's limits, which the scripts hand to the listings, are named
+    // now too.
     for (const CfgSetting& setting : kListedLimitSettings)
         ReadCfgInteger(setting);
 
