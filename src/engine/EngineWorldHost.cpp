@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/NetLink.h"
+#include "script/CfgSetting.h"
 #include "script/Script.h"
 
 World* EngineWorldHost::GetWorld()
@@ -36,8 +37,8 @@ bool EngineWorldHost::HasGameObject()
 
 int EngineWorldHost::DynamicLightsSetting()
 {
-    ScriptValue value = gScript.GetGlobals().GetField("Cfg").GetField("DynamicLights");
-    return value.IsNumber() ? value.ToInt() : 0;
+    // A mode the renderer takes as it is: any int.
+    return ReadCfgInteger({"DynamicLights", -2147483648.0, 2147483647.0, 0});
 }
 
 bool EngineWorldHost::HasNetManager()

@@ -8,12 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ListingQueryClient.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
 
@@ -52,6 +54,29 @@ TEST(ConfigE2E, UnreadableLinesAreWarnedAboutAndKeptThroughEverySave)
     EXPECT_NE(stopped.find("\nServerName = My Server\n"), std::string::npos) << stopped;
     EXPECT_NE(stopped.find("\nMaxPlayers = 12 -- for the weekend\n"), std::string::npos) << stopped;
     EXPECT_NE(stopped.find("ServerPort = " + std::to_string(server.Port()) + "\n"), std::string::npos) << stopped;
+}
+
+// A file saved by an editor that starts it with a UTF-8 byte-order mark:
+// the first setting is read like any other. Before, its line was named as
+// unreadable, the limit of 16 held, and the line went to the end of the
+// saved file, still unread.
+TEST(ConfigE2E, ByteOrderMarkBeforeTheFirstSettingIsSkipped)
+{
+    ServerProcess server;
+    server.WriteConfig("\xEF\xBB\xBFMaxPlayers = 12\r\nServerName = \"Marked\"\r\n");
+    server.Start();
+    ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
+    EXPECT_EQ(server.Output().find("Cannot read line"), std::string::npos) << server.Output();
+    server.Type("status\r");
+    EXPECT_TRUE(server.WaitForOutput("Players: 0/12 ")) << server.Output();
+    server.Type("quit\r");
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    std::string saved = ReadConfig(server);
+    EXPECT_EQ(saved.find("\xEF\xBB\xBF"), std::string::npos) << saved;
+    size_t at = saved.find("\nMaxPlayers = 12\n");
+    EXPECT_NE(at, std::string::npos) << saved;
+    EXPECT_EQ(saved.find("MaxPlayers = 12", at + 2), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nServerName = \"Marked\"\n"), std::string::npos) << saved;
 }
 
 // A value that is code is refused, not run: this one would never end.
@@ -205,60 +230,128 @@ TEST(ConfigE2E, PortOutsideTheRangeIsRefusedByItsValue)
     }
 }
 
-// A player limit the server cannot enforce (client ids run 0..254) is
-// refused by its value: the record's 16 slots hold, status shows them, and
-// 16 clients join while the 17th is told the server is full (error 6).
-// Today 1e20 and -3 left no slot at all and 4294967297 one, unannounced.
-TEST(ConfigE2E, PlayerLimitTheServerCannotEnforceIsRefusedByItsValue)
+// Whether a warning names the setting: "WARNING: <key> ".
+bool WarnsAbout(const ServerProcess& server, const std::string& key)
+{
+    return server.Output().find("WARNING: " + key + " ") != std::string::npos;
+}
+
+// A rule of the second listing service's status answer (port + 123, "s"):
+// its fields are each a length byte (the length plus one) and the text, the
+// rules key, value, key, value. "<missing>" when the answer has none.
+std::string SecondListingRule(int gamePort, const std::string& key)
+{
+    ListingQueryClient browser(static_cast<uint16_t>(gamePort + 123));
+    browser.Send({'s'});
+    std::vector<ListingQueryClient::Bytes> answers = browser.Receive(2000, 1);
+    if (answers.empty())
+        return "<no answer>";
+    const std::string answer(answers[0].begin(), answers[0].end());
+    const std::string field = std::string(1, static_cast<char>(key.size() + 1)) + key;
+    size_t at = answer.find(field);
+    if (at == std::string::npos || at + field.size() >= answer.size())
+        return "<missing>";
+    size_t length = static_cast<unsigned char>(answer[at + field.size()]);
+    if (length == 0)
+        return "<missing>";
+    return answer.substr(at + field.size() + 1, length - 1);
+}
+
+// Every player limit is taken or refused aloud, and the limit that holds is
+// what status and both listings show, what the handshake enforces and what
+// the file keeps.
+// Client ids run 0..254, so 0..255 players can be enforced; 0 leaves no
+// player slot while the spectators' slot stays open. A quoted number is that
+// number; a boolean, a list or a text is refused by its value, and a
+// fraction gives its whole part. Before: "0" and "300" slipped past the
+// check (0/0 with every client refused, 0/300 with 255 let in), true and
+// { 3 } stopped the start, 2.9 became 2 unannounced, and 0 was refused.
+TEST(ConfigE2E, PlayerLimitIsTakenOrRefusedByItsValueAndWhatHoldsIsShown)
 {
     struct Case {
-        const char* configured;
-        const char* shown;
+        const char* configured;  // as config.ini writes it
+        const char* warning;     // after "WARNING: MaxPlayers "; null: none
+        int limit;               // what holds
     };
-    const Case limits[] = {{"1e20", "1e+20"}, {"-3", "-3"}, {"4294967297", "4294967297"}, {"0", "0"}, {"256", "256"}};
+    const Case limits[] = {
+        {"0", nullptr, 0},
+        {"\"0\"", nullptr, 0},
+        {"\"12\"", nullptr, 12},
+        {"0x10", nullptr, 16},
+        {"\"300\"", "\"300\" is outside 0..255; using 16", 16},
+        {"true", "true is not a number; using 16", 16},
+        {"{ 3 }", "{ 3 } is not a number; using 16", 16},
+        {"\"abc\"", "\"abc\" is not a number; using 16", 16},
+        {"2.9", "2.9 is not a whole number; using 2", 2},
+        {"1e20", "1e+20 is outside 0..255; using 16", 16},
+        {"-3", "-3 is outside 0..255; using 16", 16},
+        {"4294967297", "4294967297 is outside 0..255; using 16", 16},
+        {"256", "256 is outside 0..255; using 16", 16},
+    };
     std::vector<std::string> configs;
     for (const Case& limit : limits)
         configs.push_back(std::string("MaxPlayers = ") + limit.configured + "\n");
     std::vector<std::unique_ptr<ServerProcess>> servers = StartSideBySide(configs, "");
     for (size_t i = 0; i < servers.size(); ++i) {
         ServerProcess& server = *servers[i];
-        SCOPED_TRACE(limits[i].configured);
+        const Case& c = limits[i];
+        SCOPED_TRACE(c.configured);
         ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
-        EXPECT_NE(server.Output().find(std::string("WARNING: MaxPlayers ") + limits[i].shown +
-                                       " is outside 1..255; using 16"),
-                  std::string::npos)
-            << server.Output();
+        if (c.warning)
+            EXPECT_NE(server.Output().find(std::string("WARNING: MaxPlayers ") + c.warning), std::string::npos)
+                << server.Output();
+        else
+            EXPECT_FALSE(WarnsAbout(server, "MaxPlayers")) << server.Output();
         server.Type("status\r");
-        EXPECT_TRUE(server.WaitForOutput("Players: 0/16")) << server.Output();
+        EXPECT_TRUE(server.WaitForOutput("Players: 0/" + std::to_string(c.limit) + " ")) << server.Output();
 
         // One address each, so that the per-address limit stays out of it.
         NetAddress at(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port()));
         std::vector<std::unique_ptr<TestClient>> clients;
-        for (uint32_t n = 1; n <= 17; ++n)
-            clients.push_back(std::make_unique<TestClient>(at, LoopbackAddress(n)));
-        for (size_t c = 0; c < 16; ++c)
-            EXPECT_TRUE(clients[c]->Handshake("nv2", "", "")) << "client " << c << " refused with "
-                                                              << clients[c]->lastError;
-        EXPECT_FALSE(clients[16]->Handshake("nv2", "", ""));
-        EXPECT_EQ(clients[16]->lastError, 6);
+        for (int n = 0; n <= c.limit; ++n)
+            clients.push_back(std::make_unique<TestClient>(at, LoopbackAddress(static_cast<uint32_t>(n + 1))));
+        for (int n = 0; n < c.limit; ++n)
+            EXPECT_TRUE(clients[n]->Handshake("nv2", "", "")) << "client " << n << " refused with "
+                                                              << clients[n]->lastError;
+        EXPECT_FALSE(clients[c.limit]->Handshake("nv2", "", ""));
+        EXPECT_EQ(clients[c.limit]->lastError, 6);
+        // The listings report the limit that holds.
+        ListingQueryClient browser(static_cast<uint16_t>(server.Port()));
+        const uint8_t id[4] = {1, 2, 3, 4};
+        browser.Send(ListingQueryClient::ThreeFlagQuery(id, true, false, false));
+        std::vector<ListingQueryClient::Bytes> answers = browser.Receive(2000, 1);
+        ListingQueryClient::Listing listing;
+        EXPECT_TRUE(answers.size() == 1 &&
+                    ListingQueryClient::ParseThreeFlag(answers[0], true, false, false, listing));
+        EXPECT_EQ(listing.Rule("maxplayers"), std::to_string(c.limit));
+        EXPECT_EQ(SecondListingRule(server.Port(), "maxplayers"), std::to_string(c.limit));
+        EXPECT_EQ(SecondListingRule(server.Port(), "cfg_maxplayers"), std::to_string(c.limit));
+        // The spectators' one slot is counted apart from the players'.
+        TestClient spectator(at, LoopbackAddress(300));
+        spectator.asSpectator = true;
+        EXPECT_TRUE(spectator.Handshake("nv2", "", "")) << "spectator refused with " << spectator.lastError;
+        spectator.Close();
         for (auto& client : clients)
             client->Close();
         server.Type("quit\r");
         EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
         // What held is what the file now says.
-        EXPECT_NE(ReadConfig(server).find("\nMaxPlayers = 16\n"), std::string::npos) << ReadConfig(server);
+        EXPECT_NE(ReadConfig(server).find("\nMaxPlayers = " + std::to_string(c.limit) + "\n"), std::string::npos)
+            << ReadConfig(server);
     }
 }
 
-// Every other number the server takes from the configuration is refused the
-// same way: named with its value and the value used, and that value is what
-// the saved file holds. Today each was taken silently (wrapped to 32 bits,
-// clamped or turned into "no limit").
+// Every other number the server takes from the configuration is taken or
+// refused the same way: named with its value and the value used, and that
+// value is what the saved file holds after quit. Before, each was taken
+// silently (wrapped to 32 bits, clamped or turned into "no limit"), one of
+// another type was passed over unnamed and saved as it was, and a boolean
+// frag limit stopped the start.
 TEST(ConfigE2E, NumbersOutsideWhatTheServerCanEnforceAreRefusedByTheirValue)
 {
     struct Case {
         const char* line;
-        const char* warning;
+        const char* warning;  // after "WARNING: "; null: none about the key
         const char* saved;
     };
     const Case cases[] = {
@@ -287,6 +380,24 @@ TEST(ConfigE2E, NumbersOutsideWhatTheServerCanEnforceAreRefusedByTheirValue)
         {"NetcodeEnemyPredictionInterpolationFactor = -3",
          "NetcodeEnemyPredictionInterpolationFactor -3 is outside 0..1; using 0",
          "NetcodeEnemyPredictionInterpolationFactor = 0"},
+        // Of another type: a quoted number is that number; anything else is
+        // refused by its value.
+        {"ServerFPS = \"60\"", nullptr, "ServerFPS = 60"},
+        {"ServerFPS = \"fast\"", "ServerFPS \"fast\" is not a number; using 45", "ServerFPS = 45"},
+        {"NetcodeServerFramerate = true", "NetcodeServerFramerate true is not a number; using 25",
+         "NetcodeServerFramerate = 25"},
+        {"MaxSpectators = { 2, \"x\" }", "MaxSpectators { 2, \"x\" } is not a number; using 1", "MaxSpectators = 1"},
+        {"MaxSpectators = \"0x2\"", nullptr, "MaxSpectators = 2"},
+        {"NetcodeStatsUpdateDelay = \"2.5\"", "NetcodeStatsUpdateDelay \"2.5\" is not a whole number; using 2",
+         "NetcodeStatsUpdateDelay = 2"},
+        {"NetcodeEnemyPredictionInterpolationFactor = \"0.5\"", nullptr,
+         "NetcodeEnemyPredictionInterpolationFactor = 0.5"},
+        {"NetcodeEnemyPredictionInterpolationFactor = false",
+         "NetcodeEnemyPredictionInterpolationFactor false is not a number; using 0",
+         "NetcodeEnemyPredictionInterpolationFactor = 0"},
+        // The game's limits, which the listings report.
+        {"FragLimit = true", "FragLimit true is not a number; using 20", "FragLimit = 20"},
+        {"TimeLimit = \"30\"", nullptr, "TimeLimit = 30"},
     };
     std::vector<std::string> configs;
     for (const Case& c : cases)
@@ -296,12 +407,16 @@ TEST(ConfigE2E, NumbersOutsideWhatTheServerCanEnforceAreRefusedByTheirValue)
         ServerProcess& server = *servers[i];
         SCOPED_TRACE(cases[i].line);
         ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
-        EXPECT_NE(server.Output().find(std::string("WARNING: ") + cases[i].warning), std::string::npos)
-            << server.Output();
-        EXPECT_NE(ReadConfig(server).find(std::string("\n") + cases[i].saved + "\n"), std::string::npos)
-            << ReadConfig(server);
+        const std::string key(cases[i].line, std::strchr(cases[i].line, ' '));
+        if (cases[i].warning)
+            EXPECT_NE(server.Output().find(std::string("WARNING: ") + cases[i].warning), std::string::npos)
+                << server.Output();
+        else
+            EXPECT_FALSE(WarnsAbout(server, key)) << server.Output();
         server.Type("quit\r");
         EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+        EXPECT_NE(ReadConfig(server).find(std::string("\n") + cases[i].saved + "\n"), std::string::npos)
+            << ReadConfig(server);
     }
 }
 
@@ -395,27 +510,28 @@ TEST(ConfigE2E, NumbersTooLargeToHoldSurviveQuitAsWritten)
 
 // A setting a script turned into a NaN cannot be written as a number the
 // server reads: the line it was read from is saved instead, and the admin
-// is told. Before, "WarmUpTime = nan" (or "-nan") replaced it.
-const char* const SpoilWarmUpTime = R"(
+// is told. Before, "RoundsToWin = nan" (or "-nan") replaced it. The setting
+// is the script's own: a number the server reads is refused when read.
+const char* const SpoilRoundsToWin = R"(
 local init = Game.Init
 function Game:Init()
     init(self)
-    Cfg.WarmUpTime = 0/0
+    Cfg.RoundsToWin = 0/0
 end
 )";
 
 TEST(ConfigE2E, SettingAScriptSpoiledIsSavedAsItWasRead)
 {
     ServerProcess server;
-    server.WriteConfig("WarmUpTime = 5\n");
-    server.AppendToLoader(SpoilWarmUpTime);
+    server.WriteConfig("RoundsToWin = 5\n");
+    server.AppendToLoader(SpoilRoundsToWin);
     server.Start();
     ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
-    EXPECT_TRUE(server.WaitForOutput("it would not read back; kept as it was: WarmUpTime = 5")) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput("it would not read back; kept as it was: RoundsToWin = 5")) << server.Output();
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
     std::string saved = ReadConfig(server);
-    EXPECT_NE(saved.find("\nWarmUpTime = 5\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nRoundsToWin = 5\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
 }
 

@@ -75,6 +75,9 @@ TEST_F(ConfigScript, ReadsPlainData)
          "Cfg.ServerMaps[4] == false"},
         {"ServerMaps = {}", "type(Cfg.ServerMaps) == 'table' and table.getn(Cfg.ServerMaps) == 0"},
         {"NewSetting = 7", "Cfg.NewSetting == 7"},
+        {"MaxPlayers = 0x10", "Cfg.MaxPlayers == 16"},
+        // A byte-order mark before the first line, as editors on Windows write it.
+        {"\xEF\xBB\xBFServerPort = 1234", "Cfg.ServerPort == 1234"},
     };
     for (const Case& c : cases) {
         WriteConfig(std::string(c.line) + "\n");

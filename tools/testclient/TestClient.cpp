@@ -187,7 +187,7 @@ TestClient::HandshakeState TestClient::HandshakeStep(const Bytes& d)
         challenge.assign(reinterpret_cast<const char*>(&d[5]), 10);
         String answer("");
         MakePasswordAnswer(String(handshakePassword.c_str()), String(challenge.c_str()), answer);
-        SendRaw(ConnectRequest(handshakeVersion, handshakeNetVersion, challenge, false, answer.Text(), false, 0));
+        SendRaw(ConnectRequest(handshakeVersion, handshakeNetVersion, challenge, asSpectator, answer.Text(), false, 0));
         challenged = true;
     } else if (challenged && d[4] == 5 && d.size() == 6) {
         clientId = d[5];

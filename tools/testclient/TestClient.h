@@ -49,6 +49,8 @@ public:
     // kept). Rejections leave their code in lastError.
     bool Handshake(const std::string& version, const std::string& netVersion, const std::string& password,
                    int timeoutMs = 3000);
+    // The wish the handshake's connect request carries.
+    bool asSpectator = false;
     // The same handshake in steps, for many clients served at once:
     // BeginHandshake sends the challenge request, then every datagram that
     // comes in goes to HandshakeStep until it says accepted or rejected.

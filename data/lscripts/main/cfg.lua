@@ -235,6 +235,9 @@ function Cfg:Load()
     local number = 0
     for line in file:lines() do
         number = number + 1
+        -- Editors on Windows start the file with a byte-order mark; it is no
+        -- part of the first setting, and the saved file goes without it.
+        if number == 1 then line = string.gsub(line, "^\239\187\191", "") end
         local _, _, key, text = string.find(line, "^%s*([%w_]+)%s*=%s*(.-)%s*$")
         local value = nil
         if key and type(Cfg[key]) ~= "function" then value = ParseValue(text) end

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "net/listing/ListedLimitSettings.h"
 #include "net/listing/SecondListingReply.h"
 #include "net/listing/ServerInfo.h"
 #include "script/Script.h"
@@ -22,8 +23,14 @@ std::string CfgText(const char* key)
     return v.IsString() ? v.ToString() : "";
 }
 
+// The server's own limits were checked at start and hold numbers; the
+// game's limits go through their reader.
 std::string CfgNumber(const char* key)
 {
+    for (const CfgSetting& setting : kListedLimitSettings) {
+        if (std::strcmp(setting.key, key) == 0)
+            return std::to_string(ReadCfgInteger(setting));
+    }
     ScriptValue v = Global("Cfg", key);
     return std::to_string(v.IsNumber() ? v.ToInt() : 0);
 }

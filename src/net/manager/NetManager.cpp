@@ -19,6 +19,7 @@
 #include "core/SystemInfo.h"
 #include "engine/Engine.h"
 #include "engine/NetLink.h"
+#include "net/listing/ListedLimitSettings.h"
 #include "net/manager/ConnectionCredentials.h"
 #include "net/channel/NetEntity.h"
 #include "net/channel/NetMessage.h"
@@ -48,11 +49,12 @@ constexpr double kChallengeRateTotal = 64.0 * 1024.0 / 17.0;
 
 // The numbers the manager and its peers take from Cfg, and the values they
 // can enforce. Players and spectators take client ids 0..254, so no limit
-// above 255 holds; 0 clients per address means no limit.
+// above 255 holds; a limit of 0 leaves no slot of that kind (a server only
+// spectators join); 0 clients per address means no limit.
 // A player limit left out keeps the listing record's.
-int ReadPlayerLimit(const char* key, int least, int current)
+int ReadPlayerLimit(const char* key, int current)
 {
-    return ReadCfgInteger({key, static_cast<double>(least), NetManager::kMaxClientId + 1, static_cast<double>(current)});
+    return ReadCfgInteger({key, 0, NetManager::kMaxClientId + 1, static_cast<double>(current)});
 }
 
 const CfgSetting kMaxClientsPerAddressSetting{"MaxClientsPerAddress", 0, NetManager::kMaxClientId + 1,
@@ -70,6 +72,9 @@ const CfgSetting kPeerSettings[] = {
     {"NetcodeMaxPlayerActionsPassed", 1, 50, 1, true},
     {"NetcodeMinUpstreamFrameSize", 0, 1300, 0, true},
 };
+// A client's upstream limit in bytes a second; 0 or less (the scripts write
+// -1) means none.
+const CfgSetting kClientBandwidthSetting{"NetcodeClientMaxBytesPerSecond", -2147483648.0, 2147483647, 0};
 
 ScriptValue CfgField(const char* key)
 {
@@ -180,11 +185,7 @@ bool NetManager::GetCfgInt(const char* key, int& value)
             return true;
         }
     }
-    ScriptValue v = CfgField(key);
-    if (!v.IsNumber())
-        return false;
-    value = v.ToInt();
-    return true;
+    return false;
 }
 
 void NetManager::Notify(int kind, const char* text)
@@ -251,11 +252,15 @@ bool NetManager::StartServer(String mapName, String password, String interfaceTe
 
     // The configured limits are what the console shows, so they are what
     // holds from the start, before the scripts report them to the listing.
-    serverInfo.maxPlayers = ReadPlayerLimit("MaxPlayers", 1, serverInfo.maxPlayers);
-    serverInfo.maxSpectators = ReadPlayerLimit("MaxSpectators", 0, serverInfo.maxSpectators);
+    serverInfo.maxPlayers = ReadPlayerLimit("MaxPlayers", serverInfo.maxPlayers);
+    serverInfo.maxSpectators = ReadPlayerLimit("MaxSpectators", serverInfo.maxSpectators);
     maxClientsPerAddress = ReadCfgInteger(kMaxClientsPerAddressSetting);
     // The peers read theirs when they connect; a bad one is named now.
     for (const CfgSetting& setting : kPeerSettings)
+        ReadCfgInteger(setting);
+    // The game's limits, which the scripts hand to the listings, are named
+    // now too.
+    for (const CfgSetting& setting : kListedLimitSettings)
         ReadCfgInteger(setting);
 
     pureScripts = CfgField("PureScripts").ToBool() ? 1 : 0;
@@ -284,8 +289,7 @@ bool NetManager::OpenClientSocket(const String& password)
     Disconnect();
     if (!OpenSocket(0, false, String("")))
         return false;
-    int limit = 0;
-    GetCfgInt("NetcodeClientMaxBytesPerSecond", limit);
+    int limit = ReadCfgInteger(kClientBandwidthSetting);
     SetClientBandwidth(limit == 0 ? -1 : limit);
     return true;
 }

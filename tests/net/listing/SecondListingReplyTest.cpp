@@ -151,7 +151,8 @@ TEST_F(SecondListingReplyTest, RulesFollowTheListingOrderOutsideTeamModes)
     EXPECT_EQ(Rule(Build(""), "os"), "<absent>");
 }
 
-// Keys of the wrong type read as the type's empty value.
+// Keys of the wrong type read as the type's empty value, the numbers as
+// their reader takes them.
 TEST_F(SecondListingReplyTest, MissingOrMistypedCfgKeysReadAsEmptyValues)
 {
     struct Case {
@@ -159,7 +160,10 @@ TEST_F(SecondListingReplyTest, MissingOrMistypedCfgKeysReadAsEmptyValues)
         const char* rule;
         const char* value;
     } cases[] = {
-        {"Cfg = { FragLimit = 'many' }", "cfg_fraglimit", "0"},
+        // The game's limits go through their reader: what is no number is
+        // refused and the default reported.
+        {"Cfg = { FragLimit = 'many' }", "cfg_fraglimit", "20"},
+        {"Cfg = { TimeLimit = '30' }", "cfg_timelimit", "30"},
         {"Cfg = { FragLimit = 12.9 }", "cfg_fraglimit", "12"},
         {"Cfg = { ServerName = 5 }", "cfg_servername", ""},
         {"Cfg = { NoWarmup = 1 }", "cfg_nowarmup", "false"},
