@@ -37,10 +37,8 @@ public:
     using TestClient::TestClient;
     bool SendDatagram(const NetAddress& to, const NetMessage& msg) override
     {
-        if (msg.GetSize() >= 8) {
-            const uint8_t* b = msg.GetData();
-            lastSequence = (uint32_t(b[0] & 0x7F) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-        }
+        if (msg.GetSize() >= 8)
+            lastSequence = ChannelSequence(msg);
         if (losing)
             return true;
         if (held.size() < holdCount) {
@@ -140,6 +138,18 @@ protected:
         });
     }
 
+    // Play resumes within a second of the impairment's end and goes on at
+    // 20 world frames a second or more.
+    void ExpectPlayResumes(ImpairedClient& c, int perSecond, const char* impairment)
+    {
+        const int resumed = ResumeTime(c, perSecond);
+        std::printf("%d client frames a second: play resumes %d ms after %s\n", perSecond, resumed, impairment);
+        EXPECT_LT(resumed, 1000) << server.Output();
+        const uint32_t framesBefore = WorldFrames(c);
+        PlayAt(c, perSecond, 1000);
+        EXPECT_GE(WorldFrames(c) - framesBefore, 20u);
+    }
+
     void Leave(ImpairedClient& c)
     {
         c.Close();
@@ -182,12 +192,7 @@ TEST_F(ClientFrameRateE2E, PlayResumesWithinASecondAfterAFiveSecondOutage)
         c.losing = true;
         PlayAt(c, perSecond, 5000);
         c.losing = false;
-        const int resumed = ResumeTime(c, perSecond);
-        std::printf("%d client frames a second: play resumes %d ms after a 5 s outage\n", perSecond, resumed);
-        EXPECT_LT(resumed, 1000) << server.Output();
-        const uint32_t framesBefore = WorldFrames(c);
-        PlayAt(c, perSecond, 1000);
-        EXPECT_GE(WorldFrames(c) - framesBefore, 20u);
+        ExpectPlayResumes(c, perSecond, "a 5 s outage");
         Leave(c);
     }
 }
@@ -202,12 +207,7 @@ TEST_F(ClientFrameRateE2E, PlayResumesWithinASecondAfterABacklogOfAHundredDatagr
         c.holdCount = 100;
         PlayAt(c, perSecond, 10000, 0, [&] { return c.held.size() >= 100; });
         c.Release();
-        const int resumed = ResumeTime(c, perSecond);
-        std::printf("%d client frames a second: play resumes %d ms after a backlog of 100\n", perSecond, resumed);
-        EXPECT_LT(resumed, 1000) << server.Output();
-        const uint32_t framesBefore = WorldFrames(c);
-        PlayAt(c, perSecond, 1000);
-        EXPECT_GE(WorldFrames(c) - framesBefore, 20u);
+        ExpectPlayResumes(c, perSecond, "a backlog of 100");
         Leave(c);
     }
 }

@@ -48,10 +48,8 @@ public:
     bool SendDatagram(const NetAddress& to, const NetMessage& msg) override
     {
         // What an eavesdropper on the path learns: the channel's sequence.
-        if (msg.GetSize() >= 8) {
-            const uint8_t* b = msg.GetData();
-            lastSequence = (uint32_t(b[0] & 0x7F) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-        }
+        if (msg.GetSize() >= 8)
+            lastSequence = ChannelSequence(msg);
         if (sendsToLose > 0) {
             --sendsToLose;
             return true;

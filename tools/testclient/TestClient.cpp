@@ -123,6 +123,14 @@ bool TestClient::ReceiveRaw(Bytes& out, int timeoutMs)
     return true;
 }
 
+uint32_t TestClient::ChannelSequence(const NetMessage& datagram)
+{
+    if (datagram.GetSize() < 8)
+        return 0;
+    const uint8_t* b = datagram.GetData();
+    return (uint32_t(b[0] & 0x7F) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+}
+
 TestClient::Bytes TestClient::OutOfBand(const Bytes& payload)
 {
     // Sized once, then filled: no growth of a four-byte vector to copy through.

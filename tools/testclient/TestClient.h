@@ -37,6 +37,9 @@ public:
     // The next datagram from the server; false when none came in time.
     bool ReceiveRaw(Bytes& out, int timeoutMs);
 
+    // The sequence number of a channel datagram: its first header word,
+    // big-endian, without the reliable bit (0 for one too short).
+    static uint32_t ChannelSequence(const NetMessage& datagram);
     // Out-of-band requests (FF FF FF FF, type, payload).
     static Bytes OutOfBand(const Bytes& payload);
     bool SendGetChallenge();
