@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sstream>
 #include <stdexcept>
@@ -44,20 +45,48 @@ bool UdpPortFree(int port)
     return free;
 }
 
+// Takes the machine-wide claim on a port number that the servers of tests
+// running side by side respect (a lock file in one folder of the temporary
+// folder, left there: removing it would race with a test that opens it):
+// the descriptor, or -1 when another test holds it.
+int ClaimPort(int port)
+{
+    const fs::path folder = fs::temp_directory_path() / "dedserver-e2e-ports";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    const fs::path lock = folder / (std::to_string(port) + ".lock");
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
 // A UDP port nothing uses right now, with its second listing port (+123)
 // free too, so tests running side by side never compete for the server's
-// sockets. It is drawn below the kernel's ephemeral range (32768 and up):
-// a port the kernel once handed out could be handed again to any test's
-// client or spoofing socket before the server binds it.
-int FreeUdpPort()
+// sockets: both numbers are claimed until the server is gone, since a port
+// found free may be taken by another test's server before this one binds
+// it. It is drawn below the kernel's ephemeral range (32768 and up): a port
+// the kernel once handed out could be handed again to any test's client or
+// spoofing socket before the server binds it.
+int FreeUdpPort(std::vector<int>& locks)
 {
     static unsigned state = static_cast<unsigned>(getpid()) * 2654435761u ^
                             static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (int tries = 0; tries < 1000; ++tries) {
         state = state * 1103515245u + 12345u;
         const int port = 20000 + static_cast<int>((state >> 8) % 12000u);
-        if (UdpPortFree(port) && UdpPortFree(port + 123))
+        const int first = ClaimPort(port);
+        const int second = first >= 0 ? ClaimPort(port + 123) : -1;
+        if (second >= 0 && UdpPortFree(port) && UdpPortFree(port + 123)) {
+            locks = {first, second};
             return port;
+        }
+        for (int fd : {first, second}) {
+            if (fd >= 0)
+                close(fd);
+        }
     }
     throw std::runtime_error("no free UDP port");
 }
@@ -83,7 +112,7 @@ ServerProcess::ServerProcess()
     // A server run by hand in the build tree leaves its settings there; every
     // test starts from the bundled defaults and its own port instead.
     fs::remove(fs::path(root) / "Bin/config.ini");
-    port = FreeUdpPort();
+    port = FreeUdpPort(portLocks);
 }
 
 ServerProcess::~ServerProcess()
@@ -96,6 +125,8 @@ ServerProcess::~ServerProcess()
         close(master);
     std::error_code ignored;
     fs::remove_all(root, ignored);
+    for (int fd : portLocks)
+        close(fd);
 }
 
 void ServerProcess::WriteConfig(const std::string& text)

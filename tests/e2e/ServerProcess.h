@@ -63,6 +63,8 @@ private:
 
     std::string root;
     int port = 0;
+    // Held while this object lives: other tests' servers keep off the port.
+    std::vector<int> portLocks;
     bool configWritten = false;
     pid_t pid = -1;
     int master = -1;
