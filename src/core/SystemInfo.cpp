@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -12,7 +11,7 @@ namespace {
 // The clock's origin: the first reading of GetTime. Constant-initialised, so
 // GetTime is usable from any static constructor.
 bool gClockStarted = false;
-struct timeval gClockOrigin = {};
+struct timespec gClockOrigin = {};
 
 const char* OrNull(const String& s)
 {
@@ -31,13 +30,16 @@ uint32_t ElapsedMilliseconds(int64_t originSeconds, int64_t originMicroseconds,
 
 uint32_t GetTime()
 {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
+    // Intervals only, never the date: the wall clock jumps when it is set
+    // (by hand or by a time daemon's step), and every time-out would jump
+    // with it.
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
     if (!gClockStarted) {
         gClockStarted = true;
         gClockOrigin = now;
     }
-    return ElapsedMilliseconds(gClockOrigin.tv_sec, gClockOrigin.tv_usec, now.tv_sec, now.tv_usec);
+    return ElapsedMilliseconds(gClockOrigin.tv_sec, gClockOrigin.tv_nsec / 1000, now.tv_sec, now.tv_nsec / 1000);
 }
 
 double GetTimeSeconds()

@@ -8,12 +8,14 @@
 class LogFile;
 
 // Milliseconds since the first call, as a wrapping u32: differences of two
-// readings taken as u32 stay right across the wrap (about 49.7 days).
+// readings taken as u32 stay right across the wrap (about 49.7 days). Read
+// from the monotonic clock: setting the date never moves it.
 uint32_t GetTime();
 // GetTime in seconds.
 double GetTimeSeconds();
-// The millisecond difference between two gettimeofday readings, in 32-bit
-// wrap-around arithmetic; the microsecond part may be negative.
+// The millisecond difference between two clock readings (seconds and
+// microseconds), in 32-bit wrap-around arithmetic; the microsecond part may
+// be negative.
 uint32_t ElapsedMilliseconds(int64_t originSeconds, int64_t originMicroseconds,
                              int64_t nowSeconds, int64_t nowMicroseconds);
 

@@ -206,6 +206,8 @@ void ServerProcess::Start(const std::vector<std::string>& arguments)
         // An xterm without the repeat capability: every text the console draws
         // reaches the output as its characters, not as "x, 6 more of it".
         setenv("TERM", "xterm-xfree86", 1);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
         // Started from elsewhere: the program finds its tree by its own path.
         if (chdir("/") != 0)
             _exit(126);
@@ -219,6 +221,11 @@ void ServerProcess::SetTerminalSize(int rows, int columns)
 {
     terminalRows = rows;
     terminalColumns = columns;
+}
+
+void ServerProcess::SetEnvironment(const std::string& name, const std::string& value)
+{
+    environment.emplace_back(name, value);
 }
 
 void ServerProcess::Signal(int signal)

@@ -3,6 +3,7 @@
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
+#include <utility>
 #include <vector>
 
 // Runs the real server program in a pseudo-terminal inside a private copy of
@@ -36,6 +37,8 @@ public:
     // and tall (100 rows, 300 columns): the console draws each of its lines
     // once, and a line that fits one row reaches the output in one piece.
     void SetTerminalSize(int rows, int columns);
+    // A variable of the program's environment for the next Start.
+    void SetEnvironment(const std::string& name, const std::string& value);
     void Start(const std::vector<std::string>& arguments = {});
     // Sends a signal to the running program.
     void Signal(int signal);
@@ -71,5 +74,6 @@ private:
     int status = -1;
     int terminalRows = 100;
     int terminalColumns = 300;
+    std::vector<std::pair<std::string, std::string>> environment;
     std::string output;
 };
