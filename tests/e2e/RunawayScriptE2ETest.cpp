@@ -89,8 +89,12 @@ local spinners = {
     xcatchspin = function()
         while true do xpcall(function() while true do end end, function(e) return e end) end
     end,
-    -- Slow native calls with a few instructions between them.
-    slowspin = function() while true do pcall(string.rep, "x", 5e7) end end,
+    -- Slow native calls with a few instructions between them: a tenth to a
+    -- quarter of a second each here, so that the stop, which waits for the
+    -- call under way, stays well within its 3 s on a machine several times
+    -- slower, while the hundred-odd calls between two of the usual
+    -- instruction-count checks take far longer than that.
+    slowspin = function() while true do pcall(string.rep, "x", 1e7) end end,
 }
 local holders = {
     nativehold = function() string.find(string.rep("a", 30000), string.rep("a-", 12) .. "b") end,
@@ -168,9 +172,11 @@ TEST(RunawayScriptE2E, StopEndsAScriptThatCatchesItsInterruption)
         ASSERT_TRUE(StartRunning(server, c.command, "SPIN STARTS"));
         const auto signalled = std::chrono::steady_clock::now();
         server.Signal(c.signal);
-        // Ended in order (status 0) and at once, not by the deadline for a
-        // script that cannot be interrupted.
-        int status = server.WaitForExit(2000);
+        // Ended in order (status 0), not by the deadline for a script that
+        // cannot be interrupted (status 1, 3 s after the signal): the wait
+        // runs well past that deadline, so a slow or busy machine tells the
+        // two apart as well as a fast one.
+        int status = server.WaitForExit(15000);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                 signalled);
         std::printf("[ %s %s ] ended with status %d %lld ms after the signal\n", c.command, strsignal(c.signal),
@@ -185,6 +191,7 @@ TEST(RunawayScriptE2E, StopEndsAScriptThatCatchesItsInterruption)
         EXPECT_EQ(CountOf(after, "Script interrupted at "), 1) << after.substr(0, 4000);
         EXPECT_LE(CountOf(server.Output(), "Script interrupted"), 2);
         EXPECT_EQ(after.find("Script Error"), std::string::npos) << after;
+        EXPECT_EQ(after.find(HeldEndText), std::string::npos) << after;
     }
 }
 
