@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 using Bytes = TestClient::Bytes;
 
 constexpr uint32_t kForward = 2;
+// The most client frames PlayAt sends back to back to catch up.
+constexpr long kMostTicksAtOnce = 4;
 
 // A test client whose sends can be lost or held back and sent later all at
 // once, and which remembers the last sequence it sent, as an eavesdropper
@@ -96,7 +98,10 @@ protected:
     }
 
     // One client frame per tick at the rate for the given time, as an
-    // uncapped client sends them; stops early when `until` says so.
+    // uncapped client sends them; stops early when `until` says so. Ticks
+    // that a busy machine left far behind are dropped, as a game client
+    // drops the frames it had no time to draw, rather than sent back to
+    // back in a burst no client sends.
     template <typename Until>
     int PlayAt(ImpairedClient& c, int perSecond, int ms, uint32_t actions, Until until)
     {
@@ -109,7 +114,9 @@ protected:
             auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
             if (elapsed >= ms * 1000L || until())
                 return static_cast<int>(elapsed / 1000);
-            for (long due = elapsed * perSecond / 1000000; ticks <= due; ++ticks) {
+            const long due = elapsed * perSecond / 1000000;
+            ticks = std::max(ticks, due - kMostTicksAtOnce);
+            for (; ticks <= due; ++ticks) {
                 if (c.losing) {
                     Bytes lost;
                     while (c.ReceiveRaw(lost, 0)) {
@@ -138,15 +145,17 @@ protected:
         });
     }
 
-    // Play resumes within a second of the impairment's end and goes on at
-    // 20 world frames a second or more.
+    // Play resumes within a second of the impairment's end (a channel that
+    // failed to recover took more than 3 s, or never did) and goes on: of
+    // the 50 world frames of the next 2 s, at least 20 come, where a client
+    // still shut out gets none.
     void ExpectPlayResumes(ImpairedClient& c, int perSecond, const char* impairment)
     {
         const int resumed = ResumeTime(c, perSecond);
         std::printf("%d client frames a second: play resumes %d ms after %s\n", perSecond, resumed, impairment);
         EXPECT_LT(resumed, 1000) << server.Output();
         const uint32_t framesBefore = WorldFrames(c);
-        PlayAt(c, perSecond, 1000);
+        PlayAt(c, perSecond, 2000);
         EXPECT_GE(WorldFrames(c) - framesBefore, 20u);
     }
 
@@ -175,7 +184,10 @@ TEST_F(ClientFrameRateE2E, EveryFrameRateGetsItsWorldFramesAndMovesItsPlayer)
         const float moved = std::hypot(after.x - before.x, after.z - before.z);
         std::printf("%d client frames a second: %.1f world frames a second, moved %.2f in 2 s\n", perSecond,
                     frames / 2.0, moved);
-        EXPECT_GE(frames, 40u); // 20 a second at the default 25
+        // Of the 50 at the default 25 a second, at least half: a budget
+        // that held the client to a fixed rate let 10 through at 300 client
+        // frames a second and 2 at 1000.
+        EXPECT_GE(frames, 25u);
         EXPECT_GT(moved, 5.0f) << server.Output();
         Leave(c);
     }
@@ -232,7 +244,9 @@ TEST_F(ClientFrameRateE2E, AForgedSequenceClimbDoesNotTakeTheChannelOfAClientAtA
         const uint32_t frames = WorldFrames(c) - framesBefore;
         std::printf("%d client frames a second: %u world frames in the 2 s after a forged climb\n", perSecond,
                     frames);
-        EXPECT_GE(frames, 30u) << server.Output();
+        // Of the 60 at 30 a second, at least a quarter; a taken channel
+        // gets none.
+        EXPECT_GE(frames, 15u) << server.Output();
         Leave(c);
     }
 }

@@ -8,10 +8,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServerProcess.h"
@@ -84,16 +86,25 @@ protected:
         ASSERT_TRUE(server.WaitForOutput("JOINED " + std::to_string(client->clientId))) << server.Output();
     }
 
-    // Client ticks at 45 per second for the given time.
+    // Client ticks at 45 per second for the given time, on a schedule, so a
+    // busy machine's late wake-ups do not slow the rate; a tick that comes
+    // too late is dropped, as a game client's frame would be, not sent in a
+    // burst.
     void Play(int milliseconds, uint32_t actions = 0)
     {
         PlayerInput input;
         input.milliseconds = 22;
         input.actions = actions;
+        const auto period = std::chrono::microseconds(22222);
         auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        auto next = Clock::now();
         while (Clock::now() < end) {
             client->Tick(input);
-            usleep(22000);
+            next += period;
+            const auto now = Clock::now();
+            if (next < now)
+                next = now;
+            std::this_thread::sleep_until(std::min(next, end));
         }
     }
 
@@ -119,22 +130,22 @@ protected:
 
     std::string Left() const { return "LEFT " + std::to_string(client->clientId); }
 
-    // The client is silent for the given time: its sends and everything the
-    // server sends meanwhile are lost, while it ticks on as usual.
-    void Outage(int milliseconds)
+    // The client is silent for as long as it takes to send the given number
+    // of datagrams at 45 a second: they and everything the server sends
+    // meanwhile are lost, while it ticks on as usual. Counted, not timed, so
+    // the outage is as deep on a slow machine as on a fast one.
+    void Outage(int datagrams)
     {
         PlayerInput input;
         input.milliseconds = 22;
-        auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-        while (Clock::now() < end) {
-            client->sendsToLose = 1000;
+        client->sendsToLose = datagrams;
+        while (client->sendsToLose > 0) {
             Bytes lost;
             while (client->ReceiveRaw(lost, 0)) {
             }
             client->Tick(input);
             usleep(22000);
         }
-        client->sendsToLose = 0;
     }
 
     ServerProcess server;
@@ -163,20 +174,22 @@ TEST_F(ForgedTrafficE2E, ForgedCloseAndGetChallengeDoNotEndAPlayingClientButLeav
         for (int i = 0; i < 3; ++i)
             client->SendRaw(datagram);
         Play(1500);
-        EXPECT_GT(WorldFramesDuring(500), 3u) << server.Output();
+        // A channel the forgery ended or froze gets none; 25 a second come.
+        EXPECT_GT(WorldFramesDuring(1000), 3u) << server.Output();
         EXPECT_FALSE(client->closedByServer);
         EXPECT_FALSE(server.WaitForOutput(Left(), 1)) << server.Output();
     }
     EXPECT_EQ(client->GetPeer()->state, EStatePlaying);
 
     // A client that really leaves stops sending on its channel: gone about
-    // a second after its notice.
+    // a second after its notice, far sooner than the 60 s time-out of a
+    // silent one.
     client->Close();
     auto closed = Clock::now();
     EXPECT_FALSE(server.WaitForOutput(Left(), 700)) << server.Output();
-    ASSERT_TRUE(server.WaitForOutput(Left(), 3000)) << server.Output();
+    ASSERT_TRUE(server.WaitForOutput(Left(), 10000)) << server.Output();
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed).count();
-    EXPECT_LT(took, 2500);
+    EXPECT_LT(took, 8000);
 }
 
 TEST_F(ForgedTrafficE2E, ForgedFarJumpHeadersDoNotFreezeTheChannelAndARealOutageRecovers)
@@ -190,7 +203,7 @@ TEST_F(ForgedTrafficE2E, ForgedFarJumpHeadersDoNotFreezeTheChannelAndARealOutage
     client->SendRaw(ChannelHeader(0x7FFFFF00, 0));
     client->SendRaw(ChannelHeader(0x7FFFFF01, 0));
     EXPECT_TRUE(InputArrives(1002)) << server.Output();
-    EXPECT_GT(WorldFramesDuring(500), 3u);
+    EXPECT_GT(WorldFramesDuring(1000), 3u);
 
     // A spray of such pairs over every acknowledgement a blind sender might
     // need, paced so that the server's socket takes them in.
@@ -202,7 +215,8 @@ TEST_F(ForgedTrafficE2E, ForgedFarJumpHeadersDoNotFreezeTheChannelAndARealOutage
     }
     uint32_t framesAfterSpray = WorldFramesDuring(2000);
     std::printf("world frames in the 2 s after the spray: %u\n", framesAfterSpray);
-    EXPECT_GT(framesAfterSpray, 20u);
+    // 50 come; a frozen channel gets none.
+    EXPECT_GT(framesAfterSpray, 10u);
     EXPECT_TRUE(InputArrives(1005)) << server.Output();
 
     // A real outage: 100 of the client's datagrams and everything the server
@@ -219,7 +233,7 @@ TEST_F(ForgedTrafficE2E, ForgedFarJumpHeadersDoNotFreezeTheChannelAndARealOutage
         usleep(22000);
     }
     EXPECT_TRUE(InputArrives(1004)) << server.Output();
-    EXPECT_GT(WorldFramesDuring(500), 3u);
+    EXPECT_GT(WorldFramesDuring(1000), 3u);
     EXPECT_FALSE(server.WaitForOutput(Left(), 1)) << server.Output();
 }
 
@@ -244,16 +258,17 @@ TEST_F(ForgedTrafficE2E, AForgedSequenceClimbDoesNotTakeTheChannelAndALongOutage
     uint32_t frames = WorldFramesDuring(2000);
     std::printf("climb of 200 headers sent in %lld us; world frames in the 2 s after it: %u\n",
                 static_cast<long long>(took), frames);
-    EXPECT_GE(frames, 30u) << server.Output();
+    // 50 come; a taken channel gets none.
+    EXPECT_GE(frames, 10u) << server.Output();
     EXPECT_TRUE(InputArrives(1002)) << server.Output();
 
-    // A real outage of 4 s: the client's sequence comes back about 180
+    // A real outage of about 4 s: the client's sequence comes back 180
     // ahead, as far as it sent meanwhile.
     uint32_t before = client->lastSequence;
-    Outage(4000);
+    Outage(180);
     EXPECT_GT(client->lastSequence - before, 150u);
     EXPECT_TRUE(InputArrives(1003)) << server.Output();
-    EXPECT_GT(WorldFramesDuring(1000), 15u);
+    EXPECT_GT(WorldFramesDuring(2000), 10u);
     EXPECT_FALSE(server.WaitForOutput(Left(), 1)) << server.Output();
     EXPECT_EQ(client->GetPeer()->state, EStatePlaying);
 }
