@@ -79,7 +79,7 @@ TEST(AdminE2E, StopSignalsEndTheServerAsQuitDoes)
         TestClient client(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())));
         ASSERT_TRUE(client.Handshake("1.4nv2", "dn7", "")) << client.lastError << server.Output();
         client.Open();
-        ASSERT_TRUE(client.WaitForPlaying(5000)) << server.Output();
+        ASSERT_TRUE(client.WaitForPlaying(20000)) << server.Output();
 
         // The start-up save is done; a new file proves the save at the stop.
         server.RemoveFile("Bin/config.ini");

@@ -90,7 +90,7 @@ protected:
         const std::string joined = "Player " + std::to_string(c->clientId) + " joined";
         const size_t joinedBefore = CountOf(server.Output(), joined);
         c->Open();
-        EXPECT_TRUE(c->WaitForPlaying(5000)) << server.Output();
+        EXPECT_TRUE(c->WaitForPlaying(20000)) << server.Output();
         for (int t = 0; t < 5000 && CountOf(server.Output(), joined) == joinedBefore; t += 20)
             WaitFor("\x01never", 20);
         EXPECT_GT(CountOf(server.Output(), joined), joinedBefore) << server.Output();

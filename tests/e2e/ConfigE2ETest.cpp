@@ -132,6 +132,13 @@ TEST(ConfigE2E, FirstMapThatIsNoNameStartsTheDefaultMapOnTheConfiguredPort)
     }
 }
 
+// How long to wait for each of that many servers started side by side:
+// they start, and compete for the machine, all at once.
+int SideBySideWaitMs(size_t servers)
+{
+    return 30000 + 3000 * static_cast<int>(servers);
+}
+
 // One server per config.ini text, each with the script appended to its
 // loader, started together so that a table of cases costs one start-up.
 std::vector<std::unique_ptr<ServerProcess>> StartSideBySide(const std::vector<std::string>& configs,
@@ -170,7 +177,7 @@ TEST(ConfigE2E, MapNameThatIsNotOneWordIsRefusedByName)
     for (size_t i = 0; i < servers.size(); ++i) {
         ServerProcess& server = *servers[i];
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+        EXPECT_EQ(server.WaitForExit(SideBySideWaitMs(servers.size())), 0) << server.Output();
         EXPECT_NE(server.Output().find(std::string("WARNING: Map name refused, it is not a single word: \"") +
                                        cases[i].name + "\" in ServerMapsFFA; starting DM_Sacred"),
                   std::string::npos)
@@ -221,7 +228,7 @@ TEST(ConfigE2E, PortOutsideTheRangeIsRefusedByItsValue)
     for (size_t i = 0; i < servers.size(); ++i) {
         ServerProcess& server = *servers[i];
         SCOPED_TRACE(ports[i].configured);
-        EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+        EXPECT_EQ(server.WaitForExit(SideBySideWaitMs(servers.size())), 0) << server.Output();
         EXPECT_NE(server.Output().find(std::string("WARNING: ServerPort ") + ports[i].shown +
                                        " is outside 1..65535; using 3455"),
                   std::string::npos)
@@ -296,14 +303,16 @@ TEST(ConfigE2E, PlayerLimitIsTakenOrRefusedByItsValueAndWhatHoldsIsShown)
         ServerProcess& server = *servers[i];
         const Case& c = limits[i];
         SCOPED_TRACE(c.configured);
-        ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
+        ASSERT_TRUE(server.WaitForOutput(StartedLine, SideBySideWaitMs(servers.size()))) << server.Output();
         if (c.warning)
             EXPECT_NE(server.Output().find(std::string("WARNING: MaxPlayers ") + c.warning), std::string::npos)
                 << server.Output();
         else
             EXPECT_FALSE(WarnsAbout(server, "MaxPlayers")) << server.Output();
         server.Type("status\r");
-        EXPECT_TRUE(server.WaitForOutput("Players: 0/" + std::to_string(c.limit) + " ")) << server.Output();
+        EXPECT_TRUE(server.WaitForOutput("Players: 0/" + std::to_string(c.limit) + " ",
+                                         SideBySideWaitMs(servers.size())))
+            << server.Output();
 
         // One address each, so that the per-address limit stays out of it.
         NetAddress at(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port()));
@@ -334,7 +343,7 @@ TEST(ConfigE2E, PlayerLimitIsTakenOrRefusedByItsValueAndWhatHoldsIsShown)
         for (auto& client : clients)
             client->Close();
         server.Type("quit\r");
-        EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+        EXPECT_EQ(server.WaitForExit(SideBySideWaitMs(servers.size())), 0) << server.Output();
         // What held is what the file now says.
         EXPECT_NE(ReadConfig(server).find("\nMaxPlayers = " + std::to_string(c.limit) + "\n"), std::string::npos)
             << ReadConfig(server);
@@ -406,7 +415,7 @@ TEST(ConfigE2E, NumbersOutsideWhatTheServerCanEnforceAreRefusedByTheirValue)
     for (size_t i = 0; i < servers.size(); ++i) {
         ServerProcess& server = *servers[i];
         SCOPED_TRACE(cases[i].line);
-        ASSERT_TRUE(server.WaitForOutput(StartedLine)) << server.Output();
+        ASSERT_TRUE(server.WaitForOutput(StartedLine, SideBySideWaitMs(servers.size()))) << server.Output();
         const std::string key(cases[i].line, std::strchr(cases[i].line, ' '));
         if (cases[i].warning)
             EXPECT_NE(server.Output().find(std::string("WARNING: ") + cases[i].warning), std::string::npos)
@@ -414,7 +423,7 @@ TEST(ConfigE2E, NumbersOutsideWhatTheServerCanEnforceAreRefusedByTheirValue)
         else
             EXPECT_FALSE(WarnsAbout(server, key)) << server.Output();
         server.Type("quit\r");
-        EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+        EXPECT_EQ(server.WaitForExit(SideBySideWaitMs(servers.size())), 0) << server.Output();
         EXPECT_NE(ReadConfig(server).find(std::string("\n") + cases[i].saved + "\n"), std::string::npos)
             << ReadConfig(server);
     }

@@ -58,7 +58,7 @@ TEST(ConsoleTerminalE2E, CtrlSNeitherFreezesTheGameNorHoldsUpAStop)
 
     server.RemoveFile("Bin/config.ini");
     server.Signal(SIGTERM);
-    EXPECT_EQ(server.WaitForExit(5000), 0) << server.Output();
+    EXPECT_EQ(server.WaitForExit(15000), 0) << server.Output();
     EXPECT_TRUE(server.FileExists("Bin/config.ini"));
     // The shell gets its terminal back as it was: a pseudo-terminal starts
     // with flow control on.
@@ -108,8 +108,8 @@ TEST(ConsoleTerminalE2E, TerminalThatStopsReadingHoldsUpNeitherTheGameNorAStop)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     server.RemoveFile("Bin/config.ini");
     server.Signal(SIGTERM);
-    EXPECT_TRUE(FileAppears(server, "Bin/config.ini", 5000));
-    EXPECT_EQ(server.WaitForExit(5000), 0) << server.OutputAfterConsole();
+    EXPECT_TRUE(FileAppears(server, "Bin/config.ini", 15000));
+    EXPECT_EQ(server.WaitForExit(15000), 0) << server.OutputAfterConsole();
     EXPECT_TRUE(FlowControlOn(server));
 }
 

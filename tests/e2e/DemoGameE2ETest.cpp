@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -104,13 +105,14 @@ protected:
         TestClient& client = NewClient(address);
         EXPECT_TRUE(client.Handshake(kNetworkTestVersion, kNetworkTestNetVersion, "")) << server.Output();
         client.Open();
-        EXPECT_TRUE(client.WaitForPlaying(5000)) << server.Output();
+        EXPECT_TRUE(client.WaitForPlaying(20000)) << server.Output();
         return client;
     }
 
-    // Client ticks for every client until the check holds or time runs out.
+    // Client ticks for every client until the check holds or about the
+    // given time of ticks ran out.
     template <class Check>
-    bool TickUntil(Check check, int timeoutMs = 5000)
+    bool TickUntil(Check check, int timeoutMs = 15000)
     {
         PlayerInput input;
         input.milliseconds = 22;
@@ -193,6 +195,13 @@ size_t Count(const TestClient& client, const std::string& kind)
     return count;
 }
 
+// Lines a client's chat budget (two a second) may have refilled since then.
+size_t RefilledSince(std::chrono::steady_clock::time_point since)
+{
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    return static_cast<size_t>(2.0 * seconds);
+}
+
 // One client's flood of chat: a burst of 5 lines is relayed, the rest is
 // dropped (neither relayed nor printed) and the sender is told once; two
 // lines a second come back, and a new flood is told again.
@@ -202,13 +211,15 @@ TEST_F(DemoGameE2E, ChatIsRelayedWithinEachClientsLimit)
     TestClient& first = Join(2);
     TestClient& second = Join(3);
     ASSERT_TRUE(TickUntil([&] { return !Find(second, "welcome", "s").empty(); })) << server.Output();
+    auto flooded = std::chrono::steady_clock::now();
     for (int i = 0; i < 40; ++i)
         first.SendScriptMessage(TextPayload({"say", "flood " + std::to_string(i)}), true);
     ASSERT_TRUE(TickUntil([&] { return Count(first, "notice") > 0; })) << server.Output();
     TickUntil([] { return false; }, 300);
-    // The burst, and at most a line refilled while the 40 arrive.
+    // The burst, and at most the lines refilled (two a second) while the 40
+    // arrive: a few on a busy machine, far from the 40 of no limit.
     EXPECT_GE(Count(second, "say"), 5u);
-    EXPECT_LE(Count(second, "say"), 6u);
+    EXPECT_LE(Count(second, "say"), 6u + RefilledSince(flooded));
     EXPECT_EQ(Count(first, "notice"), 1u);
     EXPECT_EQ(Find(first, "notice", "s"), "notice|Too many lines: the rest are dropped");
     EXPECT_FALSE(server.WaitForOutput("says: flood 39", 1)) << server.Output();
@@ -218,12 +229,13 @@ TEST_F(DemoGameE2E, ChatIsRelayedWithinEachClientsLimit)
     const size_t relayed = Count(second, "say");
     first.SendScriptMessage(TextPayload({"say", "later"}), true);
     ASSERT_TRUE(TickUntil([&] { return Count(second, "say") == relayed + 1; })) << server.Output();
+    flooded = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i)
         first.SendScriptMessage(TextPayload({"say", "again " + std::to_string(i)}), true);
     ASSERT_TRUE(TickUntil([&] { return Count(first, "notice") == 2; })) << server.Output();
     TickUntil([] { return false; }, 300);
-    // "later", then at most a full burst and a line refilled meanwhile.
-    EXPECT_LE(Count(second, "say"), relayed + 7);
+    // "later", then at most a full burst and the lines refilled meanwhile.
+    EXPECT_LE(Count(second, "say"), relayed + 7 + RefilledSince(flooded));
     EXPECT_EQ(Count(first, "notice"), 2u);
     // The other client's own budget is untouched.
     second.SendScriptMessage(TextPayload({"say", "mine"}), true);
@@ -275,7 +287,7 @@ function Hud_OnConsoleCommand(text)
     if text ~= "marker" then return consoleCommand(text) end
     samples = samples + 1
     local x, y, z = ENTITY.GetPosition(Showcase.marker or 0) -- the demo keeps its index
-    MsgBox(string.format("MARKER%d %.4f %.4f %.4f %.6f", samples, x, y, z, Game.time))
+    MsgBox(string.format("MARKER%d %.4f %.4f %.4f %.6f END", samples, x, y, z, Game.time))
 end
 )");
     const std::vector<Vector3> path = {{-6, 3, -6}, {-2, 9, 4}, {4, 1, 6}, {6, 3, -4}};
@@ -285,7 +297,12 @@ end
         const std::string tag = "MARKER" + std::to_string(sample + 1) + " ";
         server.Type("marker\r");
         ASSERT_TRUE(server.WaitForOutput(tag)) << server.Output();
-        usleep(100000); // the rest of the line
+        // The rest of the line.
+        for (int waited = 0; waited < 10000; waited += 20) {
+            if (server.Output().find(" END", server.Output().find(tag)) != std::string::npos)
+                break;
+            server.WaitForOutput("\x01never", 20);
+        }
         float x = 0, y = 0, z = 0;
         double time = 0;
         const char* line = server.Output().c_str() + server.Output().find(tag) + tag.size();

@@ -62,12 +62,12 @@ protected:
         TestClient& c = *clients.back();
         EXPECT_TRUE(c.Handshake("nv2", "", "")) << c.lastError << server.Output();
         c.Open();
-        EXPECT_TRUE(c.WaitForPlaying(5000)) << server.Output();
+        EXPECT_TRUE(c.WaitForPlaying(20000)) << server.Output();
         return c;
     }
 
     // Waits for the text while keeping every client's channel alive.
-    bool WaitFor(const std::string& text, int ms = 10000)
+    bool WaitFor(const std::string& text, int ms = 30000)
     {
         for (int t = 0; t < ms; t += 20) {
             if (server.Output().find(text) != std::string::npos)

@@ -82,7 +82,7 @@ protected:
         client = std::make_unique<LossyClient>(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())));
         ASSERT_TRUE(client->Handshake("1.4nv2", "dn7", "")) << client->lastError << server.Output();
         client->Open();
-        ASSERT_TRUE(client->WaitForPlaying(5000)) << server.Output();
+        ASSERT_TRUE(client->WaitForPlaying(20000)) << server.Output();
         ASSERT_TRUE(server.WaitForOutput("JOINED " + std::to_string(client->clientId))) << server.Output();
     }
 

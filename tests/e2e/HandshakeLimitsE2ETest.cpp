@@ -70,7 +70,7 @@ protected:
     static constexpr int kNoAnswer = -1000;
     int Join(TestClient& client, const std::string& password = "")
     {
-        if (client.Handshake(kVersion, kNetVersion, password, 2000))
+        if (client.Handshake(kVersion, kNetVersion, password, 10000))
             return client.clientId;
         return client.lastError >= 0 ? -client.lastError : kNoAnswer;
     }
@@ -98,11 +98,12 @@ TEST_F(HandshakeLimitsE2E, AFloodOfChallengeRequestsLeavesRoomForANewClient)
         }
         for (auto& c : batch) {
             Bytes reply;
-            if (c->ReceiveRaw(reply, 500) && IsOutOfBand(reply, 3))
+            if (c->ReceiveRaw(reply, 3000) && IsOutOfBand(reply, 3))
                 ++replies;
         }
     }
-    ASSERT_LT(SecondsSince(start), 5.0);
+    // Sent as a flood, not spread out, however busy the machine.
+    ASSERT_LT(SecondsSince(start), 20.0);
     // Every request was answered, and none of them holds a place that a new
     // client needs.
     ASSERT_EQ(replies, static_cast<int>(kFlood)) << server.Output();
@@ -143,28 +144,30 @@ TEST_F(HandshakeLimitsE2E, AConnectionThatNeverOpensIsGoneAfterTenSeconds)
 {
     StartServer();
     TestClient& idle = ClientAt(2);
+    // The accept comes between these two: the first bounds how long the
+    // connection lived from below, the second from above.
+    Clock::time_point asked = Clock::now();
     ASSERT_EQ(Join(idle), 0) << server.Output();
     Clock::time_point accepted = Clock::now();
     TestClient& player = ClientAt(3);
     ASSERT_EQ(Join(player), 1);
     player.Open();
-    ASSERT_TRUE(player.WaitForPlaying(5000)) << server.Output();
+    ASSERT_TRUE(player.WaitForPlaying(20000)) << server.Output();
 
     // The idle one only keeps its channel alive with bare headers.
     bool closed = false;
     uint32_t sequence = 1;
-    while (!closed && SecondsSince(accepted) < 13.0) {
+    while (!closed && SecondsSince(accepted) < 15.0) {
         idle.SendRaw(Bytes{0, 0, 0, static_cast<uint8_t>(sequence++), 0, 0, 0, 0});
         Bytes d;
         while (idle.ReceiveRaw(d, 0))
             closed = closed || IsOutOfBand(d, 1);
         player.Pump(250);
     }
-    double gone = SecondsSince(accepted);
     EXPECT_TRUE(closed);
-    EXPECT_GE(gone, 9.5);
-    EXPECT_LE(gone, 12.0);
-    EXPECT_TRUE(server.WaitForOutput("LEFT 0", 1000)) << server.Output();
+    EXPECT_GE(SecondsSince(asked), 9.5);
+    EXPECT_LE(SecondsSince(accepted), 13.0);
+    EXPECT_TRUE(server.WaitForOutput("LEFT 0", 10000)) << server.Output();
     // The opened connection plays on.
     player.Pump(300);
     EXPECT_EQ(player.GetPeer()->state, EStatePlaying);

@@ -329,7 +329,7 @@ TEST_F(ListingE2E, ListingModeFollowsTheScripts)
     TestClient client(NetAddress(htonl(INADDR_LOOPBACK), port));
     ASSERT_TRUE(client.Handshake(kNetworkTestVersion, kNetworkTestNetVersion, "")) << server.Output();
     client.Open();
-    ASSERT_TRUE(client.WaitForPlaying(5000)) << server.Output();
+    ASSERT_TRUE(client.WaitForPlaying(20000)) << server.Output();
     Run("run GAMESPY.SetGameMode(1)");
     EXPECT_EQ(Mode(), "closedwaiting");
     Run("run GAMESPY.SetGameMode(3)");

@@ -34,14 +34,16 @@ int RunLoadTool(ServerProcess& server, const std::vector<std::string>& arguments
 
 TEST(LoadToolE2E, FortyWalkingClientsAllReachPlayAndTheServersCpuPerStepIsReported)
 {
-    // The old tool waited on each client in turn and lost the 36th.
+    // The old tool waited on each client in turn and lost the 36th. The
+    // joins get far longer than an idle machine needs (a few seconds).
     ServerProcess server;
     server.WriteConfig("MaxPlayers = 40\n");
     server.Start({"+interface", "127.0.0.1"});
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
     std::string output;
     const int status = RunLoadTool(server, {"--port", std::to_string(server.Port()), "--clients", "40", "--walk", "1",
-                                    "--seconds", "1", "--server-pid", std::to_string(server.Pid())},
+                                    "--seconds", "1", "--join-seconds", "60", "--server-pid",
+                                    std::to_string(server.Pid())},
                                    output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("all 40 clients playing after"), std::string::npos) << output;

@@ -89,7 +89,7 @@ protected:
     {
         EXPECT_TRUE(client.Handshake(kVersion, kNetVersion, "")) << client.lastError << server.Output();
         client.Open();
-        EXPECT_TRUE(client.WaitForPlaying(5000)) << server.Output();
+        EXPECT_TRUE(client.WaitForPlaying(20000)) << server.Output();
         EXPECT_FALSE(client.loadMaps.empty());
         return client.loadMaps.empty() ? LoadMapMessage() : client.loadMaps.front();
     }

@@ -18,6 +18,8 @@
 #include "ServerProcess.h"
 #include "TestClient.h"
 #include "math/Vector3.h"
+#include "net/channel/FrameRecord.h"
+#include "net/channel/NetPeer.h"
 
 namespace {
 
@@ -139,7 +141,7 @@ protected:
                                     LoopbackAddress(1)));
         ASSERT_TRUE(client->Handshake("nv2", "", "")) << client->lastError << server.Output();
         client->Open();
-        ASSERT_TRUE(client->WaitForPlaying(5000)) << server.Output();
+        ASSERT_TRUE(client->WaitForPlaying(20000)) << server.Output();
     }
 
     // Inputs of 20 ms, one every 20 ms.
@@ -152,6 +154,21 @@ protected:
             client->Tick(input);
             usleep(20000);
         }
+    }
+
+    // Keeps the channel alive until a world frame confirms the client's last
+    // input, so the server has taken every input sent (at most 10 s), and a
+    // little longer.
+    void PumpUntilInputsTaken()
+    {
+        const uint32_t last = client->GetPeer()->nextFrameNumber - 1;
+        for (int waited = 0; waited < 10000; waited += 20) {
+            const FrameRecord* confirmed = client->GetPeer()->GetLastAcknowledgedRecord();
+            if (confirmed && confirmed->frameNumber >= last)
+                break;
+            client->Pump(20);
+        }
+        client->Pump(200);
     }
 
     // Types a command and keeps the channel alive until its answer shows.
@@ -195,7 +212,7 @@ protected:
         const std::string id = std::to_string(client->clientId);
         ASSERT_TRUE(Command("record " + id, "Recording player " + id)) << server.Output();
         Hold(kForward, 5);
-        client->Pump(200);
+        PumpUntilInputsTaken();
     }
 
     void ExpectFiveMovesEnded()
@@ -231,7 +248,7 @@ TEST_F(MovementRecordingE2E, ClientMovesAreRecordedAndReplayed)
     const int restFrames = 30;
     Hold(kForward, forwardFrames);
     Hold(0, restFrames);
-    client->Pump(300);
+    PumpUntilInputsTaken();
     ASSERT_TRUE(Command("replay " + id, "Replayed player " + id)) << server.Output();
 
     Recording r = Parse(RecordingFile());

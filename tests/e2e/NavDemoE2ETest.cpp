@@ -323,7 +323,7 @@ protected:
         client = std::make_unique<TestClient>(NetAddress(htonl(INADDR_LOOPBACK), uint16_t(server.Port())));
         EXPECT_TRUE(client->Handshake(kNetworkTestVersion, kNetworkTestNetVersion, "")) << server.Output();
         client->Open();
-        EXPECT_TRUE(client->WaitForPlaying(5000)) << server.Output();
+        EXPECT_TRUE(client->WaitForPlaying(20000)) << server.Output();
         return *client;
     }
 

@@ -55,7 +55,7 @@ protected:
         TestClient& client = NewClient();
         EXPECT_TRUE(client.Handshake(kNetworkTestVersion, kNetworkTestNetVersion, "")) << server.Output();
         client.Open();
-        EXPECT_TRUE(client.WaitForPlaying(5000)) << server.Output();
+        EXPECT_TRUE(client.WaitForPlaying(20000)) << server.Output();
         return client;
     }
 
@@ -85,8 +85,12 @@ TEST_F(NetLibraryE2E, DisconnectClientSendsTheCloseNoticeThreeTimesThenTheScript
     TestClient& client = PlayingClient();
     ASSERT_EQ(client.clientId, 0);
     RunScript("NET.DisconnectClient(0)");
-    client.Pump(500);
     const Bytes closed{0xFF, 0xFF, 0xFF, 0xFF, 1};
+    auto notices = [&] { return std::count(client.outOfBand.begin(), client.outOfBand.end(), closed); };
+    for (int waited = 0; waited < 10000 && notices() < 3; waited += 50)
+        client.Pump(50);
+    // And no more after them.
+    client.Pump(300);
     EXPECT_EQ(std::count(client.outOfBand.begin(), client.outOfBand.end(), closed), 3);
     EXPECT_TRUE(server.WaitForOutput("LEFT 0")) << server.Output();
 }

@@ -92,7 +92,7 @@ protected:
 
     // The server's next out-of-band reply; channel datagrams (keep-alives of
     // an accepted client) are passed over.
-    Bytes Exchange(TestClient& client, const Bytes& request, int timeoutMs = 1000)
+    Bytes Exchange(TestClient& client, const Bytes& request, int timeoutMs = 5000)
     {
         client.SendRaw(request);
         Bytes reply;
@@ -161,7 +161,7 @@ TEST_F(NetworkE2E, AClientConnectsLoadsTheMapPlaysAndLeaves)
 
     first.clientId = 0;
     first.Open();
-    ASSERT_TRUE(first.WaitForPlaying(5000)) << server.Output();
+    ASSERT_TRUE(first.WaitForPlaying(20000)) << server.Output();
     EXPECT_EQ(first.loadedMap, "DM_Sacred");
     EXPECT_GE(first.createBatches, 1);
     EXPECT_TRUE(first.createBatchBeforeSync);
@@ -240,15 +240,17 @@ TEST_F(NetworkE2E, RejectionsInCheckOrder)
     ASSERT_EQ(Connect(opener, Challenge(opener), "secret7", kVersion, kNetVersion, "", true, checksum), Accepted(0));
     opener.clientId = 0;
     opener.Open();
-    ASSERT_TRUE(opener.WaitForPlaying(5000)) << server.Output();
+    ASSERT_TRUE(opener.WaitForPlaying(20000)) << server.Output();
     NetMessage open(MAX_UDP_PACKET_SIZE);
     open.WriteU8(HIGHLAYER_OPEN);
     open.Finish();
     opener.GetPeer()->SendMessage(true, open);
-    opener.Pump(500);
     bool sawNine = false;
-    for (const Bytes& d : opener.outOfBand)
-        sawNine = sawNine || d == Error(9);
+    for (int waited = 0; waited < 10000 && !(sawNine && opener.closedByServer); waited += 50) {
+        opener.Pump(50);
+        for (const Bytes& d : opener.outOfBand)
+            sawNine = sawNine || d == Error(9);
+    }
     EXPECT_TRUE(sawNine);
     EXPECT_TRUE(opener.closedByServer);
     ASSERT_TRUE(server.WaitForOutput("LEFT 0")) << server.Output();

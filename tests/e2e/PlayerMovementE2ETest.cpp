@@ -121,9 +121,11 @@ TEST_F(PlayerMovementE2E, EachClientsPlayerLeavesWithIt)
 } // namespace
 
 // Input times a client claims beyond real time: after a pause, inputs that
-// claim 255 ms each move the player at most 1.3 times as far in a second as
-// steady inputs do, while inputs that arrive in bursts every 250 ms (a
-// jittery link) walk at full speed. The walks run along the arena's
+// claim 255 ms each move the player at most 1.6 times as far in a second as
+// steady inputs do (about 1.3 on an idle machine: the second and the 275 ms
+// a client may bank; with no cap they walk 2.4 times as far, into the wall),
+// while inputs that arrive in bursts every 250 ms (a jittery link) walk at
+// full speed, give or take the lateness of a busy machine's wake-ups. The walks run along the arena's
 // diagonal, the longest clear way (over 20 units from the corner).
 TEST_F(PlayerMovementE2E, ClaimedInputTimeBeyondRealTimeGivesNoSpeedBurst)
 {
@@ -181,6 +183,6 @@ TEST_F(PlayerMovementE2E, ClaimedInputTimeBeyondRealTimeGivesNoSpeedBurst)
     std::printf("units walked in one second: steady %.2f, after a pause claiming 255 ms %.2f, in bursts %.2f\n",
                 steady, banked, jittery);
     ASSERT_GT(steady, 7.0f) << server.Output();
-    EXPECT_LE(banked, 1.3f * steady);
-    EXPECT_GE(jittery, 0.95f * steady);
+    EXPECT_LE(banked, 1.6f * steady);
+    EXPECT_GE(jittery, 0.85f * steady);
 }

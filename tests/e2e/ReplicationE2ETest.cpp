@@ -51,7 +51,7 @@ protected:
         TestClient& client = *clients.back();
         EXPECT_TRUE(client.Handshake(kNetworkTestVersion, kNetworkTestNetVersion, "")) << server.Output();
         client.Open();
-        EXPECT_TRUE(client.WaitForPlaying(5000)) << server.Output();
+        EXPECT_TRUE(client.WaitForPlaying(20000)) << server.Output();
         return client;
     }
 

@@ -78,7 +78,7 @@ TEST(ScriptBindings2WorldE2E, AJoiningPlayersModelPlaysTheRun)
     TestClient client(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())), LoopbackAddress(1));
     ASSERT_TRUE(client.Handshake("nv2", "", "")) << client.lastError << server.Output();
     client.Open();
-    ASSERT_TRUE(client.WaitForPlaying(5000)) << server.Output();
+    ASSERT_TRUE(client.WaitForPlaying(20000)) << server.Output();
     const std::string wanted = "Player " + std::to_string(client.clientId) + " plays run (animation ";
     bool seen = false;
     for (int t = 0; t < 10000 && !seen; t += 20) {

@@ -46,9 +46,9 @@ public:
     void Type(const std::string& keys);
     // Reads output until it contains the text or the process ends; false when
     // it never appeared.
-    bool WaitForOutput(const std::string& text, int timeoutMs = 10000);
+    bool WaitForOutput(const std::string& text, int timeoutMs = 30000);
     // The exit status, or -1 when the process did not end in time.
-    int WaitForExit(int timeoutMs = 10000);
+    int WaitForExit(int timeoutMs = 30000);
 
     // The pseudo-terminal's modes as the program set them (or left them).
     termios TerminalModes() const;

@@ -53,7 +53,7 @@ std::unique_ptr<TestClient> Join(ServerProcess& server, uint32_t loopbackHost)
     if (!client->Handshake("1.4nv2", "dn7", ""))
         return nullptr;
     client->Open();
-    if (!client->WaitForPlaying(5000))
+    if (!client->WaitForPlaying(20000))
         return nullptr;
     return client;
 }

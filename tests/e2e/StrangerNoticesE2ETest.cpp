@@ -8,8 +8,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,29 @@ function Hud_OnConsoleCommand(text)
 end
 )";
 
+using Clock = std::chrono::steady_clock;
+
+// Bytes waiting in the receive queue of the UDP socket bound to
+// 127.0.0.1:port (/proc/net/udp's "tx_queue:rx_queue", in hex), or -1 when
+// no such socket is listed.
+long ReceiveQueue(int port)
+{
+    char local[32];
+    // The address as the host holds the 32-bit value.
+    std::snprintf(local, sizeof(local), "%08X:%04X", htonl(INADDR_LOOPBACK), port);
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, queues;
+        fields >> slot >> address >> remote >> state >> queues;
+        if (address == local)
+            return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return -1;
+}
+
 class StrangerNoticesE2E : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,11 +85,19 @@ protected:
     // when none came).
     int Notices(std::string* heldNote = nullptr)
     {
-        usleep(300000); // the datagrams are taken in first
+        // The datagrams sent are taken in first, however busy the machine.
+        for (int waited = 0; waited < 10000 && ReceiveQueue(server.Port()) > 0; waited += 10)
+            usleep(10000);
+        usleep(50000);
         const std::string tag = "NOTICES" + std::to_string(++queries) + " ";
         server.Type("notices\r");
         EXPECT_TRUE(server.WaitForOutput(tag)) << server.Output();
-        server.WaitForOutput("]", 200);
+        // The rest of the line.
+        for (int waited = 0; waited < 10000; waited += 20) {
+            if (server.Output().find(']', server.Output().rfind(tag)) != std::string::npos)
+                break;
+            server.WaitForOutput("\x01never", 20);
+        }
         const size_t at = server.Output().rfind(tag);
         if (at == std::string::npos)
             return -1;
@@ -113,15 +147,18 @@ TEST_F(StrangerNoticesE2E, RejectionNoticesAreRateLimitedAndTheRestCounted)
     // 600 connect requests of another version, 20 from each address (what
     // the per-address reply budget lets through), each a rejection notice.
     const Bytes request = TestClient::ConnectRequest("0.9nv2", "dn7", "AAAAAAAAAA", false, "", false, 0);
+    const Clock::time_point flooded = Clock::now();
     for (int round = 0; round < 20; ++round) {
         for (auto& stranger : strangers)
             stranger->SendRaw(request);
         usleep(20000); // paced, so the socket's queue never overflows
     }
-    // A burst of 20 and 5 a second; under a second has passed.
+    // A burst of 20 and 5 a second (about a second has passed on an idle
+    // machine, more on a busy one); without a limit, 600.
     const int shown = Notices();
+    const double seconds = std::chrono::duration<double>(Clock::now() - flooded).count();
     EXPECT_GE(shown, 20) << server.Output();
-    EXPECT_LE(shown, 30) << server.Output();
+    EXPECT_LE(shown, 21 + static_cast<int>(5.0 * seconds)) << seconds << " s\n" << server.Output();
 
     // Once the flood is over, the next notice comes with the count of those
     // not shown.

@@ -9,12 +9,14 @@
 //   netloadtest --port P [--clients 16] [--seconds 30] [--rate 45]
 //               [--version V] [--netversion N] [--password W]
 //               [--server-pid PID] [--server-fps 45] [--walk 1]
+//               [--join-seconds 10]
 //
 // With --walk 1 the clients walk a square at yaw 0 instead: a second each of
 // forward (+z), strafe (-x), back and the other strafe, jumping at the start
 // of every round; the server's `players` command shows them go round.
 // --server-pid adds the server's CPU per step (--server-fps steps a second)
 // over the measured seconds, which start once every client plays.
+// --join-seconds bounds the wait for every client to reach play.
 
 #include <dirent.h>
 #include <poll.h>
@@ -107,6 +109,7 @@ int main(int argc, char** argv)
     int rate = 45;
     int serverPid = 0;
     int serverFps = 45;
+    int joinSeconds = 10;
     std::string version = "nv2";
     std::string netVersion;
     std::string password;
@@ -134,8 +137,10 @@ int main(int argc, char** argv)
             password = value;
         else if (option == "--walk")
             walk = std::atoi(value) != 0;
+        else if (option == "--join-seconds")
+            joinSeconds = std::atoi(value);
     }
-    if (port <= 0 || clients < 0 || seconds <= 0 || rate <= 0) {
+    if (port <= 0 || clients < 0 || seconds <= 0 || rate <= 0 || joinSeconds <= 0) {
         std::fprintf(stderr, "usage: netloadtest --port P [--clients N] [--seconds S] [--rate R] ...\n");
         return 2;
     }
@@ -219,7 +224,7 @@ int main(int argc, char** argv)
     };
 
     auto joinStart = std::chrono::steady_clock::now();
-    auto joinDeadline = joinStart + std::chrono::seconds(10);
+    auto joinDeadline = joinStart + std::chrono::seconds(joinSeconds);
     size_t playing = 0;
     while (playing < all.size() && std::chrono::steady_clock::now() < joinDeadline) {
         serve(std::min(joinDeadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));

@@ -51,7 +51,7 @@ public:
     // Get-challenge, connect with the answer; true when accepted (client id
     // kept). Rejections leave their code in lastError.
     bool Handshake(const std::string& version, const std::string& netVersion, const std::string& password,
-                   int timeoutMs = 3000);
+                   int timeoutMs = 10000);
     // The wish the handshake's connect request carries.
     bool asSpectator = false;
     // The same handshake in steps, for many clients served at once:
