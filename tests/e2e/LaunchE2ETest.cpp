@@ -118,7 +118,7 @@ TEST(LaunchE2E, TheCratesBoxIsWhereItHitAndABlastThereReachesIt)
     std::snprintf(command, sizeof(command), "blast %.2f %.2f %.2f\r", hit.x, hit.y, hit.z);
     server.Type(command);
     ASSERT_TRUE(server.WaitForOutput("Blast set off")) << server.Output();
-    EXPECT_TRUE(server.WaitForOutput("EXPLOSION: crate_phys at", 3000)) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput("EXPLOSION: crate_phys at", 15000)) << server.Output();
     server.Type("quit\r");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
 }

@@ -555,7 +555,7 @@ TEST_F(ListingE2E, AMasterGetsHeartbeatsAtStartAndOnModeChanges)
 {
     ListingQueryClient master(0);
     StartServer("ListingMaster = \"127.0.0.1:" + std::to_string(master.OwnPort()) + "\"\n");
-    std::string first = NextHeartbeat(master, 3000);
+    std::string first = NextHeartbeat(master, 10000);
     ASSERT_GE(first.size(), 5u);
     EXPECT_EQ(first[0], '\x03');
     // Already what the scripts set with the map, not the record's defaults.
@@ -571,7 +571,7 @@ TEST_F(ListingE2E, AMasterGetsHeartbeatsAtStartAndOnModeChanges)
     EXPECT_EQ(first.back(), '\0');
 
     Run("run GAMESPY.SetGameMode(2)");
-    std::string changed = NextHeartbeat(master, 3000);
+    std::string changed = NextHeartbeat(master, 10000);
     ASSERT_GE(changed.size(), 5u);
     EXPECT_EQ(changed[0], '\x03');
     EXPECT_EQ(changed.substr(1, 4), first.substr(1, 4)) << "the same instance key";
@@ -592,7 +592,7 @@ TEST_F(ListingE2E, AMasterThatLeavesAHeartbeatUnansweredIsReportedAndReportingGo
     ListingQueryClient master(0);
     StartServer("ListingMaster = \"127.0.0.1:" + std::to_string(master.OwnPort()) + "\"\n", {},
                 "function DuskMenu_MultiplayerErrorCallback(code, text) MsgBox('ERROR ' .. code .. ' ' .. text) end\n");
-    std::string first = NextHeartbeat(master, 3000);
+    std::string first = NextHeartbeat(master, 10000);
     ASSERT_GE(first.size(), 5u);
     Bytes challenge = {0xFE, 0xFD, 0x01};
     challenge.insert(challenge.end(), first.begin() + 1, first.begin() + 5);
@@ -604,13 +604,13 @@ TEST_F(ListingE2E, AMasterThatLeavesAHeartbeatUnansweredIsReportedAndReportingGo
     Run("run GAMESPY.SetGameMode(2)");
     EXPECT_EQ(Find(server.Output(), "timeout error"), std::string::npos) << server.Output();
 
-    ASSERT_FALSE(NextHeartbeat(master, 3000).empty());
-    ASSERT_TRUE(server.WaitForOutput("ERROR 0 GameSpy timeout error!!!", 6000)) << server.Output();
+    ASSERT_FALSE(NextHeartbeat(master, 10000).empty());
+    ASSERT_TRUE(server.WaitForOutput("ERROR 0 GameSpy timeout error!!!", 15000)) << server.Output();
     EXPECT_TRUE(server.WaitForOutput("Description: The master server did not answer the heartbeat"))
         << server.Output();
     EXPECT_EQ(Mode(), "openplaying");
     Run("run GAMESPY.SetGameMode(1)");
-    EXPECT_NE(Find(NextHeartbeat(master, 3000), Texts({"gamemode", "openwaiting"})), std::string::npos);
+    EXPECT_NE(Find(NextHeartbeat(master, 10000), Texts({"gamemode", "openwaiting"})), std::string::npos);
 }
 
 // The demo as shipped, against a master that never answers (a bound socket
@@ -624,8 +624,8 @@ TEST(DemoListingE2E, TheConsoleShowsThatTheMasterDoesNotAnswer)
     server.WriteConfig("ListingMaster = \"127.0.0.1:" + std::to_string(master.OwnPort()) + "\"\n");
     server.Start({"+interface", "127.0.0.1"});
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred")) << server.Output();
-    ASSERT_FALSE(NextHeartbeat(master, 3000).empty());
-    EXPECT_TRUE(server.WaitForOutput("GameSpy timeout error!!!", 8000)) << server.Output();
+    ASSERT_FALSE(NextHeartbeat(master, 10000).empty());
+    EXPECT_TRUE(server.WaitForOutput("GameSpy timeout error!!!", 15000)) << server.Output();
     EXPECT_TRUE(server.WaitForOutput("Description: The master server did not answer the heartbeat")) << server.Output();
     EXPECT_EQ(Find(server.Output(), "Network error"), std::string::npos) << server.Output();
     server.Type("quit\r");

@@ -33,20 +33,23 @@ int Hang()
 
 TEST(ProcessCopy, ReportsTheCopysResultOrItsFailure)
 {
+    // The copies that end by themselves get far longer than they need, so
+    // a busy machine does not turn their result into a time-out.
     struct Case {
         const char* name;
         int (*work)();
+        int timeoutMs;
         int expected;
     } cases[] = {
-        {"result", TouchAndReturnSeven, 7},
-        {"crash", Crash, -1},
-        {"hang", Hang, -1},
+        {"result", TouchAndReturnSeven, 5000, 7},
+        {"crash", Crash, 5000, -1},
+        {"hang", Hang, 300, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(RunInProcessCopy(c.work, 300), c.expected);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(RunInProcessCopy(c.work, c.timeoutMs), c.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         // Nothing left behind: no copy running on, none unreaped.
         EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     }

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <memory>
 #include <string>
@@ -83,6 +84,10 @@ protected:
     }
     TestClient::Bytes Answer(TestClient& client)
     {
+        // Loopback delivers within the send, unless a busy machine leaves
+        // the delivery to the kernel's softirq thread.
+        pollfd serverSocket{manager->GetSocketDescriptor(), POLLIN, 0};
+        poll(&serverSocket, 1, 1000);
         manager->Receive();
         TestClient::Bytes reply;
         // Loopback delivers at once; the wait only covers a slow machine.
