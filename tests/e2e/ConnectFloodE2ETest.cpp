@@ -13,15 +13,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DatagramFlood.h"
+#include "LoopbackUdpTable.h"
 #include "NetworkHooks.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -31,29 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::vector<uint8_t> kJunkConnect = {0xFF, 0xFF, 0xFF, 0xFF, 4, 'j', 'u', 'n', 'k'};
-
-// Datagrams the kernel dropped at the UDP socket bound to 127.0.0.1:port
-// (receive queue full), or -1 when no such socket is listed.
-long KernelDrops(int port)
-{
-    char local[32];
-    // /proc/net/udp prints the address as the host holds the 32-bit value.
-    std::snprintf(local, sizeof(local), "%08X:%04X", htonl(INADDR_LOOPBACK), port);
-    std::ifstream table("/proc/net/udp");
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, address, last, field;
-        fields >> slot >> address;
-        if (address != local)
-            continue;
-        while (fields >> field)
-            last = field;
-        return std::stol(last);
-    }
-    return -1;
-}
 
 struct FloodCase {
     const char* name;

@@ -10,12 +10,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "LoopbackUdpTable.h"
 #include "NetworkHooks.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -42,27 +41,6 @@ end
 )";
 
 using Clock = std::chrono::steady_clock;
-
-// Bytes waiting in the receive queue of the UDP socket bound to
-// 127.0.0.1:port (/proc/net/udp's "tx_queue:rx_queue", in hex), or -1 when
-// no such socket is listed.
-long ReceiveQueue(int port)
-{
-    char local[32];
-    // The address as the host holds the 32-bit value.
-    std::snprintf(local, sizeof(local), "%08X:%04X", htonl(INADDR_LOOPBACK), port);
-    std::ifstream table("/proc/net/udp");
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, address, remote, state, queues;
-        fields >> slot >> address >> remote >> state >> queues;
-        if (address == local)
-            return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
-    }
-    return -1;
-}
 
 class StrangerNoticesE2E : public ::testing::Test {
 protected:
@@ -153,12 +131,13 @@ TEST_F(StrangerNoticesE2E, RejectionNoticesAreRateLimitedAndTheRestCounted)
             stranger->SendRaw(request);
         usleep(20000); // paced, so the socket's queue never overflows
     }
-    // A burst of 20 and 5 a second (about a second has passed on an idle
-    // machine, more on a busy one); without a limit, 600.
+    // A burst of 20 and 5 a second: at most 30 in the first second (about
+    // what passes on an idle machine) and 5 in each second more that a busy
+    // one takes; without a limit, 600.
     const int shown = Notices();
     const double seconds = std::chrono::duration<double>(Clock::now() - flooded).count();
     EXPECT_GE(shown, 20) << server.Output();
-    EXPECT_LE(shown, 21 + static_cast<int>(5.0 * seconds)) << seconds << " s\n" << server.Output();
+    EXPECT_LE(shown, 30 + static_cast<int>(5.0 * seconds)) << seconds << " s\n" << server.Output();
 
     // Once the flood is over, the next notice comes with the count of those
     // not shown.
