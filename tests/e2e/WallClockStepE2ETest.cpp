@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -41,7 +42,11 @@ protected:
     {
         offsetFile = server.Root() + "-wall-clock-offset";
         SetOffsetMs(0);
-        server.SetEnvironment("LD_PRELOAD", WALL_CLOCK_STEP_LIBRARY);
+        // By name, from its folder: the loader splits LD_PRELOAD at blanks,
+        // and the build may lie below a folder whose name has one.
+        const std::filesystem::path library(WALL_CLOCK_STEP_LIBRARY);
+        server.SetEnvironment("LD_LIBRARY_PATH", library.parent_path().string());
+        server.SetEnvironment("LD_PRELOAD", library.filename().string());
         server.SetEnvironment("WALL_CLOCK_STEP_FILE", offsetFile);
         // The preloaded library comes before the sanitizer's runtime.
         const char* asan = getenv("ASAN_OPTIONS");
