@@ -297,12 +297,7 @@ end
         const std::string tag = "MARKER" + std::to_string(sample + 1) + " ";
         server.Type("marker\r");
         ASSERT_TRUE(server.WaitForOutput(tag)) << server.Output();
-        // The rest of the line.
-        for (int waited = 0; waited < 10000; waited += 20) {
-            if (server.Output().find(" END", server.Output().find(tag)) != std::string::npos)
-                break;
-            server.WaitForOutput("\x01never", 20);
-        }
+        ASSERT_TRUE(server.WaitForOutputAfter(tag, " END")) << server.Output(); // the rest of the line
         float x = 0, y = 0, z = 0;
         double time = 0;
         const char* line = server.Output().c_str() + server.Output().find(tag) + tag.size();

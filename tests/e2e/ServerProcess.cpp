@@ -298,6 +298,24 @@ bool ServerProcess::WaitForOutput(const std::string& text, int timeoutMs)
     return true;
 }
 
+bool ServerProcess::WaitForOutputAfter(const std::string& anchor, const std::string& text, int timeoutMs)
+{
+    auto after = [&] {
+        const size_t at = output.rfind(anchor);
+        return at != std::string::npos && output.find(text, at + anchor.size()) != std::string::npos;
+    };
+    long long end = NowMs() + timeoutMs;
+    while (!after()) {
+        if (NowMs() > end || status >= 0) {
+            Drain(0);
+            return after();
+        }
+        Drain(20);
+        Reap();
+    }
+    return true;
+}
+
 int ServerProcess::WaitForExit(int timeoutMs)
 {
     long long end = NowMs() + timeoutMs;

@@ -47,6 +47,9 @@ public:
     // Reads output until it contains the text or the process ends; false when
     // it never appeared.
     bool WaitForOutput(const std::string& text, int timeoutMs = 30000);
+    // The same for text after the last place the anchor stands (say, the
+    // rest of a line whose start was awaited).
+    bool WaitForOutputAfter(const std::string& anchor, const std::string& text, int timeoutMs = 30000);
     // The exit status, or -1 when the process did not end in time.
     int WaitForExit(int timeoutMs = 30000);
 

@@ -70,12 +70,7 @@ protected:
         const std::string tag = "NOTICES" + std::to_string(++queries) + " ";
         server.Type("notices\r");
         EXPECT_TRUE(server.WaitForOutput(tag)) << server.Output();
-        // The rest of the line.
-        for (int waited = 0; waited < 10000; waited += 20) {
-            if (server.Output().find(']', server.Output().rfind(tag)) != std::string::npos)
-                break;
-            server.WaitForOutput("\x01never", 20);
-        }
+        EXPECT_TRUE(server.WaitForOutputAfter(tag, "]")) << server.Output(); // the rest of the line
         const size_t at = server.Output().rfind(tag);
         if (at == std::string::npos)
             return -1;

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kForward = 2;
 constexpr uint32_t kBack = 4;
 constexpr int kClients = 4;
+// The most client frames Walk sends back to back to catch up.
+constexpr long kMostTicksAtOnce = 4;
 
 // Each reading of the wall clock through os.time, on the console.
 const char* const WallClockCommand = R"(
@@ -78,14 +81,15 @@ protected:
     {
         const std::string head = "WALL CLOCK " + std::to_string(++readings) + " ";
         server.Type("wallclock\r");
-        if (!WaitFor(head, 5000))
+        if (!WaitFor(head))
             return -1;
         const std::string& text = server.Output();
         return std::atoll(text.c_str() + text.find(head) + head.size());
     }
 
     // Every client walks (or stands, without actions) at 30 client frames a
-    // second for the time.
+    // second for the time; ticks a busy machine left far behind are dropped,
+    // as a game client drops frames, not sent in a burst.
     void Walk(int ms, uint32_t actions)
     {
         PlayerInput input;
@@ -97,7 +101,9 @@ protected:
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
             if (elapsed >= ms)
                 return;
-            for (; ticks <= elapsed * 30 / 1000; ++ticks) {
+            const long due = elapsed * 30 / 1000;
+            ticks = std::max(ticks, due - kMostTicksAtOnce);
+            for (; ticks <= due; ++ticks) {
                 for (auto& c : clients)
                     c->Tick(input);
             }
