@@ -137,6 +137,15 @@ end
     return ::testing::AssertionSuccess();
 }
 
+// The marker of a hold is written a few instructions before the call that
+// holds; a stop that lands on those instructions interrupts the script in
+// order, before any hold. The hold lasts for ever once it began, so waiting
+// a second lets it begin on any machine and changes nothing after.
+void LetTheHoldBegin(ServerProcess& server)
+{
+    server.WaitForOutput("\x01never", 1000);
+}
+
 // What a forced end says, followed by how the settings fared.
 const std::string HeldEndText =
     "A script held the server 3 s after the stop request: the server ends without closing the game";
@@ -208,6 +217,7 @@ TEST(RunawayScriptE2E, ScriptHoldingTheStopBeyondReachIsEndedAfterTheDeadline)
         SCOPED_TRACE(std::string(c.command) + " " + strsignal(c.signal));
         ServerProcess server;
         ASSERT_TRUE(StartRunning(server, c.command, "HOLD STARTS"));
+        LetTheHoldBegin(server);
         server.Signal(c.signal);
         // The hold is real: no orderly end comes.
         EXPECT_EQ(server.WaitForExit(1500), -1) << server.Output();
@@ -230,6 +240,7 @@ TEST(RunawayScriptE2E, HeldServerWhoseSaveHangsEndsSayingTheSettingsWereNotSaved
 {
     ServerProcess server;
     ASSERT_TRUE(StartRunning(server, "savehold", "HOLD STARTS"));
+    LetTheHoldBegin(server);
     server.Signal(SIGHUP);
     ASSERT_EQ(server.WaitForExit(12000), 1) << server.Output();
     EXPECT_FALSE(server.FileExists("Bin/config.ini"));
