@@ -17,6 +17,9 @@ size_t gDroppedWarnings = 0;
 // Other messages the sink took but has not shown yet (the server ended
 // before the console drew them), with their stream.
 std::vector<std::pair<FILE*, std::string>> gUnshownNotes;
+// While held, messages wait behind the kept ones, in order, with their stream.
+bool gHeld = false;
+std::vector<std::pair<FILE*, std::string>> gHeldMessages;
 
 void KeepWarning(const std::string& text)
 {
@@ -35,6 +38,12 @@ void RepeatKeptWarnings()
     gUnshownNotes.clear();
     for (const std::string& text : gKeptWarnings)
         std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    for (const auto& [stream, text] : gHeldMessages) {
+        std::fputs(text.c_str(), stream);
+        std::fflush(stream);
+    }
+    gHeldMessages.clear();
     if (gDroppedWarnings > 0)
         std::fprintf(stderr, "(%zu more warnings not repeated)\n", gDroppedWarnings);
     std::fflush(stderr);
@@ -46,9 +55,16 @@ void RepeatKeptWarnings()
 
 void InstallAdminMessageSink(AdminMessageSink* sink)
 {
-    if (!sink && gAdminMessageSink)
+    if (!sink && (gAdminMessageSink || gHeld))
         RepeatKeptWarnings();
+    if (!sink)
+        gHeld = false;
     gAdminMessageSink = sink;
+}
+
+void HoldAdminMessages()
+{
+    gHeld = true;
 }
 
 void PrintAdminMessage(FILE* stream, const char* format, ...)
@@ -64,6 +80,13 @@ void PrintAdminMessage(FILE* stream, const char* format, ...)
         std::vsnprintf(text.data(), text.size() + 1, format, arguments);
     va_end(arguments);
 
+    if (gHeld) {
+        if (gHeldMessages.size() < MaxKeptWarnings)
+            gHeldMessages.emplace_back(stream, text);
+        else
+            ++gDroppedWarnings;
+        return;
+    }
     if (!gAdminMessageSink) {
         std::fputs(text.c_str(), stream);
         std::fflush(stream);

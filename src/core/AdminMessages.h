@@ -14,8 +14,14 @@ public:
     virtual void ShowAdminMessage(const char* text) = 0;
 };
 
-// Null removes the sink and repeats the warnings it kept.
+// Null removes the sink and repeats the warnings it kept, then says what was
+// held.
 void InstallAdminMessageSink(AdminMessageSink* sink);
+
+// From here until the sink's removal, messages are neither shown nor written:
+// they wait behind the kept ones. A stop saves the settings this way before
+// anything can wait on a terminal that stopped reading.
+void HoldAdminMessages();
 
 // The sink has shown every message it took.
 void AdminMessagesShown();

@@ -331,10 +331,13 @@ bool ServerFrame()
 void ShutdownServer()
 {
     // The console draws no more: what the stop has to say (a failed save)
-    // goes to the terminal it gives back.
-    DSConsole::EndCurses();
+    // goes to the terminal it gives back, after what the console kept. The
+    // settings are saved first: writing to a terminal that stopped reading
+    // waits, and the stop must not wait on it.
+    HoldAdminMessages();
     TakeStopRequest();
     SaveSettings();
+    DSConsole::EndCurses();
     if (gEngine && gScript.IsOpen()) {
         if (!gScript.GetGlobals().GetField("Game").IsNil() && gEngine->world)
             gScript.DoString("Game:Close()");

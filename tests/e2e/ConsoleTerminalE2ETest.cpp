@@ -66,14 +66,23 @@ TEST(ConsoleTerminalE2E, CtrlSNeitherFreezesTheGameNorHoldsUpAStop)
 }
 
 // "flood" says more than the terminal's buffers and the console's own hold
-// for a terminal that reads nothing (256 KiB) take together.
+// for a terminal that reads nothing (256 KiB) take together. "floodhold"
+// says fewer lines than make the console draw at once, then holds the frame
+// until a stop, so they are never drawn: they wait for the terminal the
+// console gives back.
 const char* const FloodCommand = R"(
 local onCommand = Hud_OnConsoleCommand
 function Hud_OnConsoleCommand(text)
+    local filler = string.rep("0123456789", 27)
     if text == "flood" then
-        local filler = string.rep("0123456789", 27)
         for i = 1, 1500 do MsgBox("FLOOD " .. i .. " " .. filler) end
         return
+    end
+    if text == "floodhold" then
+        for i = 1, 40 do MsgBox("HELD " .. i .. " " .. filler) end
+        local marker = io.open("holding", "w")
+        marker:close()
+        while true do end
     end
     onCommand(text)
 end
@@ -103,13 +112,20 @@ TEST(ConsoleTerminalE2E, TerminalThatStopsReadingHoldsUpNeitherTheGameNorAStop)
     EXPECT_NE(redrawn.find("FLOOD 1500 "), std::string::npos) << redrawn;
 
     // Stalled again, a stop is acted on: the settings are saved while the
-    // terminal still takes nothing.
+    // terminal still takes nothing, also with lines the console never drew
+    // waiting to be said on it.
     server.Type("flood\r");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    server.Type("floodhold\r");
+    ASSERT_TRUE(FileAppears(server, "Bin/holding", 15000));
     server.RemoveFile("Bin/config.ini");
     server.Signal(SIGTERM);
     EXPECT_TRUE(FileAppears(server, "Bin/config.ini", 15000));
     EXPECT_EQ(server.WaitForExit(15000), 0) << server.OutputAfterConsole();
+    // Read again, the terminal gets them after the console's end.
+    const std::string after = server.OutputAfterConsole();
+    EXPECT_NE(after.find("Script Message: HELD 1 "), std::string::npos) << after;
+    EXPECT_NE(after.find("Script Message: HELD 40 "), std::string::npos) << after;
+    EXPECT_NE(after.find("Script interrupted at "), std::string::npos) << after;
     EXPECT_TRUE(FlowControlOn(server));
 }
 
