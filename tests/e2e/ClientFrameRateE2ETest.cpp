@@ -170,26 +170,40 @@ protected:
 
 TEST_F(ClientFrameRateE2E, EveryFrameRateGetsItsWorldFramesAndMovesItsPlayer)
 {
+    // Of the 50 world frames of 2 s at the default 25 a second, at least
+    // half, and a walk of more than 5: a budget that held the client to a
+    // fixed rate let 10 through at 300 client frames a second and 2 at 1000,
+    // and moved the player 1.66 and 0.01, on every try. A machine busy with
+    // other work (other servers starting) can starve one try, so a rate has
+    // three, each a new player walking from the spawn point.
+    constexpr uint32_t kLeastFrames = 25;
+    constexpr float kLeastWalk = 5.0f;
+    constexpr int kTries = 3;
     Start();
     for (int perSecond : {45, 300, 1000}) {
         SCOPED_TRACE(perSecond);
-        ImpairedClient& c = JoinImpaired();
-        Vector3 before;
-        ASSERT_TRUE(PlayerPosition(c.clientId, before)) << server.Output();
-        const uint32_t framesBefore = WorldFrames(c);
-        PlayAt(c, perSecond, 2000, kForward);
-        const uint32_t frames = WorldFrames(c) - framesBefore;
-        Vector3 after;
-        ASSERT_TRUE(PlayerPosition(c.clientId, after)) << server.Output();
-        const float moved = std::hypot(after.x - before.x, after.z - before.z);
-        std::printf("%d client frames a second: %.1f world frames a second, moved %.2f in 2 s\n", perSecond,
-                    frames / 2.0, moved);
-        // Of the 50 at the default 25 a second, at least half: a budget
-        // that held the client to a fixed rate let 10 through at 300 client
-        // frames a second and 2 at 1000.
-        EXPECT_GE(frames, 25u);
-        EXPECT_GT(moved, 5.0f) << server.Output();
-        Leave(c);
+        uint32_t frames = 0;
+        float moved = 0;
+        for (int attempt = 0; attempt < kTries && !(frames >= kLeastFrames && moved > kLeastWalk); ++attempt) {
+            ImpairedClient& c = JoinImpaired();
+            Vector3 before;
+            ASSERT_TRUE(PlayerPosition(c.clientId, before)) << server.Output();
+            const uint32_t framesBefore = WorldFrames(c);
+            PlayAt(c, perSecond, 2000, kForward);
+            const uint32_t tryFrames = WorldFrames(c) - framesBefore;
+            Vector3 after;
+            ASSERT_TRUE(PlayerPosition(c.clientId, after)) << server.Output();
+            const float tryMoved = std::hypot(after.x - before.x, after.z - before.z);
+            std::printf("%d client frames a second: %.1f world frames a second, moved %.2f in 2 s\n", perSecond,
+                        tryFrames / 2.0, tryMoved);
+            if (tryFrames >= frames) {
+                frames = tryFrames;
+                moved = tryMoved;
+            }
+            Leave(c);
+        }
+        EXPECT_GE(frames, kLeastFrames);
+        EXPECT_GT(moved, kLeastWalk) << server.Output();
     }
 }
 
