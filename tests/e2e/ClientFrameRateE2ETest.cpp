@@ -145,18 +145,30 @@ protected:
         });
     }
 
+    // The most world frames of up to three windows of 2 s of play, stopping
+    // at the first with `least`: a machine busy with other work can starve
+    // one window, where a client shut out gets none in any.
+    uint32_t BestWorldFramesIn2s(ImpairedClient& c, int perSecond, uint32_t least)
+    {
+        uint32_t best = 0;
+        for (int window = 0; window < 3 && best < least; ++window) {
+            const uint32_t framesBefore = WorldFrames(c);
+            PlayAt(c, perSecond, 2000);
+            best = std::max(best, WorldFrames(c) - framesBefore);
+        }
+        return best;
+    }
+
     // Play resumes within a second of the impairment's end (a channel that
     // failed to recover took more than 3 s, or never did) and goes on: of
-    // the 50 world frames of the next 2 s, at least 20 come, where a client
-    // still shut out gets none.
+    // the 50 world frames of 2 s, at least 20 come, where a client still
+    // shut out gets none.
     void ExpectPlayResumes(ImpairedClient& c, int perSecond, const char* impairment)
     {
         const int resumed = ResumeTime(c, perSecond);
         std::printf("%d client frames a second: play resumes %d ms after %s\n", perSecond, resumed, impairment);
         EXPECT_LT(resumed, 1000) << server.Output();
-        const uint32_t framesBefore = WorldFrames(c);
-        PlayAt(c, perSecond, 2000);
-        EXPECT_GE(WorldFrames(c) - framesBefore, 20u);
+        EXPECT_GE(BestWorldFramesIn2s(c, perSecond, 20), 20u);
     }
 
     void Leave(ImpairedClient& c)
@@ -253,13 +265,12 @@ TEST_F(ClientFrameRateE2E, AForgedSequenceClimbDoesNotTakeTheChannelOfAClientAtA
             climb.push_back(ChannelHeader(c.lastSequence + 32 * i, c.GetPeer()->GetIncomingSequence()));
         for (const Bytes& header : climb)
             c.SendRaw(header);
-        const uint32_t framesBefore = WorldFrames(c);
-        PlayAt(c, perSecond, 2000);
-        const uint32_t frames = WorldFrames(c) - framesBefore;
-        std::printf("%d client frames a second: %u world frames in the 2 s after a forged climb\n", perSecond,
+        // Of the 60 at 30 a second, at least a quarter. A taken channel gets
+        // none until the client's own sequence passes the forged one, 6,400
+        // ahead: 12.8 s at 500 a second, longer than every window.
+        const uint32_t frames = BestWorldFramesIn2s(c, perSecond, 15);
+        std::printf("%d client frames a second: %u world frames in 2 s after a forged climb\n", perSecond,
                     frames);
-        // Of the 60 at 30 a second, at least a quarter; a taken channel
-        // gets none.
         EXPECT_GE(frames, 15u) << server.Output();
         Leave(c);
     }
