@@ -103,5 +103,8 @@ void PrintAdminMessage(FILE* stream, const char* format, ...)
 
 void AdminMessagesShown()
 {
-    gUnshownNotes.clear();
+    // While held, the screen that showed them is about to go: they are said
+    // again after it.
+    if (!gHeld)
+        gUnshownNotes.clear();
 }

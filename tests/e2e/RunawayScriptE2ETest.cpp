@@ -111,6 +111,19 @@ function Hud_OnConsoleCommand(text)
     if spinners[text] then io.stderr:write("SPIN STARTS\n") spinner() end
     if spinner then spinInTick = spinner end
     if text == "savehold" then Cfg.Save = function() while true do end end text = "nativehold" end
+    if text == "undrawnsavehold" then
+        -- The stop's own save holds, once: the copy of the process that
+        -- ends the server then saves. The lines are never drawn.
+        local save, saves = Cfg.Save, 0
+        Cfg.Save = function(self)
+            saves = saves + 1
+            if saves == 1 then while true do end end
+            return save(self)
+        end
+        for i = 1, 10 do MsgBox("UNDRAWN " .. i) end
+        io.stderr:write("SPIN STARTS\n")
+        while true do end
+    end
     if holders[text] then io.stderr:write("HOLD STARTS\n") holders[text]() end
     onCommand(text)
 end
@@ -247,6 +260,21 @@ TEST(RunawayScriptE2E, HeldServerWhoseSaveHangsEndsSayingTheSettingsWereNotSaved
     std::string after = server.OutputAfterConsole();
     EXPECT_NE(after.find(HeldEndText + "; the settings could not be saved."), std::string::npos) << server.Output();
     EXPECT_TRUE(TerminalGivenBack(server));
+}
+
+// Lines the console never drew before a stop whose save holds: the end
+// after the deadline says them on the terminal it gives back.
+TEST(RunawayScriptE2E, HeldSaveStillSaysTheLinesTheConsoleNeverDrew)
+{
+    ServerProcess server;
+    ASSERT_TRUE(StartRunning(server, "undrawnsavehold", "SPIN STARTS"));
+    server.Signal(SIGTERM);
+    ASSERT_EQ(server.WaitForExit(15000), 1) << server.Output();
+    EXPECT_TRUE(server.FileExists("Bin/config.ini"));
+    std::string after = server.OutputAfterConsole();
+    EXPECT_NE(after.find(HeldEndText + ".\r\n"), std::string::npos) << server.Output();
+    EXPECT_NE(after.find("Script Message: UNDRAWN 1\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("Script Message: UNDRAWN 10\r\n"), std::string::npos) << after;
 }
 
 TEST(RunawayScriptE2E, ScriptOutOfMemoryEndsTheServerSayingSo)
