@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -18,18 +17,16 @@
 #include <vector>
 
 #include "DemoServerFixture.h"
+#include "TickSchedule.h"
 #include "net/channel/FrameRecord.h"
 #include "net/channel/NetPeer.h"
 #include "net/channel/PlayerInput.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Bytes = TestClient::Bytes;
 
 constexpr uint32_t kForward = 2;
-// The most client frames PlayAt sends back to back to catch up.
-constexpr long kMostTicksAtOnce = 4;
 
 // A test client whose sends can be lost or held back and sent later all at
 // once, and which remembers the last sequence it sent, as an eavesdropper
@@ -97,26 +94,20 @@ protected:
         return *c;
     }
 
-    // One client frame per tick at the rate for the given time, as an
-    // uncapped client sends them; stops early when `until` says so. Ticks
-    // that a busy machine left far behind are dropped, as a game client
-    // drops the frames it had no time to draw, rather than sent back to
-    // back in a burst no client sends.
+    // One client frame per tick at the rate for the given time (see
+    // TickSchedule); stops early when `until` says so.
     template <typename Until>
     int PlayAt(ImpairedClient& c, int perSecond, int ms, uint32_t actions, Until until)
     {
         PlayerInput input;
         input.milliseconds = static_cast<uint8_t>(std::max(1, 1000 / perSecond));
         input.actions = actions;
-        auto start = Clock::now();
-        long ticks = 0;
+        TickSchedule schedule(perSecond);
         for (;;) {
-            auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-            if (elapsed >= ms * 1000L || until())
+            const long long elapsed = schedule.ElapsedUs();
+            if (elapsed >= ms * 1000LL || until())
                 return static_cast<int>(elapsed / 1000);
-            const long due = elapsed * perSecond / 1000000;
-            ticks = std::max(ticks, due - kMostTicksAtOnce);
-            for (; ticks <= due; ++ticks) {
+            for (long due = schedule.TakeDue(); due > 0; --due) {
                 if (c.losing) {
                     Bytes lost;
                     while (c.ReceiveRaw(lost, 0)) {

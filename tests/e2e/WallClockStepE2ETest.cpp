@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -18,18 +17,16 @@
 #include <vector>
 
 #include "DemoServerFixture.h"
+#include "TickSchedule.h"
 #include "net/channel/NetPeer.h"
 #include "net/channel/PlayerInput.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kForward = 2;
 constexpr uint32_t kBack = 4;
 constexpr int kClients = 4;
-// The most client frames Walk sends back to back to catch up.
-constexpr long kMostTicksAtOnce = 4;
 
 // Each reading of the wall clock through os.time, on the console.
 const char* const WallClockCommand = R"(
@@ -88,22 +85,15 @@ protected:
     }
 
     // Every client walks (or stands, without actions) at 30 client frames a
-    // second for the time; ticks a busy machine left far behind are dropped,
-    // as a game client drops frames, not sent in a burst.
+    // second for the time (see TickSchedule).
     void Walk(int ms, uint32_t actions)
     {
         PlayerInput input;
         input.milliseconds = 33;
         input.actions = actions;
-        const auto start = Clock::now();
-        long ticks = 0;
-        for (;;) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            if (elapsed >= ms)
-                return;
-            const long due = elapsed * 30 / 1000;
-            ticks = std::max(ticks, due - kMostTicksAtOnce);
-            for (; ticks <= due; ++ticks) {
+        TickSchedule schedule(30);
+        while (schedule.ElapsedUs() < ms * 1000LL) {
+            for (long due = schedule.TakeDue(); due > 0; --due) {
                 for (auto& c : clients)
                     c->Tick(input);
             }
