@@ -263,8 +263,10 @@ function ConsoleActions.entities()
     Showcase.ListEntities()
 end
 
+-- A save that failed ends the server with a failure status: what the run
+-- changed in the settings is lost, and a service manager should see it.
 function ConsoleActions.quit()
-    Cfg:Save()
+    if Cfg:Save() == false then Exit(1) end
     Exit()
 end
 

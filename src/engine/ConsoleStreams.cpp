@@ -1,17 +1,15 @@
 #include "engine/ConsoleStreams.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
 #include "engine/ConsoleScreenOutput.h"
+#include "engine/FinalOutput.h"
 
 namespace {
 
 ConsoleScreenOutput* gRoute = nullptr;
-FILE* gOwnStdout = nullptr;
-FILE* gOwnStderr = nullptr;
 
 ssize_t WriteStream(void* cookie, const char* data, size_t size)
 {
@@ -19,16 +17,10 @@ ssize_t WriteStream(void* cookie, const char* data, size_t size)
         gRoute->Write(data, size);
         return static_cast<ssize_t>(size);
     }
-    int descriptor = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
-    size_t written = 0;
-    while (written < size) {
-        ssize_t n = write(descriptor, data + written, size - written);
-        if (n > 0)
-            written += static_cast<size_t>(n);
-        else if (!(n < 0 && errno == EINTR))
-            break;
-    }
-    return written > 0 || size == 0 ? static_cast<ssize_t>(written) : -1;
+    // What the descriptor does not take in time is dropped, not an error:
+    // the stream goes on, and so does the process's end.
+    WriteFinalOutput(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), data, size);
+    return static_cast<ssize_t>(size);
 }
 
 FILE* OpenRoutedStream(int descriptor)
@@ -52,21 +44,30 @@ void SwitchStreams(FILE* output, FILE* error, ConsoleScreenOutput* route)
     gRoute = route;
 }
 
+FILE* RoutedStdout()
+{
+    static FILE* stream = OpenRoutedStream(STDOUT_FILENO);
+    return stream;
+}
+
+FILE* RoutedStderr()
+{
+    static FILE* stream = OpenRoutedStream(STDERR_FILENO);
+    return stream;
+}
+
 } // namespace
 
 void RouteStandardStreams(ConsoleScreenOutput* output)
 {
-    static FILE* routedStdout = OpenRoutedStream(STDOUT_FILENO);
-    static FILE* routedStderr = OpenRoutedStream(STDERR_FILENO);
-    if (!output || !routedStdout || !routedStderr || gRoute)
+    if (!output || !RoutedStdout() || !RoutedStderr() || gRoute)
         return;
-    gOwnStdout = stdout;
-    gOwnStderr = stderr;
-    SwitchStreams(routedStdout, routedStderr, output);
+    SwitchStreams(RoutedStdout(), RoutedStderr(), output);
 }
 
-void RestoreStandardStreams()
+void EndStandardStreamRoute()
 {
-    if (gRoute)
-        SwitchStreams(gOwnStdout, gOwnStderr, nullptr);
+    if (!RoutedStdout() || !RoutedStderr())
+        return;
+    SwitchStreams(RoutedStdout(), RoutedStderr(), nullptr);
 }

@@ -15,6 +15,7 @@
 #include "core/SystemInfo.h"
 #include "engine/ConsoleScreenOutput.h"
 #include "engine/ConsoleStreams.h"
+#include "engine/FinalOutput.h"
 #include "script/Script.h"
 
 DSConsole gConsole;
@@ -27,8 +28,9 @@ ConsoleScreenOutput gScreenOutput;
 // restore at the end goes to its memory file, so they are put back here.
 termios gShellModes{};
 bool gShellModesSaved = false;
-// What the last moments of the screen get to reach a terminal at exit.
-const int FinalOutputTimeoutMs = 1000;
+// What the last moments of the screen and everything said after it get, in
+// all, to reach a terminal at exit; a terminal that reads takes it at once.
+const int FinalOutputTimeoutMs = 2000;
 
 // What leaves the console's screen and keypad mode when there is no time for
 // the library's own end (EndCursesInHaste), learnt as the screen starts.
@@ -152,14 +154,15 @@ bool DSConsole::Init()
 
 void DSConsole::EndCurses()
 {
+    StartFinalOutput(FinalOutputTimeoutMs);
     if (gCursesActive) {
         gCursesActive = false;
         endwin();
-        RestoreStandardStreams();
-        gScreenOutput.Close(FinalOutputTimeoutMs);
+        gScreenOutput.Close(FinalOutputMsLeft());
         if (gShellModesSaved)
             tcsetattr(STDOUT_FILENO, TCSANOW, &gShellModes);
     }
+    EndStandardStreamRoute();
     // The screen is gone: what it showed that matters is said again below.
     InstallAdminMessageSink(nullptr);
 }

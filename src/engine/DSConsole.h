@@ -11,7 +11,8 @@ public:
     ~DSConsole() override;
     bool Init();
     // Gives the terminal back as it was and repeats the warnings the console
-    // showed on standard error.
+    // showed on standard error. From here on the process's output waits on
+    // no terminal past a short deadline (FinalOutput.h): it is at its end.
     static void EndCurses();
     // The same from a signal handler, for a process that ends at once: the
     // terminal's screen and modes as they were, then the text on standard

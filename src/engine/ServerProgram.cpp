@@ -92,10 +92,13 @@ int ScriptMsgBox(lua_State* L)
     return 0;
 }
 
+// Exit() ends with status 0; Exit(n) with a number other than 0 ends with
+// status 1, a failure the administrator's service manager sees (a quit whose
+// save failed).
 int ScriptExit(lua_State* L)
 {
-    (void)L;
-    EndProcess(0);
+    const bool failed = lua_type(L, 1) == LUA_TNUMBER && lua_tonumber(L, 1) != 0;
+    EndProcess(failed ? 1 : 0);
 }
 
 int ScriptDoFile(lua_State* L)
@@ -159,12 +162,16 @@ void RunConfiguration()
     gScript.DoString("Cfg:Load();Tweak:Load()");
 }
 
-void SaveSettings()
+// False when the settings were not written: Cfg:Save returned false (it
+// said why) or never returned (a script error, a second stop signal). A game
+// whose Cfg:Save returns nothing is taken at its word.
+bool SaveSettings()
 {
-    if (gSettingsLoaded)
-        gScript.DoString("Cfg:Save()");
-    else
+    if (!gSettingsLoaded) {
         PrintAdminMessage(stderr, "The start was interrupted; the settings were not saved.\n");
+        return true;
+    }
+    return gScript.EvaluateBool("return Cfg:Save() ~= false");
 }
 
 // The end of a server whose stop a script holds, run in a copy of the process
@@ -330,14 +337,14 @@ bool ServerFrame()
 
 void ShutdownServer()
 {
-    // The console draws no more: what the stop has to say (a failed save)
-    // goes to the terminal it gives back, after what the console kept. The
-    // settings are saved first: writing to a terminal that stopped reading
-    // waits, and the stop must not wait on it.
+    // The console draws no more: what the stop has to say (a failed save,
+    // what the game says as it closes) goes to the terminal the console
+    // gives back, after what it kept. The console ends last: only the
+    // scripts' work counts towards the stop's deadline, and the terminal
+    // gets its last output within a short bound of its own.
     HoldAdminMessages();
     TakeStopRequest();
-    SaveSettings();
-    DSConsole::EndCurses();
+    const bool saved = SaveSettings();
     if (gEngine && gScript.IsOpen()) {
         if (!gScript.GetGlobals().GetField("Game").IsNil() && gEngine->world)
             gScript.DoString("Game:Close()");
@@ -349,8 +356,10 @@ void ShutdownServer()
         delete engine;
         gEngine = nullptr;
     }
+    DSConsole::EndCurses();
     gConsole.Shutdown();
-    exit(0);
+    // Settings the run changed and could not keep: a failure, as any other.
+    exit(saved ? 0 : 1);
 }
 
 void InstallSubsystemLinks()

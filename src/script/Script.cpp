@@ -210,6 +210,21 @@ void Script::DoString(const char* format, ...)
         lua_settop(L, top);
 }
 
+bool Script::EvaluateBool(const char* text)
+{
+    if (!L)
+        return false;
+    int top = lua_gettop(L);
+    bool result = false;
+    if (luaL_loadbuffer(L, text, strlen(text), text) != 0 || lua_pcall(L, 0, 1, 0) != 0)
+        ReportTopError(L);
+    else
+        result = lua_toboolean(L, -1) != 0;
+    if (L)
+        lua_settop(L, top);
+    return result;
+}
+
 bool Script::DoFile(const char* path, bool reportMissing)
 {
     if (!L)

@@ -36,6 +36,9 @@ public:
     bool DoFile(const char* path, bool reportMissing);
     void DoBuffer(const char* text, size_t size, const char* chunkName);
     void DoBuffer(const char* text, const char* chunkName);
+    // Runs the text (as DoString, without formatting) and gives its first
+    // result's truth; false when the text did not return (an error).
+    bool EvaluateBool(const char* text);
 
     // Calls of global script functions; argument format "%d,%s,...".
     // Errors go down the panic road.

@@ -91,7 +91,9 @@ TEST(AdminMessagesE2E, WarningShowsOnTheConsoleAndAgainAfterExit)
     EXPECT_EQ(CountOf(screens.after, warning), 1u) << screens.after;
 }
 
-TEST(AdminMessagesE2E, FailedSaveAtTheEndIsRepeatedAfterExit)
+// A stop whose save fails is a failure: the status says so, and the reason
+// stays on the terminal after the console.
+TEST(AdminMessagesE2E, FailedSaveAtTheEndIsRepeatedAfterExitAndEndsWithStatus1)
 {
     struct Case {
         const char* keys;
@@ -112,7 +114,7 @@ TEST(AdminMessagesE2E, FailedSaveAtTheEndIsRepeatedAfterExit)
             server.Signal(c.signal);
         else
             server.Type(c.keys);
-        EXPECT_EQ(server.WaitForExit(), 0);
+        EXPECT_EQ(server.WaitForExit(), 1) << server.Output();
         Screens screens = Split(server);
         EXPECT_EQ(CountOf(screens.after, "Cannot save the settings to config.ini: "), 1u) << server.Output();
     }

@@ -103,7 +103,8 @@ TEST(ConfigE2E, FailedSaveIsWarnedAboutAndTheFileKept)
     ASSERT_TRUE(server.WaitForOutput("Cannot save the settings to config.ini: ")) << server.Output();
     EXPECT_EQ(ReadConfig(server), written);
     server.Type("quit\r");
-    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    // The quit's save fails as well: a failure, as the status says.
+    EXPECT_EQ(server.WaitForExit(), 1) << server.Output();
     EXPECT_EQ(ReadConfig(server), written);
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -127,6 +128,67 @@ TEST(ConsoleTerminalE2E, TerminalThatStopsReadingHoldsUpNeitherTheGameNorAStop)
     EXPECT_NE(after.find("Script Message: HELD 40 "), std::string::npos) << after;
     EXPECT_NE(after.find("Script interrupted at "), std::string::npos) << after;
     EXPECT_TRUE(FlowControlOn(server));
+}
+
+// The game says when it closes, also in a file: a terminal that never reads
+// again gets nothing.
+const char* const CloseMarker = R"(
+local close = Game.Close
+function Game:Close()
+    close(self)
+    local marker = io.open("closed", "w")
+    marker:close()
+    MsgBox("GAME CLOSED")
+end
+)";
+
+// A stop with the terminal stalled, its buffers full and undrawn lines
+// waiting for it: whatever the terminal does next, the stop saves, closes
+// the game and ends by itself with status 0. What the terminal does not take
+// within a short bound is dropped; no script is blamed for its stall.
+TEST(ConsoleTerminalE2E, StopEndsByItselfWhateverAStalledTerminalDoes)
+{
+    struct Case {
+        const char* name;
+        // -1: never read again before the end.
+        int readAgainAfterMs;
+    } cases[] = {
+        {"never read again", -1},
+        {"read again 4 s after the signal", 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerProcess server;
+        server.AppendToLoader(std::string(ClientVersions) + FloodCommand + CloseMarker);
+        server.Start({"+interface", "127.0.0.1"});
+        ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
+
+        // Nothing reads the terminal from here on.
+        server.Type("flood\r");
+        server.Type("floodhold\r");
+        ASSERT_TRUE(FileAppears(server, "Bin/holding", 15000));
+        server.RemoveFile("Bin/config.ini");
+        server.Signal(SIGTERM);
+        const auto signalled = std::chrono::steady_clock::now();
+        int status;
+        if (c.readAgainAfterMs < 0) {
+            // Well past the stop's deadline for a script, and its forced end.
+            status = server.WaitForExitUnread(20000);
+            std::printf("Signal to exit, the terminal never read: %lld ms\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - signalled)
+                                                   .count()));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.readAgainAfterMs));
+            status = server.WaitForExit(20000);
+        }
+        EXPECT_EQ(status, 0) << server.OutputAfterConsole();
+        EXPECT_TRUE(server.FileExists("Bin/config.ini"));
+        EXPECT_TRUE(server.FileExists("Bin/closed"));
+        EXPECT_EQ(server.Output().find("A script held the server"), std::string::npos)
+            << server.OutputAfterConsole();
+        EXPECT_TRUE(FlowControlOn(server));
+    }
 }
 
 } // namespace

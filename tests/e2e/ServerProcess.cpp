@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -314,6 +315,14 @@ bool ServerProcess::WaitForOutputAfter(const std::string& anchor, const std::str
         Reap();
     }
     return true;
+}
+
+int ServerProcess::WaitForExitUnread(int timeoutMs)
+{
+    long long end = NowMs() + timeoutMs;
+    for (Reap(); status < 0 && NowMs() <= end; Reap())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return status < 0 ? -1 : WaitForExit(0);
 }
 
 int ServerProcess::WaitForExit(int timeoutMs)

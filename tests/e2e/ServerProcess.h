@@ -52,6 +52,9 @@ public:
     bool WaitForOutputAfter(const std::string& anchor, const std::string& text, int timeoutMs = 30000);
     // The exit status, or -1 when the process did not end in time.
     int WaitForExit(int timeoutMs = 30000);
+    // The same without reading the terminal meanwhile: a terminal that
+    // stopped reading, its buffers full. What it holds is read after the end.
+    int WaitForExitUnread(int timeoutMs = 30000);
 
     // The pseudo-terminal's modes as the program set them (or left them).
     termios TerminalModes() const;

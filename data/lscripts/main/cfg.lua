@@ -256,7 +256,8 @@ function Cfg:Load()
 end
 
 -- Written beside the file and renamed over it, so a save cut short leaves
--- the previous file whole.
+-- the previous file whole. True once written; false, after a warning that
+-- says why, when not.
 function Cfg:Save()
     local name = CfgFile or "config.ini"
     -- Only names Load reads as a setting; a number or a blank in a name
@@ -293,10 +294,11 @@ function Cfg:Save()
         failure = writeFailure or closeFailure
         if written and closed then
             local renamed, renameFailure = os.rename(temporary, name)
-            if renamed then return end
+            if renamed then return true end
             failure = renameFailure
         end
         os.remove(temporary)
     end
     Warn(string.format("Cannot save the settings to %s: %s", name, tostring(failure)))
+    return false
 end

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+
+// What the server writes once its console has ended (the screen's last
+// output, the messages said again after it, the reason for a failure) must
+// not hold up its end: a terminal that stopped reading (a paused window,
+// Ctrl-S in an outer terminal, a stalled link) would otherwise keep the
+// process for as long as it pleases. From StartFinalOutput on, writes wait
+// for a terminal, pipe or socket only until one deadline; what it has not
+// taken by then is dropped, and so is everything later for that descriptor,
+// so what does reach it stays in order. A regular file takes everything.
+void StartFinalOutput(int timeoutMs);
+// Milliseconds left until the deadline; 0 once it passed or before a start.
+int FinalOutputMsLeft();
+// Writes to the descriptor as said above; false when something was dropped.
+bool WriteFinalOutput(int descriptor, const char* data, size_t size);
