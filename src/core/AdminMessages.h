@@ -19,8 +19,8 @@ public:
 void InstallAdminMessageSink(AdminMessageSink* sink);
 
 // From here until the sink's removal, messages are neither shown nor written:
-// they wait behind the kept ones. A stop saves the settings this way before
-// anything can wait on a terminal that stopped reading.
+// they wait behind the kept ones. A stop saves the settings and closes the
+// game this way, and says what they said on the terminal it gives back.
 void HoldAdminMessages();
 
 // The sink has shown every message it took.

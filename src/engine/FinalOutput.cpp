@@ -30,6 +30,10 @@ enum class WriteWay {
 
 struct Writer {
     int descriptor = -1;
+    // What the descriptor stood for when learnt: a number closed and used
+    // again is learnt anew.
+    dev_t device = 0;
+    ino_t inode = 0;
     WriteWay way = WriteWay::Plain;
     int nonBlocking = -1;
     // Something was dropped: nothing more goes out, so what did stays in order.
@@ -38,10 +42,9 @@ struct Writer {
 
 std::vector<Writer> gWriters;
 
-WriteWay LearnWay(int descriptor, int* nonBlocking)
+WriteWay LearnWay(int descriptor, const struct stat& info, int* nonBlocking)
 {
-    struct stat info {};
-    if (fstat(descriptor, &info) != 0 || S_ISREG(info.st_mode))
+    if (S_ISREG(info.st_mode))
         return WriteWay::Plain;
     if (S_ISSOCK(info.st_mode))
         return WriteWay::Socket;
@@ -53,15 +56,26 @@ WriteWay LearnWay(int descriptor, int* nonBlocking)
 
 Writer& WriterFor(int descriptor)
 {
-    for (Writer& writer : gWriters) {
-        if (writer.descriptor == descriptor)
-            return writer;
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0)
+        info = {};
+    Writer* writer = nullptr;
+    for (Writer& known : gWriters) {
+        if (known.descriptor == descriptor)
+            writer = &known;
     }
-    Writer writer;
-    writer.descriptor = descriptor;
-    writer.way = LearnWay(descriptor, &writer.nonBlocking);
-    gWriters.push_back(writer);
-    return gWriters.back();
+    if (writer && writer->device == info.st_dev && writer->inode == info.st_ino)
+        return *writer;
+    if (!writer)
+        writer = &gWriters.emplace_back();
+    else if (writer->nonBlocking >= 0)
+        close(writer->nonBlocking);
+    *writer = Writer{};
+    writer->descriptor = descriptor;
+    writer->device = info.st_dev;
+    writer->inode = info.st_ino;
+    writer->way = LearnWay(descriptor, info, &writer->nonBlocking);
+    return *writer;
 }
 
 ssize_t TryWrite(const Writer& writer, const char* data, size_t size)
