@@ -193,12 +193,14 @@ TEST_F(ConfigScript, ValuesThatWouldNotReadBackAreNeverWritten)
     EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
 }
 
-// A save that cannot be written says so and leaves the file as it was.
+// A save that cannot be written says so, returns false and leaves the file
+// as it was.
 TEST_F(ConfigScript, FailedSaveIsWarnedAbout)
 {
     WriteConfig("ServerPort = 1111\n");
     fs::create_directories(file.string() + ".tmp");
-    Run("Cfg.ServerPort = 2222; Cfg:Save()");
+    Run("Cfg.ServerPort = 2222");
+    EXPECT_TRUE(Eval("Cfg:Save() == false"));
     ASSERT_EQ(Warnings(), 1);
     EXPECT_EQ(Warning(1).rfind("Cannot save the settings to " + file.string() + ": ", 0), 0u) << Warning(1);
     EXPECT_EQ(ReadText(file), "ServerPort = 1111\n");
@@ -206,7 +208,7 @@ TEST_F(ConfigScript, FailedSaveIsWarnedAbout)
     // The file itself is a directory: the rename fails, no temporary stays.
     fs::remove_all(directory);
     fs::create_directories(file);
-    Run("Cfg:Save()");
+    EXPECT_TRUE(Eval("Cfg:Save() == false"));
     ASSERT_EQ(Warnings(), 2);
     EXPECT_EQ(Warning(2).rfind("Cannot save the settings to " + file.string() + ": ", 0), 0u) << Warning(2);
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));

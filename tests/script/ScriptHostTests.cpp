@@ -39,6 +39,29 @@ TEST_F(ScriptHost, DoStringFormatsAndRestoresTheStack)
     EXPECT_EQ(strlen(Global("B").ToString()), 20000u);
 }
 
+// The truth of a chunk's first result; a chunk that fails gives false, its
+// error reported as any other, and no result stays on the stack.
+TEST_F(ScriptHost, EvaluateBoolGivesTheFirstResultsTruth)
+{
+    struct Case {
+        const char* text;
+        bool result;
+        size_t alerts;
+    } cases[] = {
+        {"return true", true, 0},       {"return 1, false", true, 0}, {"return false, true", false, 0},
+        {"return nil", false, 0},       {"X = 1", false, 0},          {"error('no')", false, 1},
+        {"return (", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Alerts().clear();
+        int top = gScript.GetTop();
+        EXPECT_EQ(gScript.EvaluateBool(c.text), c.result);
+        EXPECT_EQ(gScript.GetTop(), top);
+        EXPECT_EQ(Alerts().size(), c.alerts);
+    }
+}
+
 TEST_F(ScriptHost, ProtectedErrorsReachAlertWithLuaMessage)
 {
     struct Case {
