@@ -8,8 +8,8 @@
 
 namespace {
 
-// The clock's origin: the first reading of GetTime. Constant-initialised, so
-// GetTime is usable from any static constructor.
+// The clock's origin: the first reading of GetTime or GetTime64. Constant-
+// initialised, so both are usable from any static constructor.
 bool gClockStarted = false;
 struct timespec gClockOrigin = {};
 
@@ -20,15 +20,21 @@ const char* OrNull(const String& s)
 
 } // namespace
 
+uint64_t ElapsedMilliseconds64(int64_t originSeconds, int64_t originMicroseconds,
+                               int64_t nowSeconds, int64_t nowMicroseconds)
+{
+    const int64_t microseconds = nowMicroseconds - originMicroseconds;
+    return static_cast<uint64_t>((nowSeconds - originSeconds) * 1000 + microseconds / 1000);
+}
+
 uint32_t ElapsedMilliseconds(int64_t originSeconds, int64_t originMicroseconds,
                              int64_t nowSeconds, int64_t nowMicroseconds)
 {
-    const uint32_t seconds = static_cast<uint32_t>(nowSeconds - originSeconds);
-    const int64_t microseconds = nowMicroseconds - originMicroseconds;
-    return seconds * 1000u + static_cast<uint32_t>(microseconds / 1000);
+    return static_cast<uint32_t>(
+        ElapsedMilliseconds64(originSeconds, originMicroseconds, nowSeconds, nowMicroseconds));
 }
 
-uint32_t GetTime()
+uint64_t GetTime64()
 {
     // Intervals only, never the date: the wall clock jumps when it is set
     // (by hand or by a time daemon's step), and every time-out would jump
@@ -39,12 +45,17 @@ uint32_t GetTime()
         gClockStarted = true;
         gClockOrigin = now;
     }
-    return ElapsedMilliseconds(gClockOrigin.tv_sec, gClockOrigin.tv_nsec / 1000, now.tv_sec, now.tv_nsec / 1000);
+    return ElapsedMilliseconds64(gClockOrigin.tv_sec, gClockOrigin.tv_nsec / 1000, now.tv_sec, now.tv_nsec / 1000);
+}
+
+uint32_t GetTime()
+{
+    return static_cast<uint32_t>(GetTime64());
 }
 
 double GetTimeSeconds()
 {
-    return GetTime() / 1000.0;
+    return static_cast<double>(GetTime64()) / 1000.0;
 }
 
 SystemInfo::SystemInfo()

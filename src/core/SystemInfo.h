@@ -11,11 +11,18 @@ class LogFile;
 // readings taken as u32 stay right across the wrap (about 49.7 days). Read
 // from the monotonic clock: setting the date never moves it.
 uint32_t GetTime();
-// GetTime in seconds.
+// The same count from the same origin without the wrap: GetTime is its low
+// 32 bits. For what outlives the wrap as a number, not as a difference.
+uint64_t GetTime64();
+// GetTime64 in seconds: it keeps rising for the life of the process, so
+// differences of two readings stay right.
 double GetTimeSeconds();
 // The millisecond difference between two clock readings (seconds and
-// microseconds), in 32-bit wrap-around arithmetic; the microsecond part may
-// be negative.
+// microseconds), the later one not before the earlier; the microsecond part
+// may be negative.
+uint64_t ElapsedMilliseconds64(int64_t originSeconds, int64_t originMicroseconds,
+                               int64_t nowSeconds, int64_t nowMicroseconds);
+// Its low 32 bits: the difference in 32-bit wrap-around arithmetic.
 uint32_t ElapsedMilliseconds(int64_t originSeconds, int64_t originMicroseconds,
                              int64_t nowSeconds, int64_t nowMicroseconds);
 

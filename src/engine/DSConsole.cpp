@@ -219,8 +219,8 @@ void DSConsole::Draw()
     bool garbled = gScreenOutput.TakeRedrawRequest();
     if (garbled)
         clearok(curscr, TRUE);
-    double now = GetTimeSeconds();
-    if (!garbled && drawnLines == pushedLines && !(now - lastDraw > 0.2f)) {
+    uint32_t now = GetTime();
+    if (!garbled && drawnLines == pushedLines && now - lastDraw <= kInputRedrawMs) {
         gScreenOutput.Flush();
         return;
     }

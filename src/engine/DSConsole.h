@@ -36,7 +36,9 @@ private:
     // row; rows of lines from firstNew on are sent to the terminal whole.
     void DrawScreen(int64_t end, int64_t firstNew);
 
-    double lastDraw = 0.0;
+    // GetTime of the last draw; typed input is drawn at most every kInputRedrawMs.
+    static constexpr uint32_t kInputRedrawMs = 200;
+    uint32_t lastDraw = 0;
     int64_t drawnLines = 0;
 };
 

@@ -8,7 +8,7 @@ namespace {
 
 TEST(Clock, ElapsedMilliseconds)
 {
-    struct Case { int64_t os, ous, ns, nus; uint32_t want; };
+    struct Case { int64_t os, ous, ns, nus; uint64_t want; };
     const Case cases[] = {
         { 1000, 0, 1000, 0, 0 },
         { 1000, 0, 1001, 500000, 1500 },
@@ -16,20 +16,28 @@ TEST(Clock, ElapsedMilliseconds)
         { 1000, 999000, 1001, 0, 1 },
         { 1000, 1999, 1000, 1000, 0 },           // -0.999 ms truncates toward zero
         { 1000, 500, 1000, 2499, 1 },
-        { 0, 0, 4294967, 296000, 0 },            // 2^32 ms: the count wraps
-        { 0, 0, 4294967, 297000, 1 },
+        { 0, 0, 4294967, 296000, 4294967296 },   // 2^32 ms: the 32-bit count wraps
+        { 0, 0, 4294967, 297000, 4294967297 },
+        { 5, 0, 8589934 + 5, 593000, 8589934593 }, // past the second wrap
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ElapsedMilliseconds(c.os, c.ous, c.ns, c.nus), c.want)
+    for (const Case& c : cases) {
+        EXPECT_EQ(ElapsedMilliseconds64(c.os, c.ous, c.ns, c.nus), c.want)
             << c.os << "." << c.ous << " -> " << c.ns << "." << c.nus;
+        EXPECT_EQ(ElapsedMilliseconds(c.os, c.ous, c.ns, c.nus), static_cast<uint32_t>(c.want))
+            << c.os << "." << c.ous << " -> " << c.ns << "." << c.nus;
+    }
 }
 
 TEST(Clock, DifferencesAcrossTheWrapStayRight)
 {
+    // The 32-bit count as differences, the wide one as seconds.
     const uint32_t before = ElapsedMilliseconds(0, 0, 4294967, 200000);
     const uint32_t after = ElapsedMilliseconds(0, 0, 4294967, 400000);
     EXPECT_GT(before, after);
     EXPECT_EQ(after - before, 200u);
+    const double beforeSeconds = ElapsedMilliseconds64(0, 0, 4294967, 200000) / 1000.0;
+    const double afterSeconds = ElapsedMilliseconds64(0, 0, 4294967, 400000) / 1000.0;
+    EXPECT_NEAR(afterSeconds - beforeSeconds, 0.2, 1e-6);
 }
 
 TEST(Clock, StartedAtProgramStartAndRunsForward)
@@ -43,6 +51,9 @@ TEST(Clock, StartedAtProgramStartAndRunsForward)
     EXPECT_LT(b, 60u * 60u * 1000u);
     const double seconds = GetTimeSeconds();
     EXPECT_GE(seconds, b / 1000.0);
+    // The same count, wide: its low word goes on from b.
+    const uint32_t low = static_cast<uint32_t>(GetTime64());
+    EXPECT_LT(low - b, 60u * 60u * 1000u);
     EXPECT_EQ(info.GetMilliseconds() >= b, true);
 }
 

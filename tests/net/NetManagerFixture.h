@@ -16,11 +16,14 @@
 #include "script/Script.h"
 #include "script/ScriptFixture.h"
 
-// A network manager on a clock the test moves.
+// A network manager on a clock the test moves: the count without the wrap,
+// of which GetTime takes the low 32 bits as the real clock does.
 class ClockedNetManager : public NetManager {
 public:
-    uint32_t GetTime() override { return now; }
-    uint32_t now = 100000;
+    uint32_t GetTime() override { return static_cast<uint32_t>(now); }
+    uint64_t GetTime64() override { return now; }
+    using NetManager::AddChallenge;
+    uint64_t now = 100000;
 };
 
 // The scripts a server needs, recording what the network tells them.

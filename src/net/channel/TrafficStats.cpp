@@ -2,7 +2,9 @@
 
 TrafficStats& TrafficStats::operator+=(const TrafficStats& other)
 {
-    if (other.startTime < startTime)
+    // The earlier start: the one the other is ahead of, as a wrapping
+    // difference.
+    if (static_cast<int32_t>(startTime - other.startTime) > 0)
         startTime = other.startTime;
     bytesSent += other.bytesSent;
     bytesReceived += other.bytesReceived;

@@ -233,7 +233,7 @@ void NetManager::ConnectToListedServer(const ListedServerEntry& entry)
 void NetManager::OnNatNegotiationComplete(const NetAddress& remote)
 {
     serverAddress = remote;
-    challengeTime = GetTimeSeconds();
+    challengeTime = GetTime();
     char text[128];
     std::snprintf(text, sizeof(text), "NAT Negotiation complete! Connecting to %s\n", remote.ToString().Text());
     Notify(EMessageNotice, text);

@@ -177,6 +177,11 @@ uint32_t NetManager::GetTime()
     return ::GetTime();
 }
 
+uint64_t NetManager::GetTime64()
+{
+    return ::GetTime64();
+}
+
 bool NetManager::GetCfgInt(const char* key, int& value)
 {
     for (const CfgSetting& setting : kPeerSettings) {
@@ -456,7 +461,7 @@ void NetManager::SendGetChallenge(const NetAddress& server)
 
 void NetManager::SendChallengeRequest()
 {
-    challengeTime = GetTimeSeconds();
+    challengeTime = GetTime();
     NetMessage payload(MAX_UDP_PACKET_SIZE);
     payload.WriteU8(OOB_GET_CHALLENGE);
     payload.Finish();

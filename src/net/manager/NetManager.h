@@ -77,7 +77,8 @@ enum ChallengeState : uint32_t {
 struct ChallengeEntry {
     uint32_t state = EChallengeFree;
     NetAddress address;
-    double time = 0.0;
+    // GetTime when the challenge was issued or taken up.
+    uint32_t time = 0;
     String challenge;
     uint8_t spectator = 0;
 };
@@ -256,7 +257,10 @@ public:
 
     // What the peers ask of their surroundings.
     uint32_t GetTime() override;
-    double GetTimeSeconds() { return GetTime() / 1000.0; }
+    // The same clock without the wrap (GetTime is its low 32 bits): the time
+    // slots of the handshake's challenges, which a 32-bit count would
+    // restart at the wrap.
+    virtual uint64_t GetTime64();
     int GetStatsAverageCount() override { return statsPeriodsToAverage; }
     bool GetCfgInt(const char* key, int& value) override;
     void LoadMap(const char* mapName) override { LoadMap(String(mapName)); }
@@ -324,7 +328,8 @@ public:
     // The client's own public address, compared with a listed server's;
     // nothing sets it yet.
     uint32_t ownPublicAddress = 0;
-    double challengeTime = 0.0;
+    // Client: GetTime when the last get-challenge request went out.
+    uint32_t challengeTime = 0;
     int32_t challengeRetries = 0;
     uint8_t pureScripts = 0;
     uint32_t scriptsChecksum = 0;
@@ -363,7 +368,8 @@ protected:
     // The echo is a challenge this server issued to that address and port.
     bool EchoesIssuedChallenge(const NetAddress& from, const String& echo);
     bool AllowChallengeReply(const NetAddress& to);
-    // A new entry in state Challenged, replacing the oldest when full.
+    // A new entry in state Challenged, replacing the oldest (by age, not by
+    // the clock's count, which wraps) when full.
     ChallengeEntry* AddChallenge(const NetAddress& from, const String& challenge);
 
 private:

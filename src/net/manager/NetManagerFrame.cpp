@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kListingRefreshSends = 300;
 constexpr uint32_t kBandwidthWindowMs = 10000;
+// A client asks for a challenge again when none came within this time.
+constexpr uint32_t kChallengeReplyWaitMs = 5000;
 // The clock is read once in this many datagrams of a receive pass.
 constexpr int kDrainClockEvery = 64;
 
@@ -21,7 +23,9 @@ constexpr int kDrainClockEvery = 64;
 // count left alone, every other counter summed.
 void AddStats(TrafficStats& into, const TrafficStats& other)
 {
-    if (other.startTime < into.startTime)
+    // The earlier of two clock readings: the one the other is ahead of, as
+    // a wrapping difference.
+    if (static_cast<int32_t>(into.startTime - other.startTime) > 0)
         into.startTime = other.startTime;
     into.bytesSent += other.bytesSent;
     into.bytesReceived += other.bytesReceived;
@@ -121,7 +125,7 @@ void NetManager::Receive()
         }
     }
 
-    if (state == ENetChallengeRequested && GetTimeSeconds() - challengeTime > 5.0) {
+    if (state == ENetChallengeRequested && GetTime() - challengeTime > kChallengeReplyWaitMs) {
         if (challengeRetries > 1) {
             Notify(EMessageConnectionError, "Net Error: Given address does not reply\n");
             RemoveAllPeers();

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr double kChallengeRepeatSeconds = 3.0;
+// A source's repeated request within this time gets no new challenge.
+constexpr uint32_t kChallengeRepeatMs = 3000;
 
 String ScriptGlobalText(const char* name)
 {
@@ -60,7 +61,7 @@ bool NetManager::EchoesIssuedChallenge(const NetAddress& from, const String& ech
 {
     if (echo.Length() == 0)
         return false;
-    if (challengeKey.IsValid(echo, from.address, from.port, GetTime()))
+    if (challengeKey.IsValid(echo, from.address, from.port, GetTime64()))
         return true;
     const ChallengeEntry* entry = FindChallenge(from);
     return entry && entry->state != EChallengeFree && echo == entry->challenge;
@@ -78,7 +79,7 @@ ChallengeEntry* NetManager::AddChallenge(const NetAddress& from, const String& c
     ChallengeEntry fresh;
     fresh.state = EChallengeChallenged;
     fresh.address = from;
-    fresh.time = GetTimeSeconds();
+    fresh.time = GetTime();
     fresh.challenge = challenge;
     if (challenges.size() < static_cast<size_t>(kMaxChallenges)) {
         challenges.push_back(fresh);
@@ -86,7 +87,7 @@ ChallengeEntry* NetManager::AddChallenge(const NetAddress& from, const String& c
     }
     size_t oldest = 0;
     for (size_t i = 1; i < challenges.size(); ++i) {
-        if (challenges[i].time < challenges[oldest].time)
+        if (fresh.time - challenges[i].time > fresh.time - challenges[oldest].time)
             oldest = i;
     }
     challenges[oldest] = fresh;
@@ -154,17 +155,17 @@ void NetManager::HandleOutOfBand(NetMessage& datagram, const NetAddress& from)
 
 void NetManager::OnGetChallenge(const NetAddress& from)
 {
-    double now = GetTimeSeconds();
+    uint32_t now = GetTime();
     ChallengeEntry* entry = FindChallenge(from);
     // A repeat within the guard is ignored; it costs no reply either.
-    if (entry && entry->state != EChallengeFree && now - entry->time < kChallengeRepeatSeconds)
+    if (entry && entry->state != EChallengeFree && now - entry->time < kChallengeRepeatMs)
         return;
     if (!AllowChallengeReply(from))
         return;
     // The challenge comes from the address itself: a request makes no entry,
     // so a flood of them fills nothing. An address that already holds one
     // (it connected before) starts over with it.
-    String challenge = challengeKey.Issue(from.address, from.port, GetTime());
+    String challenge = challengeKey.Issue(from.address, from.port, GetTime64());
     if (entry) {
         entry->time = now;
         entry->state = EChallengeChallenged;
@@ -238,12 +239,13 @@ void NetManager::OnConnectRequest(const NetAddress& from, NetMessage& datagram)
     // An echo of a challenge issued to this source needs no entry: it makes
     // one, or takes up a spent one, only now.
     ChallengeEntry* entry = FindChallenge(from);
-    if ((!entry || entry->state == EChallengeFree) && challengeKey.IsValid(echo, from.address, from.port, GetTime())) {
+    if ((!entry || entry->state == EChallengeFree) &&
+        challengeKey.IsValid(echo, from.address, from.port, GetTime64())) {
         if (!entry)
             entry = AddChallenge(from, echo);
         entry->state = EChallengeChallenged;
         entry->challenge = echo;
-        entry->time = GetTimeSeconds();
+        entry->time = GetTime();
     }
     if (!entry) {
         Reject(from, ENetErrorNoChallenge,

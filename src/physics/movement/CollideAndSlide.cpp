@@ -458,7 +458,9 @@ void PlayerController::PredictMove(bool interpolate, uint32_t now)
 {
     if (actionTime == 0 || !body || !body->IsInWorld())
         return;
-    uint32_t elapsed = now <= actionTime ? 0 : now - actionTime;
+    // An age on the wrapping clock: a stamp ahead of now predicts nothing.
+    const int32_t since = static_cast<int32_t>(now - actionTime);
+    uint32_t elapsed = since > 0 ? static_cast<uint32_t>(since) : 0;
     if (elapsed > 500)
         elapsed = 1;
     if (elapsed == 0)

@@ -358,6 +358,18 @@ TEST_F(ChannelTest, StatisticsRingCoversItsPeriods)
     EXPECT_EQ(peer.summary.startTime, host.now + 10);
 }
 
+TEST_F(ChannelTest, StatisticsSummaryStartsWithItsEarliestPeriodAcrossTheClocksWrap)
+{
+    host.now = 0xFFFFFFF0u;
+    peer.SetStatsCount(2);
+    peer.RotateStatistics(0x10);
+    peer.RotateStatistics(0x20);
+    // The periods began at 0xFFFFFFF0 and 0x10: the first is the earlier.
+    EXPECT_EQ(peer.summary.startTime, 0xFFFFFFF0u);
+    peer.RotateStatistics(0x30);
+    EXPECT_EQ(peer.summary.startTime, 0x10u);
+}
+
 TEST_F(ChannelTest, StalledAfterMoreThanOneSecond)
 {
     host.now += 1000;

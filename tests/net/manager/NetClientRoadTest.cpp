@@ -66,7 +66,6 @@ TEST_F(NetClientRoad, ChallengeRequestIsRepeatedTwiceThenAbandoned)
     // A socket that reads nothing stands in for a silent server.
     TestClient silent(NetAddress(htonl(INADDR_LOOPBACK), port));
     std::string target = "127.0.0.1:" + std::to_string(silent.GetLocalPort());
-    ASSERT_TRUE(client->Connect(target.c_str(), String(""), 0, 0));
     auto requests = [&silent] {
         int n = 0;
         Bytes d;
@@ -74,22 +73,30 @@ TEST_F(NetClientRoad, ChallengeRequestIsRepeatedTwiceThenAbandoned)
             n += d == Bytes{0xFF, 0xFF, 0xFF, 0xFF, 2};
         return n;
     };
-    EXPECT_EQ(requests(), 1);
-    client->now += 5000;
-    client->Receive();
-    EXPECT_EQ(requests(), 0); // exactly 5.0 s: nothing yet
-    client->now += 1;
-    client->Receive();
-    EXPECT_EQ(requests(), 1);
-    client->now += 5001;
-    client->Receive();
-    EXPECT_EQ(requests(), 1);
-    EXPECT_EQ(client->GetState(), ENetChallengeRequested);
-    client->now += 5001;
-    client->Receive();
-    EXPECT_EQ(requests(), 0);
-    EXPECT_EQ(client->GetState(), ENetIdle);
-    EXPECT_EQ(CountNotices("1:Net Error: Given address does not reply"), 1);
+    // Early on, and with the clock's 32-bit count wrapping in the first wait.
+    const uint64_t starts[] = {500000, (uint64_t(1) << 32) - 2000};
+    int abandoned = 0;
+    for (uint64_t start : starts) {
+        SCOPED_TRACE(start);
+        client->now = start;
+        ASSERT_TRUE(client->Connect(target.c_str(), String(""), 0, 0));
+        EXPECT_EQ(requests(), 1);
+        client->now += 5000;
+        client->Receive();
+        EXPECT_EQ(requests(), 0); // exactly 5.0 s: nothing yet
+        client->now += 1;
+        client->Receive();
+        EXPECT_EQ(requests(), 1);
+        client->now += 5001;
+        client->Receive();
+        EXPECT_EQ(requests(), 1);
+        EXPECT_EQ(client->GetState(), ENetChallengeRequested);
+        client->now += 5001;
+        client->Receive();
+        EXPECT_EQ(requests(), 0);
+        EXPECT_EQ(client->GetState(), ENetIdle);
+        EXPECT_EQ(CountNotices("1:Net Error: Given address does not reply"), ++abandoned);
+    }
 }
 
 TEST_F(NetClientRoad, ConnectPortRulesAndUnresolvableHosts)

@@ -174,20 +174,24 @@ TEST(CollideAndSlide, PredictionRunsOnlyBetweenInputsAndAtMost500Ms)
         {100, 0.42f}, // 100 = 4 x 25: four parts
         {501, 0.48f}, // older than 500 ms: 1 ms only
     };
-    for (const Case& k : cases) {
-        PlayerWorld w;
-        PlayerController& c = w.AddPlayer(Vector3(0.0f, 1.1f, 0.0f));
-        Settle(c);
-        c.state.cameraFix = 0.5f;
-        c.scriptCameraFix = 0.5f;
-        c.SetActionTime(1000);
-        Vector3 before = c.GetPosition();
-        c.PredictMove(false, 1000 + k.late);
-        EXPECT_NEAR(c.scriptCameraFix, k.fixAfter, 0.002f) << k.late;
-        // The body stays on the controller's own position.
-        EXPECT_EQ(c.GetBody()->GetPosition().y, before.y) << k.late;
+    // Stamped early on, and just before the clock's 32-bit count wraps: the
+    // lateness is the same.
+    for (uint32_t stamp : {1000u, 0xFFFFFFC0u}) {
+        for (const Case& k : cases) {
+            PlayerWorld w;
+            PlayerController& c = w.AddPlayer(Vector3(0.0f, 1.1f, 0.0f));
+            Settle(c);
+            c.state.cameraFix = 0.5f;
+            c.scriptCameraFix = 0.5f;
+            c.SetActionTime(stamp);
+            Vector3 before = c.GetPosition();
+            c.PredictMove(false, stamp + k.late);
+            EXPECT_NEAR(c.scriptCameraFix, k.fixAfter, 0.002f) << stamp << " " << k.late;
+            // The body stays on the controller's own position.
+            EXPECT_EQ(c.GetBody()->GetPosition().y, before.y) << stamp << " " << k.late;
+        }
     }
-    // Never stamped (a bot) or in the future: nothing.
+    // Never stamped (a bot) or in the future, across the wrap too: nothing.
     PlayerWorld w;
     PlayerController& c = w.AddPlayer(Vector3(0.0f, 1.1f, 0.0f));
     c.scriptCameraFix = 0.5f;
@@ -196,6 +200,9 @@ TEST(CollideAndSlide, PredictionRunsOnlyBetweenInputsAndAtMost500Ms)
     EXPECT_EQ(c.scriptCameraFix, 0.5f);
     c.SetActionTime(6000);
     c.PredictMove(false, 5000);
+    EXPECT_EQ(c.scriptCameraFix, 0.5f);
+    c.SetActionTime(0x10);
+    c.PredictMove(false, 0xFFFFFFF0u);
     EXPECT_EQ(c.scriptCameraFix, 0.5f);
 }
 
