@@ -185,9 +185,9 @@ TEST_F(ClientFrameRateE2E, EveryFrameRateGetsItsWorldFramesAndMovesItsPlayer)
     Start();
     for (int perSecond : {45, 300, 1000}) {
         SCOPED_TRACE(perSecond);
-        uint32_t frames = 0;
-        float moved = 0;
-        for (int attempt = 0; attempt < kTries && !(frames >= kLeastFrames && moved > kLeastWalk); ++attempt) {
+        bool met = false;
+        std::string tries;
+        for (int attempt = 0; attempt < kTries && !met; ++attempt) {
             ImpairedClient& c = JoinImpaired();
             Vector3 before;
             ASSERT_TRUE(PlayerPosition(c.clientId, before)) << server.Output();
@@ -199,14 +199,18 @@ TEST_F(ClientFrameRateE2E, EveryFrameRateGetsItsWorldFramesAndMovesItsPlayer)
             const float tryMoved = std::hypot(after.x - before.x, after.z - before.z);
             std::printf("%d client frames a second: %.1f world frames a second, moved %.2f in 2 s\n", perSecond,
                         tryFrames / 2.0, tryMoved);
-            if (tryFrames >= frames) {
-                frames = tryFrames;
-                moved = tryMoved;
-            }
+            char line[96];
+            std::snprintf(line, sizeof(line), "try %d: %u world frames, moved %.2f\n", attempt + 1, tryFrames,
+                          tryMoved);
+            tries += line;
+            // Both bounds on one player: frames on one try and a walk on
+            // another do not add up to a client that plays.
+            met = tryFrames >= kLeastFrames && tryMoved > kLeastWalk;
             Leave(c);
         }
-        EXPECT_GE(frames, kLeastFrames);
-        EXPECT_GT(moved, kLeastWalk) << server.Output();
+        EXPECT_TRUE(met) << "no try got " << kLeastFrames << " world frames and a walk of more than " << kLeastWalk
+                         << " in 2 s:\n"
+                         << tries << server.Output();
     }
 }
 

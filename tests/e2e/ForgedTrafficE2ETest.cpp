@@ -54,18 +54,33 @@ public:
             lastSequence = ChannelSequence(msg);
         if (sendsToLose > 0) {
             --sendsToLose;
+            lastLostSequence = lastSequence;
             return true;
         }
         return TestClient::SendDatagram(to, msg);
     }
     int sendsToLose = 0;
     uint32_t lastSequence = 0;
+    uint32_t lastLostSequence = 0;
 };
 
 Bytes ChannelHeader(uint32_t sequence, uint32_t ack)
 {
     return {uint8_t(sequence >> 24), uint8_t(sequence >> 16), uint8_t(sequence >> 8), uint8_t(sequence),
             uint8_t(ack >> 24),      uint8_t(ack >> 16),      uint8_t(ack >> 8),      uint8_t(ack)};
+}
+
+// The acknowledgement in a channel datagram's header: the second word,
+// big-endian, without the toggle bit. False for an out-of-band or short one.
+bool ChannelAck(const Bytes& datagram, uint32_t& ack)
+{
+    if (datagram.size() < 8)
+        return false;
+    if (datagram[0] == 0xFF && datagram[1] == 0xFF && datagram[2] == 0xFF && datagram[3] == 0xFF)
+        return false;
+    ack = (uint32_t(datagram[4] & 0x7F) << 24) | (uint32_t(datagram[5]) << 16) | (uint32_t(datagram[6]) << 8) |
+          datagram[7];
+    return true;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -130,22 +145,54 @@ protected:
 
     std::string Left() const { return "LEFT " + std::to_string(client->clientId); }
 
+    // What the server's lost datagrams said during an outage.
+    struct LostFromServer {
+        int channelDatagrams = 0;
+        uint32_t highestAck = 0;
+    };
+
     // The client is silent for as long as it takes to send the given number
     // of datagrams at 45 a second: they and everything the server sends
     // meanwhile are lost, while it ticks on as usual. Counted, not timed, so
     // the outage is as deep on a slow machine as on a fast one.
-    void Outage(int datagrams)
+    LostFromServer Outage(int datagrams)
     {
+        LostFromServer seen;
         PlayerInput input;
         input.milliseconds = 22;
         client->sendsToLose = datagrams;
         while (client->sendsToLose > 0) {
             Bytes lost;
             while (client->ReceiveRaw(lost, 0)) {
+                uint32_t ack = 0;
+                if (ChannelAck(lost, ack)) {
+                    ++seen.channelDatagrams;
+                    seen.highestAck = std::max(seen.highestAck, ack);
+                }
             }
             client->Tick(input);
             usleep(22000);
         }
+        return seen;
+    }
+
+    // The highest acknowledgement in the server's datagrams, read off the
+    // socket before the client sees them (a few more lost), until one
+    // acknowledges past `sequence` or 10 s pass; 0 when none came. Ones
+    // still queued may predate what the server took since, hence the wait
+    // for a later one. The server sends at least a keep-alive every 301 ms.
+    uint32_t HighestServerAckUntilPast(uint32_t sequence)
+    {
+        uint32_t highest = 0;
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        Bytes datagram;
+        while (highest <= sequence && Clock::now() < end) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            uint32_t ack = 0;
+            if (client->ReceiveRaw(datagram, static_cast<int>(left) + 1) && ChannelAck(datagram, ack))
+                highest = std::max(highest, ack);
+        }
+        return highest;
     }
 
     ServerProcess server;
@@ -263,11 +310,19 @@ TEST_F(ForgedTrafficE2E, AForgedSequenceClimbDoesNotTakeTheChannelAndALongOutage
     EXPECT_TRUE(InputArrives(1002)) << server.Output();
 
     // A real outage of about 4 s: the client's sequence comes back 180
-    // ahead, as far as it sent meanwhile.
-    uint32_t before = client->lastSequence;
-    Outage(180);
-    EXPECT_GT(client->lastSequence - before, 150u);
+    // ahead, as far as it sent meanwhile. The server's own datagrams, lost
+    // as well, show it took none of the client's: their acknowledgements
+    // stay at or below the last sequence sent before. After it the server
+    // takes the jump: it acknowledges past the last lost sequence, and no
+    // further than the client really sent.
+    const uint32_t before = client->lastSequence;
+    const LostFromServer lost = Outage(180);
+    ASSERT_GT(lost.channelDatagrams, 0);
+    EXPECT_LE(lost.highestAck, before);
     EXPECT_TRUE(InputArrives(1003)) << server.Output();
+    const uint32_t ackAfter = HighestServerAckUntilPast(client->lastLostSequence);
+    EXPECT_GT(ackAfter, client->lastLostSequence) << server.Output();
+    EXPECT_LE(ackAfter, client->lastSequence);
     EXPECT_GT(WorldFramesDuring(2000), 10u);
     EXPECT_FALSE(server.WaitForOutput(Left(), 1)) << server.Output();
     EXPECT_EQ(client->GetPeer()->state, EStatePlaying);
