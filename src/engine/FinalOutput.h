@@ -13,5 +13,6 @@
 void StartFinalOutput(int timeoutMs);
 // Milliseconds left until the deadline; 0 once it passed or before a start.
 int FinalOutputMsLeft();
-// Writes to the descriptor as said above; false when something was dropped.
+// Writes to the descriptor as said above (before StartFinalOutput it waits
+// as long as the descriptor needs); false when something was dropped.
 bool WriteFinalOutput(int descriptor, const char* data, size_t size);
