@@ -1,42 +1,26 @@
 #include "engine/ConsoleScreenOutput.h"
 
-#include <cerrno>
-#include <chrono>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-void CloseDescriptor(int* descriptor)
-{
-    if (*descriptor >= 0)
-        close(*descriptor);
-    *descriptor = -1;
-}
-
-} // namespace
 
 ConsoleScreenOutput::~ConsoleScreenOutput()
 {
-    CloseDescriptor(&capture);
-    CloseDescriptor(&terminal);
+    if (capture >= 0)
+        close(capture);
 }
 
 bool ConsoleScreenOutput::Open(int descriptor)
 {
-    if (capture >= 0 || !isatty(descriptor))
+    struct stat info {};
+    if (capture >= 0 || fstat(descriptor, &info) != 0)
         return false;
-    const char* name = ttyname(descriptor);
-    terminal = name ? open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
     // A memory file never makes its writer wait, whatever the library writes
     // within one redraw.
-    capture = terminal >= 0 ? memfd_create("console-screen", MFD_CLOEXEC) : -1;
-    if (capture < 0) {
-        CloseDescriptor(&terminal);
+    capture = memfd_create("console-screen", MFD_CLOEXEC);
+    if (capture < 0)
         return false;
-    }
+    terminal.Attach(descriptor);
     return true;
 }
 
@@ -58,24 +42,9 @@ void ConsoleScreenOutput::TakeCaptured()
 
 size_t ConsoleScreenOutput::WriteTerminal()
 {
-    size_t written = 0;
-    while (written < pending.size()) {
-        ssize_t n = write(terminal, pending.data() + written, pending.size() - written);
-        if (n > 0)
-            written += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            break;
-    }
+    const size_t written = terminal.Write(pending.data(), pending.size(), 0);
     pending.erase(0, written);
     return written;
-}
-
-bool ConsoleScreenOutput::TerminalWritable() const
-{
-    pollfd ready{terminal, POLLOUT, 0};
-    return poll(&ready, 1, 0) > 0 && (ready.revents & POLLOUT);
 }
 
 void ConsoleScreenOutput::Flush()
@@ -86,7 +55,8 @@ void ConsoleScreenOutput::Flush()
     if (dropped)
         return;
     size_t taken = WriteTerminal();
-    if (pending.size() > (taken > 0 ? MaxPendingBytesReading : MaxPendingBytes)) {
+    // A hung-up terminal takes nothing ever again.
+    if (terminal.Lost() || pending.size() > (taken > 0 ? MaxPendingBytesReading : MaxPendingBytes)) {
         pending.clear();
         pending.shrink_to_fit();
         dropped = true;
@@ -103,7 +73,7 @@ void ConsoleScreenOutput::Write(const char* data, size_t size)
 
 bool ConsoleScreenOutput::TakeRedrawRequest()
 {
-    if (!dropped || capture < 0 || !TerminalWritable())
+    if (!dropped || capture < 0 || !terminal.TakesOutputNow())
         return false;
     TakeCaptured();
     dropped = false;
@@ -115,21 +85,13 @@ void ConsoleScreenOutput::Close(int timeoutMs)
     if (capture < 0)
         return;
     // The last output gives the terminal back to the shell: it goes out
-    // even after a drop.
+    // even after a drop. What the terminal does not take in time is lost:
+    // the process must end.
     dropped = false;
-    Flush();
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!dropped && !pending.empty()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd ready{terminal, POLLOUT, 0};
-        if (poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            break;
-        WriteTerminal();
-    }
-    // What the terminal did not take in time is lost: the process must end.
+    TakeCaptured();
+    terminal.Write(pending.data(), pending.size(), timeoutMs);
     pending.clear();
-    CloseDescriptor(&capture);
-    CloseDescriptor(&terminal);
+    close(capture);
+    capture = -1;
+    terminal.Detach();
 }

@@ -3,15 +3,18 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/BoundedOutput.h"
+
 // The console's screen output, kept off the terminal's pace. The terminal
 // library writes into a memory file of its own; each pass moves what it
-// wrote on to the terminal, through a description of the terminal opened
-// anew without blocking (standard input, output and error keep theirs), as
-// far as the terminal takes it. A terminal that stops reading (a paused
-// window, a stalled link, XOFF from an outer terminal) then costs the game
-// loop nothing: past MaxPendingBytes, while the terminal takes nothing (or
-// past MaxPendingBytesReading, while it takes less than comes), the output
-// is dropped and the screen is drawn anew once the terminal reads again.
+// wrote on to the terminal (or whatever standard output is: a pipe, a file)
+// as far as it takes it at once, without ever waiting on it, whoever owns it
+// (BoundedOutput.h). A terminal that stops reading (a paused window, a
+// stalled link, XOFF from an outer terminal) or a pipe whose reader stalls
+// then costs the game loop nothing: past MaxPendingBytes, while it takes
+// nothing (or past MaxPendingBytesReading, while it takes less than comes),
+// the output is dropped and the screen is drawn anew once it reads again.
+// A hung-up terminal gets nothing more.
 class ConsoleScreenOutput {
 public:
     static constexpr size_t MaxPendingBytes = 256 << 10;
@@ -19,14 +22,16 @@ public:
 
     ~ConsoleScreenOutput();
 
-    // Opens the memory file and the terminal found on the given descriptor.
-    // False (nothing opened) when it is no terminal.
-    bool Open(int terminal);
+    // Opens the memory file, its output going to the given descriptor. False
+    // (nothing opened) when the descriptor is not open or no memory file
+    // could be made.
+    bool Open(int descriptor);
     bool IsOpen() const { return capture >= 0; }
     // Where the library is to write.
     int CaptureDescriptor() const { return capture; }
-    // The terminal, for its size; -1 when not open.
-    int TerminalDescriptor() const { return terminal; }
+    // The descriptor output goes to (the terminal, for its size); -1 when
+    // not open.
+    int TerminalDescriptor() const { return terminal.Descriptor(); }
     // Moves what the library wrote on to the terminal without waiting.
     void Flush();
     // Other output for the terminal (standard output and error while the
@@ -42,10 +47,9 @@ private:
     void TakeCaptured();
     // How many bytes the terminal took.
     size_t WriteTerminal();
-    bool TerminalWritable() const;
 
     int capture = -1;
-    int terminal = -1;
+    BoundedOutput terminal;
     std::string pending;
     bool dropped = false;
 };

@@ -1,18 +1,17 @@
 #include "engine/DSConsole.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <ncurses.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "core/SystemInfo.h"
+#include "engine/BoundedWrite.h"
 #include "engine/ConsoleScreenOutput.h"
 #include "engine/ConsoleStreams.h"
 #include "engine/FinalOutput.h"
@@ -82,25 +81,9 @@ void LearnHastyEnd()
     }
 }
 
-// Safe in a signal handler; gives up on a terminal that takes nothing.
-void WriteInHaste(int descriptor, const char* data, size_t size)
-{
-    while (size > 0) {
-        pollfd ready{descriptor, POLLOUT, 0};
-        if (poll(&ready, 1, HastyWriteTimeoutMs) <= 0)
-            return;
-        ssize_t n = write(descriptor, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
-// Starts the library on a descriptor of its own for the terminal (it learns
-// size and modes there), then points that descriptor at the memory file.
+// Starts the library on a descriptor of its own for standard output (it
+// learns the terminal's size and modes there), then points that descriptor
+// at the memory file: the library never writes where it could wait.
 void StartScreen()
 {
     int screen = gScreenOutput.Open(STDOUT_FILENO) ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
@@ -116,7 +99,8 @@ void StartScreen()
         terminalScreen = newterm(nullptr, file, stdin);
     }
     if (!terminalScreen) {
-        // No terminal of its own: the library writes to standard output.
+        // No memory file (or standard output closed): the library writes to
+        // standard output.
         if (file)
             fclose(file);
         gScreenOutput.Close(0);
@@ -144,6 +128,8 @@ DSConsole::~DSConsole()
 bool DSConsole::Init()
 {
     gShellModesSaved = isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &gShellModes) == 0;
+    // Made now, so the hasty end can cut its writes short from a handler.
+    PrepareBoundedWrites();
     StartScreen();
     gCursesActive = true;
     gInputIsTerminal = isatty(STDIN_FILENO) != 0;
@@ -170,14 +156,11 @@ void DSConsole::EndCurses()
 void DSConsole::EndCursesInHaste(const char* text)
 {
     if (gCursesActive) {
-        int terminal = gScreenOutput.TerminalDescriptor();
-        if (terminal < 0)
-            terminal = STDOUT_FILENO;
-        WriteInHaste(terminal, gHastyEnd, gHastyEndLength);
+        WriteBounded(STDOUT_FILENO, gHastyEnd, gHastyEndLength, HastyWriteTimeoutMs, WriteMode::Blocking);
         if (gShellModesSaved)
             tcsetattr(STDOUT_FILENO, TCSANOW, &gShellModes);
     }
-    WriteInHaste(STDERR_FILENO, text, strlen(text));
+    WriteBounded(STDERR_FILENO, text, strlen(text), HastyWriteTimeoutMs, WriteMode::Blocking);
 }
 
 bool DSConsole::Update()

@@ -180,11 +180,14 @@ int EndHeldServerInCopy()
 {
     // The copy's own scripts run uninterrupted.
     TakeStopRequest();
+    // The settings come first: what the copy says waits until they are
+    // saved, and is said, bounded as at every end, on the terminal the
+    // console gives back.
+    HoldAdminMessages();
     PrintAdminMessage(stderr,
                       "A script held the server %u s after the stop request: the server ends without closing the "
                       "game.\n",
                       StopDeadlineSeconds);
-    gConsole.Draw();
     SaveSettings();
     DSConsole::EndCurses();
     return 0;
