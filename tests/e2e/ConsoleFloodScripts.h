@@ -59,3 +59,16 @@ inline bool FileAppears(const ServerProcess& server, const std::string& path, in
     }
     return server.FileExists(path);
 }
+
+// Floods the console, then holds the frame with undrawn lines (see
+// FloodCommand), and removes the settings so that a stop shows it saved
+// them; nothing reads the output meanwhile. False when the hold never came.
+[[nodiscard]] inline bool FloodAndHoldConsole(ServerProcess& server)
+{
+    server.Type("flood\r");
+    server.Type("floodhold\r");
+    if (!FileAppears(server, "Bin/holding", 15000))
+        return false;
+    server.RemoveFile("Bin/config.ini");
+    return true;
+}

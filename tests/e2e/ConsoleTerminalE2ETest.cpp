@@ -82,10 +82,7 @@ TEST(ConsoleTerminalE2E, TerminalThatStopsReadingHoldsUpNeitherTheGameNorAStop)
     // Stalled again, a stop is acted on: the settings are saved while the
     // terminal still takes nothing, also with lines the console never drew
     // waiting to be said on it.
-    server.Type("flood\r");
-    server.Type("floodhold\r");
-    ASSERT_TRUE(FileAppears(server, "Bin/holding", 15000));
-    server.RemoveFile("Bin/config.ini");
+    ASSERT_TRUE(FloodAndHoldConsole(server));
     server.Signal(SIGTERM);
     EXPECT_TRUE(FileAppears(server, "Bin/config.ini", 15000));
     EXPECT_EQ(server.WaitForExit(15000), 0) << server.OutputAfterConsole();
@@ -119,10 +116,7 @@ TEST(ConsoleTerminalE2E, StopEndsByItselfWhateverAStalledTerminalDoes)
         ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
 
         // Nothing reads the terminal from here on.
-        server.Type("flood\r");
-        server.Type("floodhold\r");
-        ASSERT_TRUE(FileAppears(server, "Bin/holding", 15000));
-        server.RemoveFile("Bin/config.ini");
+        ASSERT_TRUE(FloodAndHoldConsole(server));
         server.Signal(SIGTERM);
         const auto signalled = std::chrono::steady_clock::now();
         int status;

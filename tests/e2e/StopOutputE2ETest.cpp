@@ -41,6 +41,20 @@ void ExpectCleanStop(const ServerProcess& server, int status, long long stopMs)
     EXPECT_TRUE(server.FileExists("Bin/closed")) << "Game:Close not run";
 }
 
+// Stops the server with SIGTERM, its output never read again, and checks
+// the stop (the output is named in what is printed).
+void ExpectCleanStopUnread(ServerProcess& server, const char* output)
+{
+    server.RemoveFile("Bin/config.ini");
+    server.Signal(SIGTERM);
+    const auto signalled = Clock::now();
+    // Well past the stop's bound and the deadline for a script that holds it.
+    const int status = server.WaitForExitUnread(20000);
+    const long long stopMs = MsSince(signalled);
+    std::printf("Signal to exit, %s never read again: %lld ms, status %d\n", output, stopMs, status);
+    ExpectCleanStop(server, status, stopMs);
+}
+
 // The file "running" at the game's first tick: the level runs.
 const char* const LevelRunsMarker = R"(
 local tick = Game_Tick
@@ -95,14 +109,7 @@ TEST_P(UnreopenableTerminalE2E, FloodedUnreadConsoleStopsNeitherGameNorStop)
                 playing ? "plays" : accepted ? "accepted, never plays" : "never accepted", MsSince(joining));
     EXPECT_TRUE(playing);
 
-    server.RemoveFile("Bin/config.ini");
-    server.Signal(SIGTERM);
-    const auto signalled = Clock::now();
-    // Well past the stop's bound and the deadline for a script that holds it.
-    const int status = server.WaitForExitUnread(20000);
-    const long long stopMs = MsSince(signalled);
-    std::printf("Signal to exit, the terminal never read again: %lld ms, status %d\n", stopMs, status);
-    ExpectCleanStop(server, status, stopMs);
+    ExpectCleanStopUnread(server, "the terminal");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, UnreopenableTerminalE2E,
@@ -126,13 +133,7 @@ TEST(StopOutputE2E, StopEndsWithItsOutputAPipeNobodyReads)
     // Time for the flood to fill the pipe, or to be dropped.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 
-    server.RemoveFile("Bin/config.ini");
-    server.Signal(SIGTERM);
-    const auto signalled = Clock::now();
-    const int status = server.WaitForExitUnread(20000);
-    const long long stopMs = MsSince(signalled);
-    std::printf("Signal to exit, the output pipe never read: %lld ms, status %d\n", stopMs, status);
-    ExpectCleanStop(server, status, stopMs);
+    ExpectCleanStopUnread(server, "the output pipe");
     // Read after the end: no script held the stop, and none is blamed.
     EXPECT_EQ(server.Output().find("A script held the server"), std::string::npos) << OutputTail(server.Output());
 }
@@ -149,10 +150,7 @@ TEST(StopOutputE2E, HungUpTerminalEndsTheServerPromptlyWithoutSpinning)
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
 
     // Nothing reads the terminal from here on.
-    server.Type("flood\r");
-    server.Type("floodhold\r");
-    ASSERT_TRUE(FileAppears(server, "Bin/holding", 15000));
-    server.RemoveFile("Bin/config.ini");
+    ASSERT_TRUE(FloodAndHoldConsole(server));
     const double cpuBefore = server.CpuSeconds();
     ASSERT_GE(cpuBefore, 0);
     server.HangUp();
