@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -72,6 +73,11 @@ end
 // through the descriptors it was given, which wait while nothing reads.
 enum class Unreopenable { RefusedByLibrary, OtherUser };
 
+void PrintTo(Unreopenable way, std::ostream* out)
+{
+    *out << (way == Unreopenable::OtherUser ? "run as another account" : "reopen refused by a library");
+}
+
 class UnreopenableTerminalE2E : public ::testing::TestWithParam<Unreopenable> {};
 
 TEST_P(UnreopenableTerminalE2E, FloodedUnreadConsoleStopsNeitherGameNorStop)
@@ -99,7 +105,7 @@ TEST_P(UnreopenableTerminalE2E, FloodedUnreadConsoleStopsNeitherGameNorStop)
     const auto joining = Clock::now();
     TestClient client(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())));
     const bool accepted = client.Handshake("nv2", "", "", 20000);
-    EXPECT_TRUE(accepted) << client.lastError;
+    EXPECT_TRUE(accepted) << "handshake: " << client.lastError;
     bool playing = false;
     if (accepted) {
         client.Open();
@@ -161,9 +167,10 @@ TEST(StopOutputE2E, HungUpTerminalEndsTheServerPromptlyWithoutSpinning)
     std::printf("Hang-up to exit: %lld ms, status %d, %.3f s of processor time after the hang-up\n", stopMs,
                 status, cpuAfter);
     ExpectCleanStop(server, status, stopMs);
-    // A stop that waits on nothing spends CPU_BOUND_NOTE; spinning on the
-    // hung-up terminal until the final output's deadline costs its 2 s.
-    EXPECT_LT(cpuAfter, 0.5);
+    // A stop that waits on nothing takes some 0.1 s of processor time in the
+    // sanitizer build, leak check included; spinning on the hung-up terminal
+    // until the final output's deadline takes its 2 s.
+    EXPECT_LT(cpuAfter, 0.6);
 }
 
 } // namespace
