@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -40,15 +39,8 @@ protected:
         // Both words from the start: the library maps what the file holds
         // when the server first reads a clock.
         WriteOffsets();
-        // By name, from its folder: the loader splits LD_PRELOAD at blanks,
-        // and the build may lie below a folder whose name has one.
-        const std::filesystem::path library(CLOCK_STEP_LIBRARY);
-        server.SetEnvironment("LD_LIBRARY_PATH", library.parent_path().string());
-        server.SetEnvironment("LD_PRELOAD", library.filename().string());
+        server.Preload(CLOCK_STEP_LIBRARY);
         server.SetEnvironment("CLOCK_STEP_FILE", offsetFile);
-        // The preloaded library comes before the sanitizer's runtime.
-        const char* asan = getenv("ASAN_OPTIONS");
-        server.SetEnvironment("ASAN_OPTIONS", std::string(asan && *asan ? asan : "") + ":verify_asan_link_order=0");
     }
 
     void TearDown() override

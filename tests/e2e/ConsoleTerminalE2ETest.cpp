@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "ConsoleFloodScripts.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
 
@@ -25,17 +26,6 @@ bool ServerAnswersAClient(const ServerProcess& server)
 {
     TestClient client(NetAddress(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(server.Port())));
     return client.Handshake("1.4nv2", "dn7", "", 3000);
-}
-
-// Polls for a file without reading the terminal.
-bool FileAppears(const ServerProcess& server, const std::string& path, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        if (server.FileExists(path))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return server.FileExists(path);
 }
 
 bool FlowControlOn(const ServerProcess& server)
@@ -66,29 +56,6 @@ TEST(ConsoleTerminalE2E, CtrlSNeitherFreezesTheGameNorHoldsUpAStop)
     EXPECT_TRUE(FlowControlOn(server));
 }
 
-// "flood" says more than the terminal's buffers and the console's own hold
-// for a terminal that reads nothing (256 KiB) take together. "floodhold"
-// says fewer lines than make the console draw at once, then holds the frame
-// until a stop, so they are never drawn: they wait for the terminal the
-// console gives back.
-const char* const FloodCommand = R"(
-local onCommand = Hud_OnConsoleCommand
-function Hud_OnConsoleCommand(text)
-    local filler = string.rep("0123456789", 27)
-    if text == "flood" then
-        for i = 1, 1500 do MsgBox("FLOOD " .. i .. " " .. filler) end
-        return
-    end
-    if text == "floodhold" then
-        for i = 1, 40 do MsgBox("HELD " .. i .. " " .. filler) end
-        local marker = io.open("holding", "w")
-        marker:close()
-        while true do end
-    end
-    onCommand(text)
-end
-)";
-
 // A pseudo-terminal whose reader stops: its buffers fill after some 64 KiB.
 TEST(ConsoleTerminalE2E, TerminalThatStopsReadingHoldsUpNeitherTheGameNorAStop)
 {
@@ -115,10 +82,7 @@ TEST(ConsoleTerminalE2E, TerminalThatStopsReadingHoldsUpNeitherTheGameNorAStop)
     // Stalled again, a stop is acted on: the settings are saved while the
     // terminal still takes nothing, also with lines the console never drew
     // waiting to be said on it.
-    server.Type("flood\r");
-    server.Type("floodhold\r");
-    ASSERT_TRUE(FileAppears(server, "Bin/holding", 15000));
-    server.RemoveFile("Bin/config.ini");
+    ASSERT_TRUE(FloodAndHoldConsole(server));
     server.Signal(SIGTERM);
     EXPECT_TRUE(FileAppears(server, "Bin/config.ini", 15000));
     EXPECT_EQ(server.WaitForExit(15000), 0) << server.OutputAfterConsole();
@@ -129,18 +93,6 @@ TEST(ConsoleTerminalE2E, TerminalThatStopsReadingHoldsUpNeitherTheGameNorAStop)
     EXPECT_NE(after.find("Script interrupted at "), std::string::npos) << after;
     EXPECT_TRUE(FlowControlOn(server));
 }
-
-// The game says when it closes, also in a file: a terminal that never reads
-// again gets nothing.
-const char* const CloseMarker = R"(
-local close = Game.Close
-function Game:Close()
-    close(self)
-    local marker = io.open("closed", "w")
-    marker:close()
-    MsgBox("GAME CLOSED")
-end
-)";
 
 // A stop with the terminal stalled, its buffers full and undrawn lines
 // waiting for it: whatever the terminal does next, the stop saves, closes
@@ -164,20 +116,20 @@ TEST(ConsoleTerminalE2E, StopEndsByItselfWhateverAStalledTerminalDoes)
         ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
 
         // Nothing reads the terminal from here on.
-        server.Type("flood\r");
-        server.Type("floodhold\r");
-        ASSERT_TRUE(FileAppears(server, "Bin/holding", 15000));
-        server.RemoveFile("Bin/config.ini");
+        ASSERT_TRUE(FloodAndHoldConsole(server));
         server.Signal(SIGTERM);
         const auto signalled = std::chrono::steady_clock::now();
         int status;
         if (c.readAgainAfterMs < 0) {
             // Well past the stop's deadline for a script, and its forced end.
             status = server.WaitForExitUnread(20000);
-            std::printf("Signal to exit, the terminal never read: %lld ms\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                   std::chrono::steady_clock::now() - signalled)
-                                                   .count()));
+            const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - signalled)
+                                     .count();
+            std::printf("Signal to exit, the terminal never read: %lld ms\n", ms);
+            // The final output's own bound (2 s) and the stop's work, with
+            // room for a slow machine.
+            EXPECT_LE(ms, 5000);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(c.readAgainAfterMs));
             status = server.WaitForExit(20000);

@@ -2,18 +2,22 @@
 
 #include "support/RunProgram.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <pty.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sstream>
 #include <stdexcept>
@@ -92,6 +96,11 @@ int FreeUdpPort(std::vector<int>& locks)
     throw std::runtime_error("no free UDP port");
 }
 
+double Seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
 long long NowMs()
 {
     using namespace std::chrono;
@@ -122,8 +131,7 @@ ServerProcess::~ServerProcess()
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    if (master >= 0)
-        close(master);
+    HangUp();
     std::error_code ignored;
     fs::remove_all(root, ignored);
     for (int fd : portLocks)
@@ -196,26 +204,82 @@ void ServerProcess::Start(const std::vector<std::string>& arguments)
     for (std::string& argument : copies)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    if (runAsOther)
+        GiveTreeToUser();
+    if (usePipes)
+        StartWithPipes(argv);
+    else
+        StartInTerminal(argv);
+}
 
+void ServerProcess::StartInTerminal(const std::vector<char*>& argv)
+{
     winsize size{};
     size.ws_row = static_cast<unsigned short>(terminalRows);
     size.ws_col = static_cast<unsigned short>(terminalColumns);
     pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0)
         throw std::runtime_error("forkpty failed");
-    if (pid == 0) {
-        // An xterm without the repeat capability: every text the console draws
-        // reaches the output as its characters, not as "x, 6 more of it".
-        setenv("TERM", "xterm-xfree86", 1);
-        for (const auto& [name, value] : environment)
-            setenv(name.c_str(), value.c_str(), 1);
-        // Started from elsewhere: the program finds its tree by its own path.
-        if (chdir("/") != 0)
-            _exit(126);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    if (pid == 0)
+        Exec(argv);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    input = master;
+}
+
+void ServerProcess::StartWithPipes(const std::vector<char*>& argv)
+{
+    int toProgram[2];
+    int fromProgram[2];
+    if (pipe2(toProgram, O_CLOEXEC) != 0 || pipe2(fromProgram, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+    pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        // No terminal at all, as under a service manager.
+        setsid();
+        if (dup2(toProgram[0], STDIN_FILENO) < 0 || dup2(fromProgram[1], STDOUT_FILENO) < 0 ||
+            dup2(fromProgram[1], STDERR_FILENO) < 0)
+            _exit(126);
+        Exec(argv);
+    }
+    close(toProgram[0]);
+    close(fromProgram[1]);
+    master = fromProgram[0];
+    input = toProgram[1];
+    for (int end : {master, input})
+        fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    // Keys typed after the program ended must not end the test.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void ServerProcess::Exec(const std::vector<char*>& argv)
+{
+    // An xterm without the repeat capability: every text the console draws
+    // reaches the output as its characters, not as "x, 6 more of it".
+    setenv("TERM", "xterm-xfree86", 1);
+    for (const auto& [name, value] : environment)
+        setenv(name.c_str(), value.c_str(), 1);
+    // An ignored signal stays ignored in the program: it gets the default.
+    signal(SIGPIPE, SIG_DFL);
+    if (runAsOther && (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(user) != 0))
+        _exit(125);
+    // Started from elsewhere: the program finds its tree by its own path.
+    if (chdir("/") != 0)
+        _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+void ServerProcess::GiveTreeToUser()
+{
+    // The root folder too: mkdtemp made it for the test's account alone.
+    if (lchown(root.c_str(), user, group) != 0)
+        throw std::runtime_error("chown failed: " + root);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (lchown(entry.path().c_str(), user, group) != 0)
+            throw std::runtime_error("chown failed: " + entry.path().string());
+    }
 }
 
 void ServerProcess::SetTerminalSize(int rows, int columns)
@@ -229,6 +293,62 @@ void ServerProcess::SetEnvironment(const std::string& name, const std::string& v
     environment.emplace_back(name, value);
 }
 
+void ServerProcess::Preload(const std::string& libraryPath)
+{
+    // By name, from its folder: the loader splits LD_PRELOAD at blanks, and
+    // the build may lie below a folder whose name has one.
+    const fs::path library(libraryPath);
+    SetEnvironment("LD_LIBRARY_PATH", library.parent_path().string());
+    SetEnvironment("LD_PRELOAD", library.filename().string());
+    // The preloaded library comes before the sanitizer's runtime.
+    const char* asan = getenv("ASAN_OPTIONS");
+    SetEnvironment("ASAN_OPTIONS", std::string(asan && *asan ? asan : "") + ":verify_asan_link_order=0");
+}
+
+void ServerProcess::RunAs(uid_t userId, gid_t groupId)
+{
+    runAsOther = true;
+    user = userId;
+    group = groupId;
+}
+
+void ServerProcess::UsePipes()
+{
+    usePipes = true;
+}
+
+void ServerProcess::HangUp()
+{
+    if (input >= 0 && input != master)
+        close(input);
+    if (master >= 0)
+        close(master);
+    master = -1;
+    input = -1;
+}
+
+double ServerProcess::CpuSeconds() const
+{
+    if (status >= 0)
+        return cpuSecondsAtExit;
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The fields after the name, which may hold blanks and parentheses:
+    // state first, then user and system time (14th and 15th field), then
+    // those of the reaped children, in clock ticks.
+    const size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(nameEnd + 1));
+    std::string field;
+    long long ticks = 0;
+    for (int index = 0; index < 15 && fields >> field; ++index) {
+        if (index >= 11)
+            ticks += std::stoll(field);
+    }
+    return fields ? static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) : -1;
+}
+
 void ServerProcess::Signal(int signal)
 {
     if (pid > 0 && status < 0)
@@ -238,17 +358,24 @@ void ServerProcess::Signal(int signal)
 void ServerProcess::Type(const std::string& keys)
 {
     size_t written = 0;
-    while (written < keys.size()) {
-        ssize_t n = write(master, keys.data() + written, keys.size() - written);
+    while (input >= 0 && written < keys.size()) {
+        ssize_t n = write(input, keys.data() + written, keys.size() - written);
         if (n > 0)
             written += static_cast<size_t>(n);
-        else
+        else if (n < 0 && (errno == EAGAIN || errno == EINTR))
             usleep(1000);
+        else
+            break;
     }
 }
 
 void ServerProcess::Drain(int timeoutMs)
 {
+    if (master < 0) {
+        // Hung up: only the time passes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return;
+    }
     pollfd descriptor{master, POLLIN, 0};
     if (poll(&descriptor, 1, timeoutMs) <= 0)
         return;
@@ -279,8 +406,11 @@ std::string ServerProcess::OutputAfterConsole() const
 void ServerProcess::Reap()
 {
     int raw;
-    if (status < 0 && pid > 0 && waitpid(pid, &raw, WNOHANG) == pid)
+    rusage usage{};
+    if (status < 0 && pid > 0 && wait4(pid, &raw, WNOHANG, &usage) == pid) {
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        cpuSecondsAtExit = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    }
 }
 
 bool ServerProcess::WaitForOutput(const std::string& text, int timeoutMs)

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-// Runs the real server program in a pseudo-terminal inside a private copy of
-// the laid-out game tree, so a test can type on its console, read what it
-// prints and see how it ends.
+// Runs the real server program in a pseudo-terminal (or with pipes) inside a
+// private copy of the laid-out game tree, so a test can type on its console,
+// read what it prints and see how it ends.
 class ServerProcess {
 public:
     ServerProcess();
@@ -39,9 +39,30 @@ public:
     void SetTerminalSize(int rows, int columns);
     // A variable of the program's environment for the next Start.
     void SetEnvironment(const std::string& name, const std::string& value);
+    // A library preloaded into the program by the next Start (built plain:
+    // it comes before the sanitizers' runtime).
+    void Preload(const std::string& libraryPath);
+    // The next Start runs the program under this account, in a terminal
+    // that stays the test's: the tree copy becomes the account's, so that it
+    // can write its settings. Only a test run by root may.
+    void RunAs(uid_t user, gid_t group);
+    // The next Start gives the program pipes instead of a terminal, as a
+    // service manager or a shell's redirection does: standard input one the
+    // test types into, standard output and error one it reads only while it
+    // waits for output (a pipe holds 64 KiB; the program's writes wait
+    // then).
+    void UsePipes();
     void Start(const std::vector<std::string>& arguments = {});
     // Sends a signal to the running program.
     void Signal(int signal);
+    // Closes the terminal's controlling side, as a remote session that drops
+    // does: the program's terminal is hung up. Nothing is read after it.
+    void HangUp();
+    // The processor time the program has used so far, its own and that of
+    // the processes it waited for, in seconds; -1 when unknown.
+    double CpuSeconds() const;
+    // All of it, once the program ended and was reaped; -1 before.
+    double CpuSecondsAtExit() const { return cpuSecondsAtExit; }
     pid_t Pid() const { return pid; }
     void Type(const std::string& keys);
     // Reads output until it contains the text or the process ends; false when
@@ -67,6 +88,11 @@ public:
     const std::string& Root() const { return root; }
 
 private:
+    void StartInTerminal(const std::vector<char*>& argv);
+    void StartWithPipes(const std::vector<char*>& argv);
+    // In the child, before the program replaces it.
+    [[noreturn]] void Exec(const std::vector<char*>& argv);
+    void GiveTreeToUser();
     void Drain(int timeoutMs);
     void Reap();
 
@@ -76,8 +102,17 @@ private:
     std::vector<int> portLocks;
     bool configWritten = false;
     pid_t pid = -1;
+    // The pseudo-terminal's controlling side, or with pipes the reading end
+    // of the program's output; -1 once hung up.
     int master = -1;
+    // Where typed keys go: the controlling side, or the program's input pipe.
+    int input = -1;
+    bool usePipes = false;
+    bool runAsOther = false;
+    uid_t user = 0;
+    gid_t group = 0;
     int status = -1;
+    double cpuSecondsAtExit = -1;
     int terminalRows = 100;
     int terminalColumns = 300;
     std::vector<std::pair<std::string, std::string>> environment;
