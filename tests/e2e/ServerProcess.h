@@ -49,8 +49,8 @@ public:
     // The next Start gives the program pipes instead of a terminal, as a
     // service manager or a shell's redirection does: standard input one the
     // test types into, standard output and error one it reads only while it
-    // waits for output (a pipe holds 64 KiB; the program's writes wait
-    // then).
+    // waits for output (a pipe holds 64 KiB; past that it takes nothing
+    // until read).
     void UsePipes();
     void Start(const std::vector<std::string>& arguments = {});
     // Sends a signal to the running program.

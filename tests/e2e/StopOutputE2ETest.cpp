@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -151,6 +152,10 @@ TEST(StopOutputE2E, StopEndsWithItsOutputAPipeNobodyReads)
 TEST(StopOutputE2E, HungUpTerminalEndsTheServerPromptlyWithoutSpinning)
 {
     ServerProcess server;
+    // The processor time counted is the server's: the sanitizer's leak check
+    // at exit takes from 0.1 to 0.5 s of its own, as it pleases.
+    const char* asan = getenv("ASAN_OPTIONS");
+    server.SetEnvironment("ASAN_OPTIONS", std::string(asan && *asan ? asan : "") + ":detect_leaks=0");
     server.AppendToLoader(std::string(FloodCommand) + CloseMarker);
     server.Start({"+interface", "127.0.0.1"});
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
@@ -167,9 +172,9 @@ TEST(StopOutputE2E, HungUpTerminalEndsTheServerPromptlyWithoutSpinning)
     std::printf("Hang-up to exit: %lld ms, status %d, %.3f s of processor time after the hang-up\n", stopMs,
                 status, cpuAfter);
     ExpectCleanStop(server, status, stopMs);
-    // A stop that waits on nothing takes some 0.1 s of processor time in the
-    // sanitizer build, leak check included; spinning on the hung-up terminal
-    // until the final output's deadline takes its 2 s.
+    // A stop that waits on nothing takes under 0.1 s of processor time in
+    // the sanitizer build; spinning on the hung-up terminal until the final
+    // output's deadline takes its 2 s, on any machine.
     EXPECT_LT(cpuAfter, 0.6);
 }
 
