@@ -178,4 +178,52 @@ TEST(StopOutputE2E, HungUpTerminalEndsTheServerPromptlyWithoutSpinning)
     EXPECT_LT(cpuAfter, 0.6);
 }
 
+
+// "nativehold" holds the only thread in one native call that takes for ever
+// (a pattern that backtracks without end), where no interruption reaches.
+const char* const NativeHold = R"(
+local onCommand = Hud_OnConsoleCommand
+function Hud_OnConsoleCommand(text)
+    if text == "nativehold" then
+        local marker = io.open("holding", "w")
+        marker:close()
+        string.find(string.rep("a", 30000), string.rep("a-", 12) .. "b")
+    end
+    onCommand(text)
+end
+)";
+
+// A script holds the stop beyond reach while the terminal, which the server
+// cannot open anew, takes nothing: the forced end saves the settings before
+// it says anything, says it within its own bound, ends as a failure and
+// gives the terminal its modes back.
+TEST(StopOutputE2E, ForcedEndSavesFirstWhateverTheTerminalDoes)
+{
+    ServerProcess server;
+    server.Preload(REFUSE_REOPEN_LIBRARY);
+    server.AppendToLoader(std::string(FloodCommand) + NativeHold);
+    server.Start({"+interface", "127.0.0.1"});
+    ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();
+
+    // Nothing reads the terminal from here on.
+    server.Type("flood\r");
+    server.Type("nativehold\r");
+    ASSERT_TRUE(FileAppears(server, "Bin/holding", 15000));
+    // The hold lasts for ever once it began: a second lets it begin on any
+    // machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    server.RemoveFile("Bin/config.ini");
+    server.Signal(SIGTERM);
+    const auto signalled = Clock::now();
+    const int status = server.WaitForExitUnread(30000);
+    const long long stopMs = MsSince(signalled);
+    std::printf("Signal to the forced end, the terminal never read again: %lld ms, status %d\n", stopMs, status);
+    EXPECT_EQ(status, 1);
+    // The script's 3 s, then the copy's end: its final output's 2 s, with
+    // room for a machine three times slower.
+    EXPECT_LE(stopMs, 3000 + StopBoundMs);
+    EXPECT_TRUE(server.FileExists("Bin/config.ini")) << "settings not saved";
+    EXPECT_TRUE((server.TerminalModes().c_iflag & IXON) != 0) << "flow control not given back";
+}
+
 } // namespace
