@@ -116,6 +116,8 @@ bool PrepareBoundedWrites()
 BoundedWriteResult WriteBounded(int descriptor, const char* data, size_t size, int waitMs, WriteMode mode)
 {
     BoundedWriteResult result;
+    if (size == 0)
+        return result;
     const long long deadline = waitMs < 0 ? -1 : NowMs() + waitMs;
     // The descriptor reported a hang-up or an error: if it still takes
     // nothing, it never will.

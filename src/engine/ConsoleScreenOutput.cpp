@@ -1,7 +1,6 @@
 #include "engine/ConsoleScreenOutput.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 ConsoleScreenOutput::~ConsoleScreenOutput()
@@ -12,15 +11,16 @@ ConsoleScreenOutput::~ConsoleScreenOutput()
 
 bool ConsoleScreenOutput::Open(int descriptor)
 {
-    struct stat info {};
-    if (capture >= 0 || fstat(descriptor, &info) != 0)
-        return false;
-    // A memory file never makes its writer wait, whatever the library writes
-    // within one redraw.
-    capture = memfd_create("console-screen", MFD_CLOEXEC);
-    if (capture < 0)
+    if (capture >= 0)
         return false;
     terminal.Attach(descriptor);
+    // A memory file never makes its writer wait, whatever the library writes
+    // within one redraw.
+    capture = terminal.Lost() ? -1 : memfd_create("console-screen", MFD_CLOEXEC);
+    if (capture < 0) {
+        terminal.Detach();
+        return false;
+    }
     return true;
 }
 

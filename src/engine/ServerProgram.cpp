@@ -59,9 +59,9 @@ const GameMode GameModes[] = {
     {"Duel", "ServerMapsDUE"},             {"Last Man Standing", "ServerMapsLMS"},
 };
 
-// Ends the process once the script state is gone: nothing may run on it after
-// this, and the Engine's destruction skips its script texts.
-[[noreturn]] void EndProcess(int status)
+// The script state goes first: nothing may run on it after this, and the
+// Engine's destruction skips its script texts. Nothing can hold a stop then.
+void CloseScriptsAndEngine()
 {
     gScript.Close();
     CancelStopDeadline();
@@ -70,6 +70,11 @@ const GameMode GameModes[] = {
         delete engine;
         gEngine = nullptr;
     }
+}
+
+[[noreturn]] void EndProcess(int status)
+{
+    CloseScriptsAndEngine();
     exit(status);
 }
 
@@ -352,13 +357,7 @@ void ShutdownServer()
         if (!gScript.GetGlobals().GetField("Game").IsNil() && gEngine->world)
             gScript.DoString("Game:Close()");
     }
-    gScript.Close();
-    CancelStopDeadline();
-    if (gEngine) {
-        Engine* engine = gEngine;
-        delete engine;
-        gEngine = nullptr;
-    }
+    CloseScriptsAndEngine();
     DSConsole::EndCurses();
     gConsole.Shutdown();
     // Settings the run changed and could not keep: a failure, as any other.

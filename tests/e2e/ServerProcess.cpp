@@ -301,8 +301,20 @@ void ServerProcess::Preload(const std::string& libraryPath)
     SetEnvironment("LD_LIBRARY_PATH", library.parent_path().string());
     SetEnvironment("LD_PRELOAD", library.filename().string());
     // The preloaded library comes before the sanitizer's runtime.
+    AddSanitizerOption("verify_asan_link_order=0");
+}
+
+void ServerProcess::AddSanitizerOption(const std::string& option)
+{
+    // On top of the test's own options and those added before.
+    for (auto& [name, value] : environment) {
+        if (name == "ASAN_OPTIONS") {
+            value += ":" + option;
+            return;
+        }
+    }
     const char* asan = getenv("ASAN_OPTIONS");
-    SetEnvironment("ASAN_OPTIONS", std::string(asan && *asan ? asan : "") + ":verify_asan_link_order=0");
+    SetEnvironment("ASAN_OPTIONS", std::string(asan && *asan ? asan : "") + ":" + option);
 }
 
 void ServerProcess::RunAs(uid_t userId, gid_t groupId)

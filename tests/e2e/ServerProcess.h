@@ -42,6 +42,8 @@ public:
     // A library preloaded into the program by the next Start (built plain:
     // it comes before the sanitizers' runtime).
     void Preload(const std::string& libraryPath);
+    // An AddressSanitizer option for the next Start, after the test's own.
+    void AddSanitizerOption(const std::string& option);
     // The next Start runs the program under this account, in a terminal
     // that stays the test's: the tree copy becomes the account's, so that it
     // can write its settings. Only a test run by root may.

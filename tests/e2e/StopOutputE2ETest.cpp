@@ -10,7 +10,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -141,7 +140,9 @@ TEST(StopOutputE2E, StopEndsWithItsOutputAPipeNobodyReads)
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 
     ExpectCleanStopUnread(server, "the output pipe");
-    // Read after the end: no script held the stop, and none is blamed.
+    // Status 0 already rules out the forced end, which ends with 1. Its claim
+    // would reach the output only where the pipe still had room; read after
+    // the end, it is not there either.
     EXPECT_EQ(server.Output().find("A script held the server"), std::string::npos) << OutputTail(server.Output());
 }
 
@@ -154,8 +155,7 @@ TEST(StopOutputE2E, HungUpTerminalEndsTheServerPromptlyWithoutSpinning)
     ServerProcess server;
     // The processor time counted is the server's: the sanitizer's leak check
     // at exit takes from 0.1 to 0.5 s of its own, as it pleases.
-    const char* asan = getenv("ASAN_OPTIONS");
-    server.SetEnvironment("ASAN_OPTIONS", std::string(asan && *asan ? asan : "") + ":detect_leaks=0");
+    server.AddSanitizerOption("detect_leaks=0");
     server.AppendToLoader(std::string(FloodCommand) + CloseMarker);
     server.Start({"+interface", "127.0.0.1"});
     ASSERT_TRUE(server.WaitForOutput("Map DM_Sacred (")) << server.Output();

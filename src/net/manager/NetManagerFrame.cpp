@@ -23,18 +23,9 @@ constexpr int kDrainClockEvery = 64;
 // count left alone, every other counter summed.
 void AddStats(TrafficStats& into, const TrafficStats& other)
 {
-    // The earlier of two clock readings: the one the other is ahead of, as
-    // a wrapping difference.
-    if (static_cast<int32_t>(into.startTime - other.startTime) > 0)
-        into.startTime = other.startTime;
-    into.bytesSent += other.bytesSent;
-    into.bytesReceived += other.bytesReceived;
-    into.datagramsSent += other.datagramsSent;
-    into.datagramsReceived += other.datagramsReceived;
-    into.framesSent += other.framesSent;
-    into.framesReceived += other.framesReceived;
-    into.datagramsExpected += other.datagramsExpected;
-    into.datagramsLost += other.datagramsLost;
+    const auto acknowledged = into.reliableSetsAcknowledged;
+    into += other;
+    into.reliableSetsAcknowledged = acknowledged;
 }
 
 } // namespace
